@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+namespace tessaly::automation {
+
+// Error numbers a host sees, numbered as automation hosts know them.
+namespace ErrorNumber {
+constexpr int InvalidProcedureCall = 5;
+constexpr int Overflow = 6;
+constexpr int TypeMismatch = 13;
+constexpr int InvalidUseOfNull = 94;
+constexpr int CannotCreateObject = 429;
+constexpr int ObjectDoesNotSupportMember = 438;
+constexpr int WrongNumberOfArguments = 450;
+constexpr int OperationNotAllowedWhenOpen = 3705;
+constexpr int ProviderError = -2147467259; // generic failure of a data provider (E_FAIL)
+}
+
+// An automation error: a number and a description, as a host receives it.
+// Every failure that crosses a component boundary is one of these.
+class AutomationError : public std::exception
+{
+public:
+    AutomationError(int number, QString description, QString source = {});
+
+    int number() const noexcept { return m_number; }
+    const QString &description() const noexcept { return m_description; }
+    const QString &source() const noexcept { return m_source; }
+    const char *what() const noexcept override { return m_what.c_str(); }
+
+    // The platform's standard description for a well-known number.
+    static QString standardDescription(int number);
+    static AutomationError standard(int number, const QString &source = {});
+
+private:
+    int m_number;
+    QString m_description;
+    QString m_source;
+    std::string m_what;
+};
+
+} // namespace tessaly::automation

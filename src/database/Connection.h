@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Dialect.h"
+#include "Recordset.h"
+#include "Value.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace tessaly::db {
+
+class Engine;
+
+// The one connection the component shares between all its database calls.
+// Opening picks the engine from the connection string: a Data Source of the
+// form "sqlite:FOLDER" opens the embedded laboratory in FOLDER; anything else
+// is a server reached through ODBC.
+//
+// Every value reaches the engine as a bound parameter; no value is ever
+// pasted into statement text.
+class Connection
+{
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Throws automation error 3705 when the connection is open already.
+    void open(const QString &connectionString);
+    void close();
+    bool isOpen() const;
+
+    const Dialect &dialect() const;
+
+    void beginTrans();
+    void commitTrans();
+    void rollbackTrans();
+    bool inTransaction() const;
+
+    // A statement written in this connection's dialect, with "?" placeholders.
+    Recordset execute(const QString &sql, const QList<Value> &parameters = {});
+    // A procedure of the laboratory contract; database is the catalogue the
+    // caller names ("LABORATORY", "patient_data"), in any case.
+    Recordset callProcedure(const QString &database, const QString &procedure,
+                            const QList<Value> &parameters);
+
+private:
+    std::unique_ptr<Engine> m_engine;
+};
+
+// Begins on construction; rolls back on destruction unless committed.
+class Transaction
+{
+public:
+    explicit Transaction(Connection &connection);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit(); // a second commit throws
+    void rollback();
+
+private:
+    Connection &m_connection;
+    bool m_done = false;
+};
+
+} // namespace tessaly::db

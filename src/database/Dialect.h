@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace tessaly::db {
+
+// How one engine writes what the laboratory contract names portably: an object
+// of another catalogue ("patient_data..tbHospitalInfo") and a procedure call.
+class Dialect
+{
+public:
+    virtual ~Dialect() = default;
+    virtual QString engineName() const = 0;
+    // The name of table or view `object` in catalogue `database`.
+    virtual QString qualifiedName(const QString &database, const QString &object) const = 0;
+};
+
+} // namespace tessaly::db

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Connection.h"
+#include "Recordset.h"
+#include "Value.h"
+
+#include <QDateTime>
+#include <QString>
+
+// Every statement the component sends to the laboratory lives here, one
+// function per table or procedure it uses. Callers pass values; the functions
+// bind them as parameters, so no caller ever writes SQL.
+namespace tessaly::db::LabContract {
+
+// patient_data..tbHospitalInfo: all columns (Title, Company, address1, FaxPath, ...).
+Recordset hospitalInfo(Connection &conn);
+
+// Lab_Get_PatientInformation: the 36 context columns of one request.
+Recordset patientInformation(Connection &conn, const QString &requestNum);
+
+// tbLabInstrumentHemaWorkList rows whose InstrumentID is LIKE `instrumentPattern`
+// and whose refnum equals `refNum` (orderdate, SampleNumber, ...).
+Recordset hemaWorkList(Connection &conn, const QString &instrumentPattern, const QString &refNum);
+
+// laboratory..tbLabInstrumentDLHemaResult rows, same conditions (Resultdate, SampleNum, ...).
+Recordset downloadedHemaResults(Connection &conn, const QString &instrumentPattern,
+                                const QString &refNum);
+
+// LABORATORY..sp_InstrumentGetAxsymSample in mode "1", "3" or "4". `refNum`
+// null means the call passes no sixth argument (mode 3).
+Recordset instrumentAxsymSample(Connection &conn, const QString &mode, const QString &resultDate,
+                                const QString &instrumentId, const QString &sampleNum,
+                                const QString &patientName, const Value &refNum = Value::null());
+
+// LABORATORY..Lab_GetResultWithCutOff (ItemID, ExamName, PatientValue, CutOffValue, result, RequestNum).
+Recordset resultWithCutOff(Connection &conn, const QString &requestNum);
+
+// Lab_FormMaker_FillExams (ExamId, Exam, Lab#).
+Recordset formMakerFillExams(Connection &conn, const QString &requestNum, const QString &entryMode);
+
+// Laboratory..tbLabLogbook: whether the request has a logbook row.
+bool logbookHasRequest(Connection &conn, const QString &requestNum);
+
+// Laboratory..Lab_ResultEntryDLL_SaveToLogbook.
+void saveToLogbook(Connection &conn, const QString &requestNum, const QString &second,
+                   const QString &employeeCode, const Value &submitted, const Value &lraLogged,
+                   const QString &accessionNum);
+
+struct CutOffRow
+{
+    QString accessionNum;
+    Value submitted;
+    Value lraLogged;
+    QString requestNum;
+    QString itemId;
+    QString formType;
+    QString examName;
+    QString patientValue;
+    QString cutOffValue;
+    QString result;
+    QString remarks;
+    QString rowNumber;
+};
+// Laboratory..Lab_SaveWithCutOff, twelve arguments in the order of CutOffRow.
+void saveWithCutOff(Connection &conn, const CutOffRow &row);
+
+// LABORATORY..Lab_UpdateDLHemaResult with "2" and five values.
+void updateDownloadedHemaResult(Connection &conn, const QString &mode, const QString &sampleNum,
+                                const QString &requestNum, const QString &employeeCode,
+                                const QString &resultDate, const QString &instrumentId);
+
+// laboratory..LAB_Save_VerifyResults.
+void saveVerifyResults(Connection &conn, const QString &requestNum, const QString &employeeCode,
+                       const QString &supervisorId);
+
+// Laboratory..tbLabMaster: RequestNum, FaxResult, EmailResult of one request.
+Recordset masterDeliveryMarks(Connection &conn, const QString &requestNum);
+
+// sp_InstrumentGetHemaSampleNum: sample number, patient name, further columns.
+Recordset instrumentHemaSampleNum(Connection &conn, const QString &mode, const QString &resultDate,
+                                  const QString &instrumentId, const QString &searchString);
+
+} // namespace tessaly::db::LabContract

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <variant>
+
+namespace tessaly::db {
+
+// One value read from or sent to the database. Null is a value of its own,
+// distinct from an empty text.
+class Value
+{
+public:
+    enum class Kind { Null, Integer, Real, Text, DateTime };
+
+    Value() = default; // Null
+    Value(int64_t v) : m_value(v) {}
+    Value(int v) : m_value(int64_t{v}) {}
+    Value(double v) : m_value(v) {}
+    Value(const QString &v) : m_value(v) {}
+    Value(const char *utf8) : m_value(QString::fromUtf8(utf8)) {}
+    Value(const QDateTime &v) : m_value(v) {}
+
+    static Value null() { return {}; }
+
+    Kind kind() const { return static_cast<Kind>(m_value.index()); }
+    bool isNull() const { return kind() == Kind::Null; }
+
+    // Text form; Null reads as an empty text. A date-time reads in ISO form.
+    QString toText() const;
+    // Numeric forms; a text converts when it holds a number. Throws
+    // automation error 13 when the value does not convert, 94 for Null.
+    double toDouble() const;
+    int64_t toInteger() const;
+    // A date-time; a text converts when it holds an ISO date or date-time.
+    // Throws automation error 13 when it does not convert, 94 for Null.
+    QDateTime toDateTime() const;
+
+    bool operator==(const Value &other) const { return m_value == other.m_value; }
+
+private:
+    std::variant<std::monostate, int64_t, double, QString, QDateTime> m_value;
+};
+
+} // namespace tessaly::db
