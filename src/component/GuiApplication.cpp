@@ -1,0 +1,40 @@
+#include "GuiApplication.h"
+
+#include "automation/AutomationError.h"
+
+#include <QApplication>
+
+namespace tessaly::component {
+
+namespace {
+bool displayReachable()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return true; // the host chose a platform (offscreen, xcb, ...)
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+} // namespace
+
+void ensureGuiApplication()
+{
+    if (QCoreApplication::instance()) {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            throw automation::AutomationError(
+                automation::ErrorNumber::CannotCreateObject,
+                QStringLiteral("The host's Qt application has no widget support; windows cannot open."));
+        return;
+    }
+    if (!displayReachable())
+        throw automation::AutomationError(
+            automation::ErrorNumber::CannotCreateObject,
+            QStringLiteral("No display is available (DISPLAY is not set); the result-entry window cannot open."));
+    // Deliberately never destroyed: Qt allows one application object per
+    // process, and tearing it down during the host's exit would run Qt's
+    // clean-up after the host may have unloaded parts of it.
+    static int argc = 1;
+    static char name[] = "tessaly";
+    static char *argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+} // namespace tessaly::component

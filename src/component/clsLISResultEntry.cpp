@@ -1,0 +1,194 @@
+#include "clsLISResultEntry.h"
+
+#include "ConnSettings.h"
+#include "GuiApplication.h"
+#include "PatientContext.h"
+#include "ResultEntryWindow.h"
+#include "SessionState.h"
+#include "automation/AutomationError.h"
+#include "automation/ObjectFactory.h"
+#include "database/Connection.h"
+#include "database/LabContract.h"
+#include "settings/SettingsStore.h"
+
+#include <atomic>
+
+namespace tessaly::component {
+
+using automation::AutomationError;
+using automation::MemberDesc;
+using automation::MemberKind;
+using automation::ParamDesc;
+using automation::TypeDescription;
+using automation::Variant;
+using automation::VarType;
+
+namespace {
+
+std::atomic<int> g_liveObjects{0};
+
+// Closes the thread's connection again unless the creation it belongs to
+// completed, so that a failed creation does not block the next one.
+class OpenedConnectionGuard
+{
+public:
+    explicit OpenedConnectionGuard(SessionState &session) : m_session(session) {}
+    ~OpenedConnectionGuard()
+    {
+        if (!m_released && m_session.Conn)
+            m_session.Conn->close();
+    }
+    void release() { m_released = true; }
+
+private:
+    SessionState &m_session;
+    bool m_released = false;
+};
+
+QString logonSetting(const char *key)
+{
+    return settings::SettingsStore::read(QStringLiteral("QUOREL Current User"),
+                                         QStringLiteral("Connection"), QString::fromLatin1(key));
+}
+
+// A header text: Null reads as empty.
+QString headerText(const db::Recordset &header, const char *column)
+{
+    const QString name = QString::fromLatin1(column);
+    return header.hasColumn(name) ? header.field(name).toText() : QString();
+}
+
+} // namespace
+
+clsLISResultEntry::clsLISResultEntry()
+{
+    SessionState &session = SessionState::current();
+    if (!session.Conn)
+        session.Conn = std::make_unique<db::Connection>();
+    if (!session.Settings)
+        session.Settings = std::make_shared<ConnSettings>();
+
+    // A second live object on the thread fails here: the connection is open.
+    session.Conn->open(session.Settings->connStr(ConnSettings::regString, QStringLiteral("LABORATORY")));
+    OpenedConnectionGuard guard(session);
+    session.ExamCodes = automation::CreateObject(QString::fromLatin1(SiblingProgId));
+    guard.release();
+    ++g_liveObjects;
+}
+
+clsLISResultEntry::~clsLISResultEntry()
+{
+    SessionState &session = SessionState::current();
+    if (session.Conn)
+        session.Conn->close();
+    session.Conn.reset();
+    session.ExamCodes.reset();
+    session.Settings.reset();
+    --g_liveObjects;
+}
+
+int clsLISResultEntry::liveObjects()
+{
+    return g_liveObjects.load();
+}
+
+void clsLISResultEntry::Show_ResultEntry(const QString &RequestNum, int16_t Top, const Variant &Left)
+{
+    SessionState &session = SessionState::current();
+    session.RequestNum = RequestNum;
+    readHospitalHeader();
+    readReportLogon();
+    Load_PatientContext(session.RequestNum);
+
+    ensureGuiApplication();
+    std::unique_ptr<ResultEntryWindow> window = createResultEntryWindow();
+    window->setTopTwips(Top);
+    window->setLeftTwips(static_cast<float>(Left.toDouble()));
+    window->Fill_Results();
+    window->showModal();
+}
+
+void clsLISResultEntry::readHospitalHeader()
+{
+    SessionState &session = SessionState::current();
+    const db::Recordset header = db::LabContract::hospitalInfo(*session.Conn);
+    if (header.recordCount() == 0)
+        return;
+    session.HospitalTitle = headerText(header, "Title").toUpper();
+    // Company has the same Null guard as its neighbours: a hospital without a
+    // company name still gets its results entered.
+    session.HospitalName = headerText(header, "Company").toUpper();
+    session.HospitalAddress = headerText(header, "address1");
+    session.FaxPath = headerText(header, "FaxPath").trimmed();
+}
+
+void clsLISResultEntry::readReportLogon()
+{
+    SessionState &session = SessionState::current();
+    session.DbUser = logonSetting("User");
+    session.DbPassword = logonSetting("Password");
+    session.DbServer = logonSetting("Server");
+}
+
+void clsLISResultEntry::setVerifyMode(bool value) { SessionState::current().VerifyMode = value; }
+void clsLISResultEntry::setEditMode(bool value) { SessionState::current().EditMode = value; }
+void clsLISResultEntry::setEntryMode(int16_t value) { SessionState::current().EntryMode = value; }
+void clsLISResultEntry::setEmployeeCode(const QString &value) { SessionState::current().EmployeeCode = value; }
+void clsLISResultEntry::setEmployeeName(const QString &value) { SessionState::current().EmployeeName = value; }
+void clsLISResultEntry::setClerk(bool value) { SessionState::current().Clerk = value; }
+void clsLISResultEntry::setSupervisorId(const QString &value) { SessionState::current().SupervisorId = value; }
+
+const TypeDescription &clsLISResultEntry::typeInfo()
+{
+    static const TypeDescription description = [] {
+        TypeDescription d;
+        d.className = QStringLiteral("clsLISResultEntry");
+        d.interfaceName = QStringLiteral("_clsLISResultEntry");
+        MemberDesc show;
+        show.slot = 1;
+        show.name = QStringLiteral("Show_ResultEntry");
+        show.kind = MemberKind::Method;
+        show.params = {
+            ParamDesc{QStringLiteral("RequestNum"), VarType::String, false, Variant(), true},
+            ParamDesc{QStringLiteral("Top"), VarType::Int16, true, Variant(DefaultTop), false},
+            ParamDesc{QStringLiteral("Left"), VarType::Empty, true, Variant(DefaultLeft), false},
+        };
+        d.members.append(show);
+        const struct { const char *name; VarType type; } properties[] = {
+            {"VerifyMode", VarType::Bool},     {"EditMode", VarType::Bool},
+            {"EntryMode", VarType::Int16},     {"EmployeeCode", VarType::String},
+            {"EmployeeName", VarType::String}, {"Clerk", VarType::Bool},
+            {"SupervisorId", VarType::String},
+        };
+        int slot = 2;
+        for (const auto &p : properties) {
+            MemberDesc m;
+            m.slot = slot++;
+            m.name = QString::fromLatin1(p.name);
+            m.kind = MemberKind::PropertyPut;
+            m.params = {ParamDesc{QStringLiteral("value"), p.type, false, Variant(), false}};
+            d.members.append(m);
+        }
+        return d;
+    }();
+    return description;
+}
+
+Variant clsLISResultEntry::invokeSlot(const MemberDesc &member, const QList<Variant> &a)
+{
+    switch (member.slot) {
+    case 1: Show_ResultEntry(a.at(0).toString(), a.at(1).toInt16(), a.at(2)); break;
+    case 2: setVerifyMode(a.at(0).toBool()); break;
+    case 3: setEditMode(a.at(0).toBool()); break;
+    case 4: setEntryMode(a.at(0).toInt16()); break;
+    case 5: setEmployeeCode(a.at(0).toString()); break;
+    case 6: setEmployeeName(a.at(0).toString()); break;
+    case 7: setClerk(a.at(0).toBool()); break;
+    case 8: setSupervisorId(a.at(0).toString()); break;
+    default:
+        throw AutomationError::standard(automation::ErrorNumber::ObjectDoesNotSupportMember);
+    }
+    return {};
+}
+
+} // namespace tessaly::component
