@@ -1,0 +1,52 @@
+#pragma once
+
+#include "RequestRow.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tessaly::db {
+class Connection;
+class Recordset;
+}
+
+namespace tessaly::resultentry {
+
+// The analyser sample that belongs to a request.
+struct FoundSample
+{
+    std::optional<QDateTime> date; // none when the laboratory row holds no date
+    QString sampleNum;
+};
+
+// What the requested-exams grid shows for a request: the results recorded
+// already, with their cut-off values, or else the exams requested.
+struct RequestExams
+{
+    enum class View { CutOff, ExamList, Empty };
+    View view = View::Empty;
+    QList<RequestRow> rows;
+    QList<ExamRow> exams;
+};
+
+// The reads that prepare the result-entry window for a request.
+class RequestFill
+{
+public:
+    // The worklist first; only when it has no row, the downloaded hematology
+    // results. `instrumentId` is used as a LIKE pattern, unchanged.
+    static std::optional<FoundSample> findSample(db::Connection &conn, const QString &instrumentId,
+                                                 const QString &refNum);
+
+    // The immunoassay results downloaded for the sample (mode 3); the call is
+    // made even without a sample, with an empty date and number.
+    static db::Recordset downloadedResults(db::Connection &conn, const std::optional<FoundSample> &sample,
+                                           const QString &instrumentId);
+
+    static RequestExams loadExams(db::Connection &conn, const QString &requestNum, int entryMode);
+};
+
+} // namespace tessaly::resultentry

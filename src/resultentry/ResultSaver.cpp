@@ -1,0 +1,62 @@
+#include "ResultSaver.h"
+
+#include "EntryDates.h"
+#include "component/FormRules.h"
+#include "database/Connection.h"
+#include "database/LabContract.h"
+
+namespace tessaly::resultentry {
+
+namespace lab = db::LabContract;
+
+ResultSaver::ResultSaver(db::Connection &connection)
+    : m_connection(connection)
+{
+}
+
+void ResultSaver::save(const SaveRequest &request)
+{
+    db::Transaction transaction(m_connection);
+    for (int r = 0; r < request.rows.size(); ++r)
+        saveRow(request, request.rows.at(r), r + 1);
+    transaction.commit();
+}
+
+QString ResultSaver::rowRequestNumber(const SaveRequest &request, const RequestRow &row)
+{
+    return request.formType == QLatin1String("P") ? request.requestNum : row.requestNum;
+}
+
+void ResultSaver::saveRow(const SaveRequest &request, const RequestRow &row, int rowNumber)
+{
+    const QString requestNum = rowRequestNumber(request, row);
+    // The test runs inside the transaction, so an entry made for an earlier
+    // row of this save counts and a request gets one entry only.
+    if (!lab::logbookHasRequest(m_connection, requestNum))
+        lab::saveToLogbook(m_connection, requestNum, QString(), request.employeeCode,
+                           db::Value(request.submitted), db::Value(request.lraLogged),
+                           request.accessionNum);
+
+    if (component::FormRules::isCutOffForm(request.formType, request.valueType)) {
+        lab::CutOffRow cutOff;
+        cutOff.accessionNum = request.accessionNum;
+        cutOff.submitted = db::Value(request.submitted);
+        cutOff.lraLogged = db::Value(request.lraLogged);
+        cutOff.requestNum = requestNum;
+        cutOff.itemId = row.itemId;
+        cutOff.formType = request.formType;
+        cutOff.examName = row.examName;
+        cutOff.patientValue = row.value;
+        cutOff.cutOffValue = row.cutOff;
+        cutOff.result = row.result;
+        cutOff.remarks = request.remarks;
+        cutOff.rowNumber = QString::number(rowNumber);
+        lab::saveWithCutOff(m_connection, cutOff);
+    }
+
+    lab::updateDownloadedHemaResult(m_connection, QStringLiteral("2"), request.sampleNum.trimmed(),
+                                    requestNum, request.employeeCode,
+                                    EntryDates::monthFirst(request.resultDate), request.instrumentId);
+}
+
+} // namespace tessaly::resultentry

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "RequestRow.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace tessaly::db {
+class Connection;
+}
+
+namespace tessaly::resultentry {
+
+// Everything one save sends, taken from the session and the window.
+struct SaveRequest
+{
+    QString requestNum; // the request the window was opened for
+    QString employeeCode;
+    QString formType;
+    QString valueType;
+    QString remarks;
+    QString accessionNum;
+    QDateTime submitted;
+    QDateTime lraLogged;
+    QString sampleNum;
+    QDate resultDate;
+    QString instrumentId;
+    QList<RequestRow> rows; // data rows of the requested-exams grid, in grid order
+};
+
+// Writes a request's results to the laboratory logbook. Every row makes sure
+// its request has a logbook entry, saves its cut-off result when the form
+// asks for one, and updates the downloaded hematology results; all rows go in
+// one transaction, so a failure on any row leaves nothing of the save behind.
+class ResultSaver
+{
+public:
+    explicit ResultSaver(db::Connection &connection);
+
+    // Throws the database's error after rolling the transaction back.
+    void save(const SaveRequest &request);
+
+    // A "P" form files every row under the request itself; other forms use
+    // the request number the row carries.
+    static QString rowRequestNumber(const SaveRequest &request, const RequestRow &row);
+
+private:
+    void saveRow(const SaveRequest &request, const RequestRow &row, int rowNumber);
+
+    db::Connection &m_connection;
+};
+
+} // namespace tessaly::resultentry

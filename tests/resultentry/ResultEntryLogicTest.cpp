@@ -1,0 +1,274 @@
+// The result-entry logic without its window: what each mode allows, the date
+// forms, the reads that fill the window and the save, each on a real embedded
+// laboratory in a temporary folder.
+#include "TestEnvironment.h"
+
+#include "database/Connection.h"
+#include "database/LaboratoryBuilder.h"
+#include "resultentry/EntryDates.h"
+#include "resultentry/ModeControls.h"
+#include "resultentry/RequestFill.h"
+#include "resultentry/ResultSaver.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tessaly;
+using namespace tessaly::resultentry;
+
+namespace {
+
+// ---------------------------------------------------------------- modes
+
+struct ModeCase
+{
+    bool clerk, editMode, resultVerified;
+    bool medTechEnabled, saveLocked;
+};
+
+class ModeControlsTest : public ::testing::TestWithParam<ModeCase>
+{
+};
+
+TEST_P(ModeControlsTest, FollowsTheModeTable)
+{
+    const ModeCase c = GetParam();
+    const ModeControls decided = ModeControls::decide(c.clerk, c.editMode, c.resultVerified);
+    EXPECT_EQ(decided.medTechEnabled, c.medTechEnabled);
+    EXPECT_EQ(decided.saveLocked, c.saveLocked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ModeControlsTest,
+                         ::testing::Values(
+                             // clerk editing verified results: nothing
+                             ModeCase{true, true, true, false, true},
+                             // clerk otherwise: save only
+                             ModeCase{true, true, false, false, false},
+                             ModeCase{true, false, true, false, false},
+                             ModeCase{true, false, false, false, false},
+                             // med tech: buttons, save only while unverified
+                             ModeCase{false, true, true, true, true},
+                             ModeCase{false, false, true, true, true},
+                             ModeCase{false, true, false, true, false},
+                             ModeCase{false, false, false, true, false}));
+
+// ---------------------------------------------------------------- dates
+
+TEST(EntryDatesTest, CombineTakesTheCalendarDateAndHourMinuteOnly)
+{
+    const QDateTime datePicker(QDate(2024, 3, 4), QTime(23, 59, 58));
+    const QDateTime timePicker(QDate(1999, 1, 1), QTime(9, 15, 42));
+    EXPECT_EQ(EntryDates::combine(EntryDates::pickerDate(datePicker), timePicker.time()),
+              QDateTime(QDate(2024, 3, 4), QTime(9, 15, 0)));
+    EXPECT_EQ(EntryDates::combine(QDate(2024, 3, 4), QTime(0, 0)), QDateTime(QDate(2024, 3, 4), QTime(0, 0)));
+}
+
+TEST(EntryDatesTest, PickerTimeDropsSecondsOnlyWhenAsked)
+{
+    const QDateTime value(QDate(2024, 3, 4), QTime(14, 5, 33));
+    EXPECT_EQ(EntryDates::pickerTime(value, true), QTime(14, 5, 33));
+    EXPECT_EQ(EntryDates::pickerTime(value, false), QTime(14, 5, 0));
+}
+
+TEST(EntryDatesTest, MonthFirstText)
+{
+    EXPECT_EQ(EntryDates::monthFirst(QDate(2024, 3, 5)), QStringLiteral("03/05/2024"));
+    EXPECT_EQ(EntryDates::monthFirst(QDate(2024, 12, 25)), QStringLiteral("12/25/2024"));
+    EXPECT_EQ(EntryDates::monthFirst(QDate()), QString());
+}
+
+// ---------------------------------------------------------------- database
+
+// A real embedded laboratory, without demo data, in the test's own folder.
+class LabFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db::LaboratoryBuilder::create(m_env.path(), false);
+        m_conn = std::make_unique<db::Connection>();
+        m_conn->open(db::LaboratoryBuilder::connectionString(m_env.path()));
+    }
+
+    void exec(const QString &sql, const QList<db::Value> &values = {}) { m_conn->execute(sql, values); }
+
+    db::Recordset query(const QString &sql, const QList<db::Value> &values = {})
+    {
+        return m_conn->execute(sql, values);
+    }
+
+    int count(const QString &table)
+    {
+        db::Recordset rows = query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table);
+        return int(rows.field(0).toInteger());
+    }
+
+    static SaveRequest request(const QString &formType, const QString &valueType)
+    {
+        SaveRequest r;
+        r.requestNum = QStringLiteral("R-100");
+        r.employeeCode = QStringLiteral("EMP7");
+        r.formType = formType;
+        r.valueType = valueType;
+        r.remarks = QStringLiteral("fine");
+        r.accessionNum = QStringLiteral("ACC1");
+        r.submitted = QDateTime(QDate(2024, 3, 4), QTime(9, 15));
+        r.lraLogged = QDateTime(QDate(2024, 3, 3), QTime(0, 0));
+        r.sampleNum = QStringLiteral("  S-1  ");
+        r.resultDate = QDate(2024, 3, 5);
+        r.instrumentId = QStringLiteral("AXSYM");
+        return r;
+    }
+
+    static RequestRow row(const QString &item, const QString &requestNum, const QString &value = {})
+    {
+        RequestRow r;
+        r.itemId = item;
+        r.examName = item + QStringLiteral(" NAME");
+        r.value = value;
+        r.result = QStringLiteral("0.5");
+        r.requestNum = requestNum;
+        r.cutOff = QStringLiteral("1.0");
+        return r;
+    }
+
+    testing::TestEnvironment m_env;
+    std::unique_ptr<db::Connection> m_conn;
+};
+
+using ResultSaverTest = LabFixture;
+
+TEST_F(ResultSaverTest, CutOffFormSavesEveryRowAndOneLogbookEntryPerRequest)
+{
+    SaveRequest r = request(QStringLiteral("5"), QStringLiteral("D"));
+    r.rows = {row(QStringLiteral("A1"), QStringLiteral("R-100")), row(QStringLiteral("A2"), QStringLiteral("R-100")),
+              row(QStringLiteral("A3"), QStringLiteral("R-200"))};
+    ResultSaver(*m_conn).save(r);
+
+    db::Recordset logbook = query(QStringLiteral(
+        "SELECT RequestNum, EmployeeCode, DateSubmitted, LRALogged, AccessionNum FROM tbLabLogbook ORDER BY RequestNum"));
+    ASSERT_EQ(logbook.recordCount(), 2);
+    EXPECT_EQ(logbook.field(QStringLiteral("RequestNum")).toText(), QStringLiteral("R-100"));
+    EXPECT_EQ(logbook.field(QStringLiteral("EmployeeCode")).toText(), QStringLiteral("EMP7"));
+    EXPECT_EQ(logbook.field(QStringLiteral("DateSubmitted")).toDateTime(), r.submitted);
+    EXPECT_EQ(logbook.field(QStringLiteral("LRALogged")).toDateTime(), r.lraLogged);
+    EXPECT_EQ(logbook.field(QStringLiteral("AccessionNum")).toText(), QStringLiteral("ACC1"));
+    logbook.moveNext();
+    EXPECT_EQ(logbook.field(QStringLiteral("RequestNum")).toText(), QStringLiteral("R-200"));
+
+    db::Recordset saved = query(QStringLiteral(
+        "SELECT RequestNum, RowNumber, ItemID, result, CutOffValue FROM tbLabResultCutOff ORDER BY RowNumber"));
+    ASSERT_EQ(saved.recordCount(), 3);
+    for (int i = 1; i <= 3; ++i, saved.moveNext()) {
+        EXPECT_EQ(saved.field(QStringLiteral("RowNumber")).toInteger(), i);
+        EXPECT_EQ(saved.field(QStringLiteral("ItemID")).toText(), QStringLiteral("A%1").arg(i));
+        EXPECT_EQ(saved.field(QStringLiteral("CutOffValue")).toText(), QStringLiteral("1.0"));
+    }
+}
+
+struct RequestNumberCase
+{
+    const char *formType;
+    const char *valueType;
+    int logbookRows;
+    int cutOffRows;
+};
+
+class RequestNumberRuleTest : public LabFixture, public ::testing::WithParamInterface<RequestNumberCase>
+{
+};
+
+TEST_P(RequestNumberRuleTest, FormDecidesRequestNumberAndCutOffSave)
+{
+    const RequestNumberCase c = GetParam();
+    SaveRequest r = request(QString::fromLatin1(c.formType), QString::fromLatin1(c.valueType));
+    r.rows = {row(QStringLiteral("A1"), QStringLiteral("R-300")), row(QStringLiteral("A2"), QStringLiteral("R-400"))};
+    ResultSaver(*m_conn).save(r);
+    EXPECT_EQ(count(QStringLiteral("tbLabLogbook")), c.logbookRows);
+    EXPECT_EQ(count(QStringLiteral("tbLabResultCutOff")), c.cutOffRows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, RequestNumberRuleTest,
+                         ::testing::Values(RequestNumberCase{"P", "5", 1, 2}, // all rows under R-100
+                                           RequestNumberCase{"P", "D", 1, 0},
+                                           RequestNumberCase{"5", "x", 2, 2},
+                                           RequestNumberCase{"D", "5", 2, 0},
+                                           RequestNumberCase{"p", "5", 2, 0})); // case matters
+
+TEST_F(ResultSaverTest, SavingTwiceMakesNoSecondLogbookEntry)
+{
+    SaveRequest r = request(QStringLiteral("5"), QString());
+    r.rows = {row(QStringLiteral("A1"), QStringLiteral("R-100"))};
+    ResultSaver(*m_conn).save(r);
+    ResultSaver(*m_conn).save(r);
+    EXPECT_EQ(count(QStringLiteral("tbLabLogbook")), 1);
+    EXPECT_EQ(count(QStringLiteral("tbLabResultCutOff")), 1);
+}
+
+TEST_F(ResultSaverTest, ApostrophesAndNonAsciiReachTheDatabaseUnchanged)
+{
+    SaveRequest r = request(QStringLiteral("5"), QString());
+    r.remarks = QStringLiteral("O'Brien's sample; Ünal – ½ dilution 'x'); DROP TABLE tbLabLogbook; --");
+    r.accessionNum = QStringLiteral("A'1é");
+    r.rows = {row(QStringLiteral("A1"), QStringLiteral("R-100"), QStringLiteral("NÉGATIF 'faible'"))};
+    ResultSaver(*m_conn).save(r);
+
+    db::Recordset saved = query(QStringLiteral("SELECT Remarks, PatientValue, AccessionNum FROM tbLabResultCutOff"));
+    ASSERT_EQ(saved.recordCount(), 1);
+    EXPECT_EQ(saved.field(QStringLiteral("Remarks")).toText(), r.remarks);
+    EXPECT_EQ(saved.field(QStringLiteral("PatientValue")).toText(), r.rows.first().value);
+    EXPECT_EQ(saved.field(QStringLiteral("AccessionNum")).toText(), r.accessionNum);
+    EXPECT_EQ(count(QStringLiteral("tbLabLogbook")), 1);
+}
+
+TEST_F(ResultSaverTest, FailureOnTheSecondRowRollsEverythingBack)
+{
+    exec(QStringLiteral("CREATE TRIGGER refuse_row_two BEFORE INSERT ON tbLabResultCutOff "
+                        "WHEN NEW.RowNumber = 2 BEGIN SELECT RAISE(ABORT, 'row two refused'); END"));
+    SaveRequest r = request(QStringLiteral("5"), QString());
+    r.rows = {row(QStringLiteral("A1"), QStringLiteral("R-100")), row(QStringLiteral("A2"), QStringLiteral("R-100"))};
+    try {
+        ResultSaver(*m_conn).save(r);
+        FAIL() << "the save should fail";
+    } catch (const std::exception &e) {
+        EXPECT_NE(std::string(e.what()).find("row two refused"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(m_conn->inTransaction());
+    EXPECT_EQ(count(QStringLiteral("tbLabLogbook")), 0);
+    EXPECT_EQ(count(QStringLiteral("tbLabResultCutOff")), 0);
+}
+
+TEST_F(ResultSaverTest, EmptyGridCommitsNothing)
+{
+    ResultSaver(*m_conn).save(request(QStringLiteral("5"), QString()));
+    EXPECT_FALSE(m_conn->inTransaction());
+    EXPECT_EQ(count(QStringLiteral("tbLabLogbook")), 0);
+}
+
+// ---------------------------------------------------------------- fill
+
+using RequestFillTest = LabFixture;
+
+TEST_F(RequestFillTest, WorklistWinsOverDownloadedHematology)
+{
+    exec(QStringLiteral("INSERT INTO tbLabInstrumentDLHemaResult (InstrumentID, refnum, SampleNum, Resultdate) "
+                        "VALUES ('AXSYM-1', 'REF1', 'DL-9', '2024-02-01 10:00:00')"));
+    auto sample = RequestFill::findSample(*m_conn, QStringLiteral("AXSYM%"), QStringLiteral("REF1"));
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->sampleNum, QStringLiteral("DL-9"));
+    ASSERT_TRUE(sample->date);
+    EXPECT_EQ(sample->date->date(), QDate(2024, 2, 1));
+
+    exec(QStringLiteral("INSERT INTO tbLabInstrumentHemaWorkList (InstrumentID, refnum, SampleNumber, orderdate) "
+                        "VALUES ('AXSYM-1', 'REF1', 'WL-3', '2024-02-02')"));
+    sample = RequestFill::findSample(*m_conn, QStringLiteral("AXSYM%"), QStringLiteral("REF1"));
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->sampleNum, QStringLiteral("WL-3"));
+    EXPECT_EQ(sample->date->date(), QDate(2024, 2, 2));
+
+    EXPECT_FALSE(RequestFill::findSample(*m_conn, QStringLiteral("OTHER"), QStringLiteral("REF1")));
+    EXPECT_FALSE(RequestFill::findSample(*m_conn, QStringLiteral("AXSYM%"), QStringLiteral("REF2")));
+}
+
+} // namespace
