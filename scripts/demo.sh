@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Prepares the embedded demo laboratory and opens a demo request in the
+# result-entry window. Everything it makes stays under BUILD/demo: its own
+# laboratory, settings folder and class registry, so the user's are untouched.
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+demo="$build/demo"
+host="$build/bin/tessaly-host"
+request="${DEMO_REQUEST:-24001}"
+
+export TESSALY_SETTINGS_DIR="$demo/settings"
+export TESSALY_REGISTRY="$demo/registry.json"
+mkdir -p "$demo"
+
+if [ ! -f "$demo/lab/LABORATORY.db" ]; then
+  "$host" init "$demo/lab" --demo --fax-folder "$demo/fax"
+fi
+"$host" register
+"$host" settings set "QUOREL Current User" Connection Server "sqlite:$demo/lab"
+"$host" settings set "QUOREL Current User" Connection Database LABORATORY
+"$host" settings set QuorelInstrumentID Laboratory LabMachineInterface AX1
+"$host" settings set QuorelInstrumentname Laboratory LabMachineInterface "AxSYM immunoassay analyser"
+
+echo "Demo laboratory: $demo/lab"
+echo "Connection:      $("$host" connstr)"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display is available, so the result-entry window cannot open here."
+  echo "On a desktop, run 'make demo' again to work in request $request."
+  exit 0
+fi
+
+"$host" open "$request" --employee-code MT01 --employee-name "Ana Reyes, RMT" \
+  --supervisor SUP01 --entry-mode 1
