@@ -19,7 +19,7 @@ fi
 "$host" settings set "QUOREL Current User" Connection Server "sqlite:$demo/lab"
 "$host" settings set "QUOREL Current User" Connection Database LABORATORY
 "$host" settings set QuorelInstrumentID Laboratory LabMachineInterface AX1
-"$host" settings set QuorelInstrumentname Laboratory LabMachineInterface "AxSYM immunoassay analyser"
+"$host" settings set QuorelInstrumentname Laboratory LabMachineInterface "IMMUNOASSAY ANALYSER 1"
 
 echo "Demo laboratory: $demo/lab"
 echo "Connection:      $("$host" connstr)"
