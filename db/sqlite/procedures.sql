@@ -121,11 +121,11 @@ sampleRows AS (
                        FROM tbLabInstrumentHemaWorkList w
                       WHERE w.SampleNumber = p.sample
                         AND w.orderdate >= p.day AND w.orderdate < date(p.day, ''+1 day'')
-                        AND w.InstrumentID LIKE p.instrument
+                        AND w.InstrumentID = dl.InstrumentID
                       ORDER BY w.WorkListID
                       LIMIT 1),
                     NULLIF(p.refnum, '''')) AS orderRef,
-           row_number() OVER (PARTITION BY trim(dl.ItemID)
+           row_number() OVER (PARTITION BY dl.InstrumentID, trim(dl.ItemID)
                               ORDER BY dl.ResultDate DESC, dl.DLResultID DESC) AS runFromLast
       FROM tbLabInstrumentDLResult dl, p
      WHERE p.mode IN (''1'', ''3'', ''4'')

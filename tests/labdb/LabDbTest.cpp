@@ -1,0 +1,545 @@
+// The embedded laboratory as the component sees it: a demo laboratory built
+// from db/sqlite in a temporary folder, read and written only through the
+// laboratory contract.
+#include "TestEnvironment.h"
+#include "database/Connection.h"
+#include "database/LabContract.h"
+#include "database/LaboratoryBuilder.h"
+#include "database/Recordset.h"
+#include "database/Value.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using tessaly::db::Connection;
+using tessaly::db::LaboratoryBuilder;
+using tessaly::db::Recordset;
+using tessaly::db::Transaction;
+using tessaly::db::Value;
+namespace Lab = tessaly::db::LabContract;
+
+QString today() { return QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy")); }
+QString yesterday() { return QDate::currentDate().addDays(-1).toString(QStringLiteral("MM/dd/yyyy")); }
+
+// Column `column` of every row, as text.
+QStringList columnTexts(const Recordset &rs, int column)
+{
+    QStringList texts;
+    for (const auto &row : rs.rows())
+        texts << row.at(column).toText();
+    return texts;
+}
+
+QStringList columnTexts(const Recordset &rs, const QString &name)
+{
+    return columnTexts(rs, rs.columnIndex(name));
+}
+
+class LaboratoryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { open(true); }
+
+    void open(bool demo)
+    {
+        const QString folder = m_env.filePath(demo ? QStringLiteral("demo") : QStringLiteral("empty"));
+        LaboratoryBuilder::create(folder, demo);
+        m_conn = std::make_unique<Connection>();
+        m_conn->open(LaboratoryBuilder::connectionString(folder));
+    }
+
+    Connection &conn() { return *m_conn; }
+
+    // A row of the database's own bookkeeping that the contract does not read back.
+    Recordset query(const QString &sql, const QList<Value> &parameters = {})
+    {
+        return conn().execute(sql, parameters);
+    }
+
+    Lab::CutOffRow cutOffRow(const QString &requestNum, const QString &itemId, const QString &rowNumber)
+    {
+        Lab::CutOffRow row;
+        row.accessionNum = QStringLiteral("A-17");
+        row.submitted = Value(QDateTime(QDate(2024, 3, 5), QTime(9, 15)));
+        row.lraLogged = Value(QDateTime(QDate(2024, 3, 4), QTime(9, 15)));
+        row.requestNum = requestNum;
+        row.itemId = itemId;
+        row.formType = QStringLiteral("5");
+        row.examName = QStringLiteral("exam ") + itemId;
+        row.patientValue = QStringLiteral("0.50");
+        row.cutOffValue = QStringLiteral("1.00");
+        row.result = QStringLiteral("NON-REACTIVE");
+        row.remarks = QStringLiteral("none");
+        row.rowNumber = rowNumber;
+        return row;
+    }
+
+    tessaly::testing::TestEnvironment m_env;
+    std::unique_ptr<Connection> m_conn;
+};
+
+// --- Patient and request context ------------------------------------------
+
+const QStringList contextColumns = {
+    "HospNum", "IDNum", "PatientName", "Sex", "Age", "CivilStatus", "RoomId", "Class", "Ward",
+    "RequestDate", "Doctor", "Rush", "RefNum", "Transplant", "Dialysis", "OrNum", "ExamName",
+    "LabSection", "SectionID", "code", "FormType", "ValueType", "Pathologist", "SpecimenId",
+    "Specimen", "Reader", "ReaderID", "Physician", "PhysicianID", "SupExamID", "SupExam",
+    "ResidentId", "Resident", "ResultVerified", "BloodType", "BirthDate"};
+
+struct ContextCase
+{
+    const char *requestNum;
+    const char *patientName;
+    const char *formType;
+    const char *valueType;
+    const char *refNum;
+    int verified;
+};
+
+class PatientInformationTest : public LaboratoryTest, public ::testing::WithParamInterface<ContextCase>
+{};
+
+TEST_P(PatientInformationTest, DeliversTheThirtySixColumnsInOrderWithoutNulls)
+{
+    const ContextCase c = GetParam();
+    const Recordset rs = Lab::patientInformation(conn(), QString::fromUtf8(c.requestNum));
+
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.columns(), contextColumns);
+    for (int i = 0; i < rs.columnCount(); ++i)
+        EXPECT_FALSE(rs.field(i).isNull()) << rs.columns().at(i).toStdString();
+
+    EXPECT_EQ(rs.field("PatientName").toText(), QString::fromUtf8(c.patientName));
+    EXPECT_EQ(rs.field("FormType").toText(), QString::fromUtf8(c.formType));
+    EXPECT_EQ(rs.field("ValueType").toText(), QString::fromUtf8(c.valueType));
+    EXPECT_EQ(rs.field("RefNum").toText(), QString::fromUtf8(c.refNum));
+    EXPECT_EQ(rs.field("ResultVerified").toInteger(), c.verified);
+    EXPECT_EQ(rs.field("RequestDate").toDateTime().date(), QDate::currentDate());
+    bool isNumber = false;
+    rs.field("Age").toText().toInt(&isNumber);
+    EXPECT_TRUE(isNumber) << rs.field("Age").toText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DemoRequests, PatientInformationTest,
+    ::testing::Values(ContextCase{"24001", "O'BRIEN, SEAN PATRICK", "5", "5", "R-24-1001", 0},
+                      ContextCase{"24002", "MÜLLER, HANS", "5", "5", "R-24-1002", 0},
+                      ContextCase{"24003", "PEÑA, MARÍA JOSÉ", "P", "5", "R-24-1003", 1},
+                      ContextCase{"24004", "DVOŘÁKOVÁ, ŽOFIE", "D", "D", "R-24-1004", 0},
+                      ContextCase{"24005", "NAKAMURA, KEN", "P", "D", "R-24-1005", 0}));
+
+TEST_F(LaboratoryTest, ContextNamesTheRequestsStaffAndPatient)
+{
+    const Recordset rs = Lab::patientInformation(conn(), QStringLiteral("24003"));
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.field("Pathologist").toText(), QStringLiteral("DR. FRANCIS O'HARE, FPSP"));
+    EXPECT_EQ(rs.field("Reader").toText(), QStringLiteral("DR. LUCIA ÅSTRÖM"));
+    EXPECT_EQ(rs.field("SupExam").toText(), QStringLiteral("Hepatitis Profile"));
+    EXPECT_EQ(rs.field("LabSection").toText(), QStringLiteral("IMMUNOLOGY AND SEROLOGY"));
+    EXPECT_EQ(rs.field("BirthDate").toText(), QStringLiteral("1990-02-28"));
+    const QDate today = QDate::currentDate();
+    const int age = today.year() - 1990 - (today < QDate(today.year(), 2, 28) ? 1 : 0);
+    EXPECT_EQ(rs.field("Age").toText(), QString::number(age));
+}
+
+TEST_F(LaboratoryTest, ContextOfAnUnknownRequestIsNoRow)
+{
+    for (const QString &requestNum : {QStringLiteral("99999"), QStringLiteral("24001'"), QString()})
+        EXPECT_EQ(Lab::patientInformation(conn(), requestNum).recordCount(), 0)
+            << requestNum.toStdString();
+}
+
+TEST_F(LaboratoryTest, HospitalHeaderIsTheFirstRow)
+{
+    const Recordset rs = Lab::hospitalInfo(conn());
+    ASSERT_GE(rs.recordCount(), 1);
+    EXPECT_EQ(rs.field("Company").toText(), QStringLiteral("St. Brigid's General Hospital"));
+    EXPECT_FALSE(rs.field("Title").toText().isEmpty());
+    EXPECT_FALSE(rs.field("address1").toText().isEmpty());
+    EXPECT_EQ(rs.field("FaxPath").toText(), QStringLiteral("/tmp/tessaly-fax"));
+}
+
+// --- The request's sample -------------------------------------------------
+
+TEST_F(LaboratoryTest, WorklistAndHematologyRunsFindTheSampleOfARequest)
+{
+    const Recordset worklist = Lab::hemaWorkList(conn(), QStringLiteral("AX1"), QStringLiteral("R-24-1001"));
+    ASSERT_EQ(worklist.recordCount(), 1);
+    EXPECT_EQ(worklist.field("SampleNumber").toText(), QStringLiteral("101"));
+    EXPECT_EQ(worklist.field("orderdate").toDateTime().date(), QDate::currentDate());
+
+    EXPECT_EQ(Lab::hemaWorkList(conn(), QStringLiteral("AX1"), QStringLiteral("R-24-1002")).recordCount(), 0);
+    const Recordset runs = Lab::downloadedHemaResults(conn(), QStringLiteral("AX1"), QStringLiteral("R-24-1002"));
+    ASSERT_EQ(runs.recordCount(), 1);
+    EXPECT_EQ(runs.field("SampleNum").toText(), QStringLiteral("102"));
+    EXPECT_EQ(runs.field("Resultdate").toDateTime().date(), QDate::currentDate());
+
+    // The request that only the sample search finds.
+    EXPECT_EQ(Lab::hemaWorkList(conn(), QStringLiteral("AX%"), QStringLiteral("R-24-1004")).recordCount(), 0);
+    EXPECT_EQ(Lab::downloadedHemaResults(conn(), QStringLiteral("AX%"), QStringLiteral("R-24-1004")).recordCount(), 0);
+}
+
+// --- Downloaded immunoassay results ---------------------------------------
+
+class AxsymModeTest : public LaboratoryTest, public ::testing::WithParamInterface<const char *>
+{};
+
+TEST_P(AxsymModeTest, ReturnsTheSamplesLatestRunOfEachItemInTheAgreedColumns)
+{
+    const QString mode = QString::fromLatin1(GetParam());
+    const Value refNum = mode == QLatin1String("3") ? Value::null() : Value("R-24-1001");
+    const Recordset rs = Lab::instrumentAxsymSample(conn(), mode, today(), QStringLiteral(" AX1 "),
+                                                    QStringLiteral("101"), QStringLiteral("O'BRIEN SEAN"), refNum);
+
+    ASSERT_GE(rs.columnCount(), 20);
+    EXPECT_EQ(rs.columns().at(1), QStringLiteral("result"));
+    EXPECT_EQ(rs.columns().at(4), QStringLiteral("ItemID"));
+    EXPECT_EQ(rs.columnIndex(QStringLiteral("result")), 1);
+    EXPECT_EQ(rs.columnIndex(QStringLiteral("ItemID")), 4);
+
+    // Ordered by run time: the HBSAG rerun comes last and replaced the first run.
+    EXPECT_EQ(columnTexts(rs, 4), (QStringList{"AHCV", " HIVAG ", "AHBS", "TSH", "HBSAG"}));
+    EXPECT_EQ(columnTexts(rs, 1), (QStringList{"0.12", "0.30", "58.30", "2.10", "0.47"}));
+    EXPECT_EQ(columnTexts(rs, 2), (QStringList{"S/CO", "S/CO", "mIU/mL", "µIU/mL", "S/CO"}));
+    EXPECT_EQ(columnTexts(rs, 18), (QStringList{"1.00", "1.00", "10.00", "", "1.00"}));
+    // The request of the order that asked for the item; TSH was asked for by none.
+    EXPECT_EQ(columnTexts(rs, 19), (QStringList{"24001", "24001", "24006", "", "24001"}));
+    EXPECT_FALSE(columnTexts(rs, 0).contains(QString()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AxsymModeTest, ::testing::Values("1", "3", "4"));
+
+struct NoRowsCase
+{
+    const char *name;
+    const char *mode;
+    QString date;
+    const char *instrument;
+    const char *sample;
+};
+
+class AxsymNoRowsTest : public LaboratoryTest, public ::testing::WithParamInterface<NoRowsCase>
+{};
+
+TEST_P(AxsymNoRowsTest, ReturnsNoRows)
+{
+    const NoRowsCase c = GetParam();
+    const Recordset rs = Lab::instrumentAxsymSample(conn(), QString::fromLatin1(c.mode), c.date,
+                                                    QString::fromLatin1(c.instrument),
+                                                    QString::fromLatin1(c.sample), QString());
+    EXPECT_EQ(rs.recordCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AxsymNoRowsTest,
+    ::testing::Values(NoRowsCase{"EmptyDate", "3", QString(), "AX1", "101"},
+                      NoRowsCase{"EmptySample", "3", today(), "AX1", ""},
+                      NoRowsCase{"BlankSample", "1", today(), "AX1", "   "},
+                      NoRowsCase{"UnknownSample", "1", today(), "AX1", "999"},
+                      NoRowsCase{"UnknownAnalyser", "3", today(), "HEMA9", "101"},
+                      NoRowsCase{"UnknownMode", "2", today(), "AX1", "101"},
+                      NoRowsCase{"UnreadableDate", "3", QStringLiteral("13/45/2024"), "AX1", "101"},
+                      NoRowsCase{"Tomorrow", "3",
+                                 QDate::currentDate().addDays(1).toString(QStringLiteral("MM/dd/yyyy")),
+                                 "AX1", "101"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LaboratoryTest, AxsymKeepsAnalysersAndDaysApart)
+{
+    const Recordset other = Lab::instrumentAxsymSample(conn(), QStringLiteral("3"), today(), QStringLiteral("AX2"),
+                                                       QStringLiteral("101"), QString());
+    EXPECT_EQ(columnTexts(other, QStringLiteral("PatientName")), QStringList{"LINDQVIST ERIK"});
+
+    const Recordset before = Lab::instrumentAxsymSample(conn(), QStringLiteral("3"), yesterday(), QStringLiteral("AX1"),
+                                                        QStringLiteral("101"), QString());
+    EXPECT_EQ(columnTexts(before, QStringLiteral("PatientName")), QStringList{"SANTOS ANA"});
+    EXPECT_EQ(columnTexts(before, 1), QStringList{"3.85"});
+
+    // A pattern naming both analysers lists each analyser's latest HBSAG.
+    const Recordset both = Lab::instrumentAxsymSample(conn(), QStringLiteral("3"), today(), QStringLiteral("AX%"),
+                                                      QStringLiteral("101"), QString());
+    EXPECT_EQ(columnTexts(both, 4).count(QStringLiteral("HBSAG")), 2);
+}
+
+TEST_F(LaboratoryTest, AxsymNamesTheRequestThroughTheCallersRefNumWhenTheRowHasNone)
+{
+    // Sample 205 came without RefNum and has no worklist row.
+    const Recordset lookup = Lab::instrumentAxsymSample(conn(), QStringLiteral("1"), today(), QStringLiteral("AX1"),
+                                                        QStringLiteral("205"), QStringLiteral("ŽOFIE"),
+                                                        Value("R-24-1004"));
+    ASSERT_EQ(lookup.recordCount(), 1);
+    EXPECT_EQ(lookup.field(4).toText(), QStringLiteral("BHCG"));
+    EXPECT_EQ(lookup.field(19).toText(), QStringLiteral("24004"));
+    EXPECT_EQ(lookup.field(QStringLiteral("PatientName")).toText(), QStringLiteral("DVOŘÁKOVÁ ŽOFIE"));
+
+    const Recordset first = Lab::instrumentAxsymSample(conn(), QStringLiteral("3"), today(), QStringLiteral("AX1"),
+                                                       QStringLiteral("205"), QString());
+    ASSERT_EQ(first.recordCount(), 1);
+    EXPECT_EQ(first.field(19).toText(), QString());
+}
+
+TEST_F(LaboratoryTest, AxsymNamesTheRequestThroughTheWorklistWhenTheRowHasNoRefNum)
+{
+    query(QStringLiteral("INSERT INTO tbLabInstrumentDLResult (InstrumentID, SampleNum, ResultDate, ItemID, result) "
+                         "VALUES ('AX1', '103', datetime('now', 'localtime'), 'HBEAG', '0.30')"));
+    const Recordset rs = Lab::instrumentAxsymSample(conn(), QStringLiteral("3"), today(), QStringLiteral("AX1"),
+                                                    QStringLiteral("103"), QString());
+    const int row = int(columnTexts(rs, 4).indexOf(QStringLiteral("HBEAG")));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(rs.rows().at(row).at(1).toText(), QStringLiteral("0.30"));
+    EXPECT_EQ(rs.rows().at(row).at(19).toText(), QStringLiteral("24003"));
+}
+
+// --- Requested exams and recorded results ---------------------------------
+
+TEST_F(LaboratoryTest, FillExamsListsTheRequestedExamsInFormOrderForAnyEntryMode)
+{
+    for (const QString &entryMode : {QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("-1")}) {
+        const Recordset rs = Lab::formMakerFillExams(conn(), QStringLiteral("24001"), entryMode);
+        EXPECT_EQ(columnTexts(rs, QStringLiteral("ExamId")), (QStringList{"HBSAG", "AHCV", "HIVAG"}));
+        EXPECT_EQ(columnTexts(rs, QStringLiteral("Exam")),
+                  (QStringList{"HBsAg (Hepatitis B Surface Antigen)", "Anti-HCV", "HIV Ag/Ab Combo"}));
+        EXPECT_EQ(columnTexts(rs, QStringLiteral("Lab#")), (QStringList{"24001", "24001", "24001"}));
+    }
+    EXPECT_EQ(Lab::formMakerFillExams(conn(), QStringLiteral("99999"), QStringLiteral("0")).recordCount(), 0);
+}
+
+TEST_F(LaboratoryTest, RecordedResultsComeBackInRowOrder)
+{
+    const Recordset rs = Lab::resultWithCutOff(conn(), QStringLiteral("24003"));
+    EXPECT_EQ(columnTexts(rs, QStringLiteral("ItemID")), (QStringList{"HBSAG", "AHBS", "HBEAG"}));
+    EXPECT_EQ(columnTexts(rs, QStringLiteral("PatientValue")), (QStringList{"0.35", "125.60", "0.21"}));
+    EXPECT_EQ(columnTexts(rs, QStringLiteral("CutOffValue")), (QStringList{"1.00", "10.00", "1.00"}));
+    EXPECT_EQ(columnTexts(rs, QStringLiteral("result")), (QStringList{"NON-REACTIVE", "REACTIVE", "NON-REACTIVE"}));
+    EXPECT_EQ(columnTexts(rs, QStringLiteral("RequestNum")), (QStringList{"24003", "24003", "24003"}));
+    EXPECT_EQ(columnTexts(rs, QStringLiteral("ExamName")).at(1), QStringLiteral("Anti-HBs"));
+
+    EXPECT_EQ(Lab::resultWithCutOff(conn(), QStringLiteral("24001")).recordCount(), 0);
+}
+
+// --- Saving ---------------------------------------------------------------
+
+TEST_F(LaboratoryTest, SaveWritesTheLogbookAndTheRowsThatTheCutOffViewReadsBack)
+{
+    const QString request = QStringLiteral("24001");
+    ASSERT_FALSE(Lab::logbookHasRequest(conn(), request));
+    {
+        Transaction save(conn());
+        Lab::saveToLogbook(conn(), request, QString(), QStringLiteral("MT001"),
+                           Value(QDateTime(QDate(2024, 3, 5), QTime(9, 15))),
+                           Value(QDateTime(QDate(2024, 3, 4), QTime(0, 0))), QStringLiteral("A'17"));
+        EXPECT_TRUE(Lab::logbookHasRequest(conn(), request)); // seen inside the same transaction
+
+        Lab::CutOffRow first = cutOffRow(request, QStringLiteral("HIVAG"), QStringLiteral("1"));
+        first.remarks = QStringLiteral("Dr O'Brien's note: Müller, Peña, Žofie");
+        first.result = QStringLiteral("NON-REACTIVE");
+        Lab::saveWithCutOff(conn(), first);
+        Lab::saveWithCutOff(conn(), cutOffRow(request, QStringLiteral("AHCV"), QStringLiteral("2")));
+        Lab::saveWithCutOff(conn(), cutOffRow(request, QStringLiteral("HBSAG"), QStringLiteral("10")));
+        save.commit();
+    }
+
+    const Recordset rs = Lab::resultWithCutOff(conn(), request);
+    EXPECT_EQ(columnTexts(rs, QStringLiteral("ItemID")), (QStringList{"HIVAG", "AHCV", "HBSAG"}));
+    EXPECT_EQ(rs.field(QStringLiteral("Remarks")).toText(), QStringLiteral("Dr O'Brien's note: Müller, Peña, Žofie"));
+    EXPECT_EQ(rs.field(QStringLiteral("PatientValue")).toText(), QStringLiteral("0.50"));
+    EXPECT_EQ(rs.field(QStringLiteral("CutOffValue")).toText(), QStringLiteral("1.00"));
+    EXPECT_EQ(rs.field(QStringLiteral("RequestNum")).toText(), request);
+
+    const Recordset log = query(QStringLiteral("SELECT EmployeeCode, DateSubmitted, LRALogged, AccessionNum, Remarks "
+                                               "FROM tbLabLogbook WHERE RequestNum = ?"),
+                                {Value(request)});
+    ASSERT_EQ(log.recordCount(), 1);
+    EXPECT_EQ(log.field(0).toText(), QStringLiteral("MT001"));
+    EXPECT_EQ(log.field(1).toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(9, 15)));
+    EXPECT_EQ(log.field(2).toDateTime(), QDateTime(QDate(2024, 3, 4), QTime(0, 0)));
+    EXPECT_EQ(log.field(3).toText(), QStringLiteral("A'17"));
+    EXPECT_EQ(log.field(4).toText(), QString());
+}
+
+TEST_F(LaboratoryTest, SavingTheGridAgainReplacesItsRows)
+{
+    const QString request = QStringLiteral("24002");
+    Lab::CutOffRow changed = cutOffRow(request, QStringLiteral("HBSAG"), QStringLiteral("1"));
+    changed.patientValue = QStringLiteral("1.20");
+    changed.result = QStringLiteral("REACTIVE");
+    Lab::saveWithCutOff(conn(), changed);
+    Lab::saveWithCutOff(conn(), changed);
+
+    const Recordset rs = Lab::resultWithCutOff(conn(), request);
+    EXPECT_EQ(columnTexts(rs, QStringLiteral("ItemID")), (QStringList{"HBSAG", "AHCV"}));
+    EXPECT_EQ(columnTexts(rs, QStringLiteral("PatientValue")), (QStringList{"1.20", "0.08"}));
+    EXPECT_EQ(columnTexts(rs, QStringLiteral("result")), (QStringList{"REACTIVE", "NON-REACTIVE"}));
+}
+
+TEST_F(LaboratoryTest, AnEmptyGridRowStoresNothingAndClearsItsRowNumber)
+{
+    const QString request = QStringLiteral("24002");
+    Lab::CutOffRow empty;
+    empty.requestNum = request;
+    empty.rowNumber = QStringLiteral("2");
+    Lab::saveWithCutOff(conn(), empty);
+    EXPECT_EQ(columnTexts(Lab::resultWithCutOff(conn(), request), QStringLiteral("ItemID")), QStringList{"HBSAG"});
+
+    Lab::CutOffRow noRequest = cutOffRow(QString(), QStringLiteral("HBSAG"), QStringLiteral("1"));
+    Lab::saveWithCutOff(conn(), noRequest);
+    Lab::saveToLogbook(conn(), QStringLiteral("  "), QString(), QStringLiteral("MT001"), Value(), Value(), QString());
+    EXPECT_EQ(query(QStringLiteral("SELECT 1 FROM tbLabResultCutOff WHERE trim(RequestNum) = ''")).recordCount(), 0);
+    EXPECT_EQ(query(QStringLiteral("SELECT 1 FROM tbLabLogbook WHERE trim(RequestNum) = ''")).recordCount(), 0);
+}
+
+TEST_F(LaboratoryTest, ARolledBackSaveLeavesNothing)
+{
+    const QString request = QStringLiteral("24001");
+    {
+        Transaction save(conn());
+        Lab::saveToLogbook(conn(), request, QString(), QStringLiteral("MT001"), Value(), Value(), QString());
+        Lab::saveWithCutOff(conn(), cutOffRow(request, QStringLiteral("HBSAG"), QStringLiteral("1")));
+        Lab::updateDownloadedHemaResult(conn(), QStringLiteral("2"), QStringLiteral("101"), request,
+                                        QStringLiteral("MT001"), today(), QStringLiteral("AX1"));
+    } // not committed
+    EXPECT_FALSE(Lab::logbookHasRequest(conn(), request));
+    EXPECT_EQ(Lab::resultWithCutOff(conn(), request).recordCount(), 0);
+    EXPECT_EQ(query(QStringLiteral("SELECT 1 FROM tbLabInstrumentDLHemaResult WHERE RequestNum IS NOT NULL"))
+                  .recordCount(),
+              0);
+}
+
+TEST_F(LaboratoryTest, HematologyUpdateMarksOnlyThatSamplesRunsOfThatDayAndAnalyser)
+{
+    Lab::updateDownloadedHemaResult(conn(), QStringLiteral("2"), QStringLiteral(" 101 "), QStringLiteral("24001"),
+                                    QStringLiteral("MT001"), today(), QStringLiteral("AX1"));
+
+    const Recordset rs = query(QStringLiteral("SELECT InstrumentID, PatientName, RequestNum, EmployeeCode, Status, "
+                                              "DateUsed FROM tbLabInstrumentDLHemaResult "
+                                              "WHERE RequestNum IS NOT NULL"));
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.field(0).toText(), QStringLiteral("AX1"));
+    EXPECT_EQ(rs.field(1).toText(), QStringLiteral("O'BRIEN SEAN"));
+    EXPECT_EQ(rs.field(2).toText(), QStringLiteral("24001"));
+    EXPECT_EQ(rs.field(3).toText(), QStringLiteral("MT001"));
+    EXPECT_EQ(rs.field(4).toText(), QStringLiteral("2"));
+    EXPECT_FALSE(rs.field(5).isNull());
+
+    // No sample or no date marks nothing.
+    Lab::updateDownloadedHemaResult(conn(), QStringLiteral("2"), QString(), QStringLiteral("24002"),
+                                    QStringLiteral("MT001"), today(), QStringLiteral("AX1"));
+    Lab::updateDownloadedHemaResult(conn(), QStringLiteral("2"), QStringLiteral("102"), QStringLiteral("24002"),
+                                    QStringLiteral("MT001"), QString(), QStringLiteral("AX1"));
+    EXPECT_EQ(query(QStringLiteral("SELECT 1 FROM tbLabInstrumentDLHemaResult WHERE RequestNum IS NOT NULL"))
+                  .recordCount(),
+              1);
+}
+
+// --- Verification and delivery --------------------------------------------
+
+TEST_F(LaboratoryTest, VerificationIsRecordedAndMarksTheRequestVerified)
+{
+    const QString request = QStringLiteral("24002");
+    ASSERT_EQ(Lab::patientInformation(conn(), request).field("ResultVerified").toInteger(), 0);
+
+    Lab::saveVerifyResults(conn(), request, QStringLiteral("MT001"), QStringLiteral("SUP'01"));
+
+    EXPECT_EQ(Lab::patientInformation(conn(), request).field("ResultVerified").toInteger(), 1);
+    const Recordset rs = query(QStringLiteral("SELECT EmployeeCode, SupervisorId, DateVerified "
+                                              "FROM tbLabResultVerification WHERE RequestNum = ?"),
+                               {Value(request)});
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.field(0).toText(), QStringLiteral("MT001"));
+    EXPECT_EQ(rs.field(1).toText(), QStringLiteral("SUP'01"));
+    EXPECT_EQ(rs.field(2).toDateTime().date(), QDate::currentDate());
+}
+
+TEST_F(LaboratoryTest, DeliveryMarksAreReadPerRequest)
+{
+    const Recordset fax = Lab::masterDeliveryMarks(conn(), QStringLiteral("24001"));
+    ASSERT_EQ(fax.recordCount(), 1);
+    EXPECT_EQ(fax.field("FaxResult").toText(), QStringLiteral("Y"));
+    const Recordset email = Lab::masterDeliveryMarks(conn(), QStringLiteral("24002"));
+    ASSERT_EQ(email.recordCount(), 1);
+    EXPECT_EQ(email.field("RequestNum").toText(), QStringLiteral("24002"));
+    EXPECT_EQ(email.field("EmailResult").toText(), QStringLiteral("Y"));
+    EXPECT_NE(email.field("FaxResult").toText(), QStringLiteral("Y"));
+    EXPECT_EQ(Lab::masterDeliveryMarks(conn(), QStringLiteral("24004")).recordCount(), 0);
+}
+
+// --- Sample search --------------------------------------------------------
+
+struct SearchCase
+{
+    const char *name;
+    const char *search;
+    QStringList samples;
+};
+
+class SampleSearchTest : public LaboratoryTest, public ::testing::WithParamInterface<SearchCase>
+{};
+
+TEST_P(SampleSearchTest, ListsTheMatchingSamplesOfTheDay)
+{
+    const SearchCase c = GetParam();
+    const Recordset rs = Lab::instrumentHemaSampleNum(conn(), QStringLiteral("0"), today(), QStringLiteral("AX1"),
+                                                      QString::fromUtf8(c.search));
+    EXPECT_EQ(columnTexts(rs, 0), c.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SampleSearchTest,
+    ::testing::Values(SearchCase{"Empty", "", {"101", "102", "103", "205"}},
+                      SearchCase{"Blank", "  ", {"101", "102", "103", "205"}},
+                      SearchCase{"PartOfNumber", "10", {"101", "102", "103"}},
+                      SearchCase{"WholeNumber", "205", {"205"}},
+                      SearchCase{"NameWithApostropheAnyCase", "o'brien", {"101"}},
+                      SearchCase{"NonAsciiName", "ŽOFIE", {"205"}},
+                      SearchCase{"PartOfName", "MÜLL", {"102"}},
+                      SearchCase{"NoMatch", "NOBODY", {}},
+                      SearchCase{"WildcardsAreLiteral", "%", {}},
+                      SearchCase{"UnderscoreIsLiteral", "1_1", {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LaboratoryTest, SampleSearchGivesSampleAndPatientFirst)
+{
+    const Recordset rs = Lab::instrumentHemaSampleNum(conn(), QStringLiteral("0"), today(), QStringLiteral("AX1"),
+                                                      QStringLiteral("205"));
+    ASSERT_EQ(rs.recordCount(), 1);
+    ASSERT_GE(rs.columnCount(), 3);
+    EXPECT_EQ(rs.field(0).toText(), QStringLiteral("205"));
+    EXPECT_EQ(rs.field(1).toText(), QStringLiteral("DVOŘÁKOVÁ ŽOFIE"));
+
+    const Recordset before = Lab::instrumentHemaSampleNum(conn(), QStringLiteral("0"), yesterday(),
+                                                          QStringLiteral("AX1"), QString());
+    EXPECT_EQ(columnTexts(before, 1), QStringList{"SANTOS ANA"});
+    EXPECT_EQ(Lab::instrumentHemaSampleNum(conn(), QStringLiteral("0"), QString(), QStringLiteral("AX1"), QString())
+                  .recordCount(),
+              0);
+}
+
+// --- An empty laboratory --------------------------------------------------
+
+TEST_F(LaboratoryTest, AnEmptyLaboratoryAnswersEveryCallWithNoRows)
+{
+    open(false);
+    EXPECT_EQ(Lab::hospitalInfo(conn()).recordCount(), 0);
+    EXPECT_EQ(Lab::patientInformation(conn(), QStringLiteral("24001")).recordCount(), 0);
+    EXPECT_EQ(Lab::instrumentAxsymSample(conn(), QStringLiteral("3"), today(), QStringLiteral("AX1"),
+                                         QStringLiteral("101"), QString())
+                  .recordCount(),
+              0);
+    EXPECT_EQ(Lab::resultWithCutOff(conn(), QStringLiteral("24001")).recordCount(), 0);
+    EXPECT_EQ(Lab::formMakerFillExams(conn(), QStringLiteral("24001"), QStringLiteral("0")).recordCount(), 0);
+    EXPECT_EQ(Lab::instrumentHemaSampleNum(conn(), QStringLiteral("0"), today(), QStringLiteral("AX1"), QString())
+                  .recordCount(),
+              0);
+    EXPECT_EQ(Lab::masterDeliveryMarks(conn(), QStringLiteral("24001")).recordCount(), 0);
+    EXPECT_FALSE(Lab::logbookHasRequest(conn(), QStringLiteral("24001")));
+}
+
+} // namespace
