@@ -25,6 +25,11 @@ public:
     // "MM/dd/yyyy" (also the "MM/DD/YYYY" the laboratory procedures expect);
     // an invalid date gives an empty text.
     static QString monthFirst(const QDate &date);
+
+    // Automation dates (days since 30 December 1899, time as the fraction),
+    // the form the session keeps the remembered entry values in.
+    static QDateTime fromOleDate(double value);
+    static double toOleDate(const QDateTime &value);
 };
 
 } // namespace tessaly::resultentry

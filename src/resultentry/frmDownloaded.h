@@ -1,32 +1,178 @@
 #pragma once
 
+#include "ModeControls.h"
+#include "RequestRow.h"
 #include "component/ResultEntryWindow.h"
 
 #include <QDialog>
+#include <QList>
 
+#include <functional>
+
+class QDateEdit;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
 class QPushButton;
+class QTextEdit;
+class QTimeEdit;
+class QToolButton;
 
 namespace tessaly::resultentry {
 
-// The modal result-entry window for one laboratory request.
+class EntryGrid;
+
+// The modal result-entry window for one laboratory request: downloaded
+// analyser results on the left, the requested exams and their final results
+// in the centre, accession number and dates across the top, Save, View and
+// Exit on the right. Its start-up runs in the constructor; the component then
+// positions it, calls Fill_Results and shows it modally.
+//
+// No exception leaves a handler of this window: a failure ends the handler
+// and is shown as a message box with its description.
 class frmDownloaded : public QDialog, public component::ResultEntryWindow
 {
     Q_OBJECT
 
 public:
+    static constexpr int RemarksCollapsedHeight = 315; // twips
+    static constexpr int RemarksExpandedHeight = 813;  // twips
+
     explicit frmDownloaded(QWidget *parent = nullptr);
     ~frmDownloaded() override;
 
+    // component::ResultEntryWindow
     void setTopTwips(int top) override;
     void setLeftTwips(float left) override;
     void Fill_Results() override;
     void showModal() override;
 
+    // Sets the submitted, LRA and result-date pickers to now.
+    void Init_Codes();
+    // Saves every row of the requested-exams grid in one transaction; false
+    // (after the roll-back and a message) when anything failed.
+    bool Save_Entries();
+    // Shows the result report for verification, or prints it directly after
+    // a verification that asked for it. The reporting module fills this in;
+    // until then there is no report and nothing is shown.
+    void Print_Result();
+    // Exports the verified report for fax or e-mail; filled in with reporting.
+    void Export_Report();
+
+    // Window values.
+    const QString &InstrumentID() const { return m_instrumentId; }
+    const QString &InstrumentName() const { return m_instrumentName; }
+    bool DLResultsUsed() const { return m_dlResultsUsed; }
+    void setDLResultsUsed(bool used) { m_dlResultsUsed = used; }
+    bool ViewWithVerification() const { return m_viewWithVerification; }
+    const ModeControls &modeControls() const { return m_mode; }
+
+    // The data rows of the requested-exams grid (rows 1 and below).
+    QList<RequestRow> requestRows() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
-    QPushButton *m_cmdClose = nullptr;
+    // Start-up.
+    void buildLayout();
+    void buildTopBand();
+    void buildDownloadedFrame();
+    void buildFinalResultsFrame();
+    void buildButtons();
+    void setTabOrderByIndex();
+    void connectHandlers();
+    void Set_ModeControls();
+    void readInstrumentSettings();
+    void restoreEntryValues();
+
+    // Requested exams.
+    void Init_RequestGrid();
+    void Format_RequestGrid();
+    void Fill_RequestGrid();
+
+    // In-grid editing.
+    void Place_ResultEditor();
+    void txtResult_Change();
+    void txtResult_KeyDown(int keyCode, int shift);
+    void txtResult_KeyPressN();
+    void msfgRequest_KeyDown(int keyCode, int shift);
+    void moveEditorTo(int row);
+
+    // Saving.
+    void Save_AndReport(bool viewWithVerification, bool showReport);
+    void Set_ActionButtons(bool enabled);
+
+    // Small handlers.
+    void cmdClose_Click();
+    void onFocusChanged(QWidget *old, QWidget *now);
+    void checkAccessionNumber();
+    void expandRemarks();
+    void collapseRemarks();
+
+    // Runs one handler; a failure is shown, never passed to the event loop.
+    void runHandler(const std::function<void()> &handler);
+
+    // Top band.
+    QFrame *m_fraAdditional = nullptr;
+    QGroupBox *m_Frame2 = nullptr;
+    QDateEdit *m_dtReportDate = nullptr;
+    QTimeEdit *m_dtReportTime = nullptr;
+    QLineEdit *m_txtAccNum = nullptr;
+    QDateEdit *m_dtLRADate = nullptr;
+    QTimeEdit *m_dtLRATime = nullptr;
+    QDateEdit *m_dtSubmitted = nullptr;
+    QTimeEdit *m_dtSubmittedTime = nullptr;
+
+    // Downloaded results.
+    QGroupBox *m_Frame6 = nullptr;
+    QDateEdit *m_dtpResultDate = nullptr;
+    QLineEdit *m_txtSampleNum = nullptr;
+    QPushButton *m_cmdSearchSampleNum = nullptr;
+    QLineEdit *m_txtPName = nullptr;
+    EntryGrid *m_msfgDLresult = nullptr;
+    QFrame *m_fraBody = nullptr;
+    QLabel *m_Picture1 = nullptr;
+    QListWidget *m_lstREVIEW = nullptr;
+    QPushButton *m_cmdFlags = nullptr;
+    QPushButton *m_cmdResetResult = nullptr;
+
+    // Final results.
+    QGroupBox *m_Frame1 = nullptr;
+    QTextEdit *m_txtRemarks = nullptr;
+    EntryGrid *m_msfgRequest = nullptr;
+    QLineEdit *m_txtResult = nullptr;
+    EntryGrid *m_grdExams = nullptr;
+    QFrame *m_fraCommonCodes = nullptr;
+
+    // Buttons.
+    QFrame *m_fraAll = nullptr;
+    QGroupBox *m_fraMedTech = nullptr;
+    QToolButton *m_cmdPrint = nullptr;
+    QToolButton *m_cmdVerify = nullptr;
+    QToolButton *m_cmdSave = nullptr;
+    QToolButton *m_cmdClose = nullptr;
+
+    QList<QPair<int, QWidget *>> m_tabIndex;
+
+    QString m_instrumentId;
+    QString m_instrumentName;
+    bool m_dlResultsUsed = false;
+    bool m_viewWithVerification = false;
+    ModeControls m_mode;
+
+    bool m_placing = false;
+    bool m_checkingAccession = false;
 };
 
 // Lets the component create this window.
 void installResultEntryWindow();
+
+// Selects the whole text of the focused text box of the active window;
+// anything that is not there is quietly ignored.
+void Select_ActiveText();
 
 } // namespace tessaly::resultentry

@@ -272,3 +272,15 @@ TEST_F(RequestFillTest, WorklistWinsOverDownloadedHematology)
 }
 
 } // namespace
+
+namespace {
+TEST(EntryDatesTest, AutomationDatesRoundTrip)
+{
+    using tessaly::resultentry::EntryDates;
+    EXPECT_EQ(EntryDates::fromOleDate(0.0), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    EXPECT_EQ(EntryDates::fromOleDate(45355.75), QDateTime(QDate(2024, 3, 4), QTime(18, 0)));
+    EXPECT_EQ(EntryDates::fromOleDate(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+    const QDateTime value(QDate(2024, 3, 4), QTime(9, 15));
+    EXPECT_EQ(EntryDates::fromOleDate(EntryDates::toOleDate(value)), value);
+}
+} // namespace
