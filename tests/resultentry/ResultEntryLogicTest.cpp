@@ -133,7 +133,7 @@ protected:
         return r;
     }
 
-    testing::TestEnvironment m_env;
+    tessaly::testing::TestEnvironment m_env;
     std::unique_ptr<db::Connection> m_conn;
 };
 
