@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -103,6 +104,7 @@ struct ContextCase
     const char *refNum;
     int verified;
 };
+void PrintTo(const ContextCase &c, std::ostream *os) { *os << c.requestNum; }
 
 class PatientInformationTest : public LaboratoryTest, public ::testing::WithParamInterface<ContextCase>
 {};
@@ -225,6 +227,7 @@ struct NoRowsCase
     const char *instrument;
     const char *sample;
 };
+void PrintTo(const NoRowsCase &c, std::ostream *os) { *os << c.name; }
 
 class AxsymNoRowsTest : public LaboratoryTest, public ::testing::WithParamInterface<NoRowsCase>
 {};
@@ -479,6 +482,7 @@ struct SearchCase
     const char *search;
     QStringList samples;
 };
+void PrintTo(const SearchCase &c, std::ostream *os) { *os << c.name; }
 
 class SampleSearchTest : public LaboratoryTest, public ::testing::WithParamInterface<SearchCase>
 {};
