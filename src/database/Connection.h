@@ -28,19 +28,24 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    // Throws automation error 3705 when the connection is open already.
+    // Throws automation error 3705 when the connection is open already, and a
+    // provider error (3706 for a server) when it cannot open. No error ever
+    // repeats the connection string.
     void open(const QString &connectionString);
+    // Closing a closed connection does nothing; a running transaction rolls back.
     void close();
     bool isOpen() const;
 
     const Dialect &dialect() const;
 
+    // Transactions do not nest. Every call below throws 3704 when closed.
     void beginTrans();
     void commitTrans();
     void rollbackTrans();
     bool inTransaction() const;
 
-    // A statement written in this connection's dialect, with "?" placeholders.
+    // One statement written in this connection's dialect, with "?"
+    // placeholders, exactly one value for each.
     Recordset execute(const QString &sql, const QList<Value> &parameters = {});
     // A procedure of the laboratory contract; database is the catalogue the
     // caller names ("LABORATORY", "patient_data"), in any case.
@@ -48,10 +53,14 @@ public:
                             const QList<Value> &parameters);
 
 private:
+    // Throws automation error 3704 when the connection is closed.
+    Engine &engine() const;
+
     std::unique_ptr<Engine> m_engine;
 };
 
-// Begins on construction; rolls back on destruction unless committed.
+// Begins on construction; rolls back on destruction unless committed or
+// rolled back. Commit or roll back once: a second end throws.
 class Transaction
 {
 public:

@@ -11,7 +11,8 @@ class Dialect
 public:
     virtual ~Dialect() = default;
     virtual QString engineName() const = 0;
-    // The name of table or view `object` in catalogue `database`.
+    // The name of table or view `object` in catalogue `database`; an empty
+    // catalogue is the connection's own (its Initial Catalog).
     virtual QString qualifiedName(const QString &database, const QString &object) const = 0;
 };
 

@@ -1,0 +1,118 @@
+#include "Connection.h"
+
+#include "ConnectionString.h"
+#include "DatabaseErrors.h"
+#include "Engine.h"
+#include "SqliteEngine.h"
+
+namespace tessaly::db {
+
+namespace {
+
+const QString SqlitePrefix = QStringLiteral("sqlite:");
+const QString DefaultCatalogue = QStringLiteral("LABORATORY");
+
+std::unique_ptr<Engine> openEngine(const QString &connectionString)
+{
+    const ConnectionString parsed = ConnectionString::parse(connectionString);
+    const QString dataSource = parsed.value(QStringLiteral("Data Source"), QString());
+    if (!dataSource.startsWith(SqlitePrefix, Qt::CaseInsensitive)) {
+        // Server databases come through an ODBC engine that is not built yet.
+        throw automation::AutomationError(
+            DatabaseError::ProviderNotFound,
+            QStringLiteral("Provider cannot be found. It may not be properly installed. "
+                           "The server engine is not available yet; the Data Source must have the form "
+                           "\"sqlite:FOLDER\"."),
+            QStringLiteral("Tessaly.Database"));
+    }
+    const QString folder = dataSource.mid(SqlitePrefix.size());
+    if (folder.trimmed().isEmpty())
+        throw DatabaseError::providerError(QStringLiteral("The Data Source \"sqlite:\" names no folder."));
+    QString catalogue = parsed.value(QStringLiteral("Initial Catalog"), QString());
+    if (catalogue.isEmpty())
+        catalogue = DefaultCatalogue;
+    return std::make_unique<SqliteEngine>(folder, catalogue);
+}
+
+} // namespace
+
+Connection::Connection() = default;
+
+Connection::~Connection() = default;
+
+void Connection::open(const QString &connectionString)
+{
+    if (m_engine)
+        throw DatabaseError::objectOpen();
+    m_engine = openEngine(connectionString);
+}
+
+void Connection::close()
+{
+    // Closing rolls back a transaction still running.
+    m_engine.reset();
+}
+
+bool Connection::isOpen() const { return m_engine != nullptr; }
+
+Engine &Connection::engine() const
+{
+    if (!m_engine)
+        throw DatabaseError::objectClosed();
+    return *m_engine;
+}
+
+const Dialect &Connection::dialect() const { return engine().dialect(); }
+
+void Connection::beginTrans() { engine().beginTrans(); }
+
+void Connection::commitTrans() { engine().commitTrans(); }
+
+void Connection::rollbackTrans() { engine().rollbackTrans(); }
+
+bool Connection::inTransaction() const { return m_engine && m_engine->inTransaction(); }
+
+Recordset Connection::execute(const QString &sql, const QList<Value> &parameters)
+{
+    return engine().execute(sql, parameters);
+}
+
+Recordset Connection::callProcedure(const QString &database, const QString &procedure,
+                                    const QList<Value> &parameters)
+{
+    return engine().callProcedure(database, procedure, parameters);
+}
+
+Transaction::Transaction(Connection &connection) : m_connection(connection) { m_connection.beginTrans(); }
+
+Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    // A destructor never throws: a failed roll-back leaves the transaction
+    // to the connection, which rolls it back when it closes.
+    try {
+        if (m_connection.inTransaction())
+            m_connection.rollbackTrans();
+    } catch (...) {
+    }
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        throw DatabaseError::providerError(QStringLiteral("The transaction has ended already."));
+    m_connection.commitTrans();
+    m_done = true;
+}
+
+void Transaction::rollback()
+{
+    if (m_done)
+        throw DatabaseError::providerError(QStringLiteral("The transaction has ended already."));
+    m_done = true;
+    if (m_connection.inTransaction())
+        m_connection.rollbackTrans();
+}
+
+} // namespace tessaly::db

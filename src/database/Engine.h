@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Dialect.h"
+#include "Recordset.h"
+#include "Value.h"
+
+#include <QList>
+#include <QString>
+
+namespace tessaly::db {
+
+// One open database session behind a Connection. The embedded laboratory is
+// one engine; a server reached through ODBC will be another. An engine is
+// open from construction to destruction; destroying it rolls back any
+// transaction still running. Failures are automation errors whose
+// descriptions carry the database's own message.
+class Engine
+{
+public:
+    virtual ~Engine() = default;
+
+    virtual const Dialect &dialect() const = 0;
+
+    // BEGIN while a transaction runs is an error, as are COMMIT and ROLLBACK
+    // without one.
+    virtual void beginTrans() = 0;
+    virtual void commitTrans() = 0;
+    virtual void rollbackTrans() = 0;
+    virtual bool inTransaction() const = 0;
+
+    // One statement with "?" placeholders, exactly one value per placeholder.
+    virtual Recordset execute(const QString &sql, const QList<Value> &parameters) = 0;
+    virtual Recordset callProcedure(const QString &database, const QString &procedure,
+                                    const QList<Value> &parameters) = 0;
+};
+
+} // namespace tessaly::db

@@ -1,0 +1,151 @@
+#include "LaboratoryBuilder.h"
+
+#include "ConnectionString.h"
+#include "DatabaseErrors.h"
+#include "SqliteDatabase.h"
+#include "SqliteStatement.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <dlfcn.h>
+
+namespace tessaly::db {
+
+namespace {
+
+const QString LaboratoryFile = QStringLiteral("LABORATORY.db");
+const QString PatientFile = QStringLiteral("patient_data.db");
+
+QString libraryFolder()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void *>(&libraryFolder), &info) == 0 || !info.dli_fname)
+        return {};
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+}
+
+QString programFolder()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
+}
+
+QString readScript(const QString &scriptsFolder, const QString &name)
+{
+    const QString path = QDir(scriptsFolder).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DatabaseError::providerError(
+            QStringLiteral("Cannot read the laboratory script %1: %2").arg(path, file.errorString()));
+    return QString::fromUtf8(file.readAll());
+}
+
+// Removes what a failed build left, so that the folder can be built again.
+class PartialFiles
+{
+public:
+    explicit PartialFiles(const QString &folder) : m_folder(folder) {}
+    ~PartialFiles()
+    {
+        if (m_kept)
+            return;
+        for (const QString &base : {LaboratoryFile, PatientFile})
+            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                          QStringLiteral("-journal")})
+                QFile::remove(m_folder.filePath(base + suffix));
+    }
+    PartialFiles(const PartialFiles &) = delete;
+    PartialFiles &operator=(const PartialFiles &) = delete;
+    void keep() { m_kept = true; }
+
+private:
+    QDir m_folder;
+    bool m_kept = false;
+};
+
+void runScript(SqliteDatabase &database, const QString &scriptsFolder, const QString &name)
+{
+    const QString script = readScript(scriptsFolder, name);
+    try {
+        database.exec(QStringLiteral("BEGIN"));
+        database.exec(script);
+        database.exec(QStringLiteral("COMMIT"));
+    } catch (const automation::AutomationError &e) {
+        try {
+            database.exec(QStringLiteral("ROLLBACK"));
+        } catch (const automation::AutomationError &) {
+            // The failure rolled the transaction back already.
+        }
+        throw DatabaseError::providerError(QStringLiteral("The laboratory script %1 failed: %2")
+                                               .arg(QDir(scriptsFolder).filePath(name), e.description()));
+    }
+}
+
+} // namespace
+
+QString LaboratoryBuilder::scriptsFolder()
+{
+    const QString fromEnvironment = qEnvironmentVariable("TESSALY_DB_DIR");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    const QString source = QStringLiteral(TESSALY_SOURCE_DB_DIR);
+    if (QFileInfo(source).isDir())
+        return source;
+    // Installed: the component lies in lib/tessaly, the scripts in share/tessaly/db.
+    const QString beside = libraryFolder();
+    if (!beside.isEmpty()) {
+        const QString installed = QDir(beside).absoluteFilePath(QStringLiteral("../../share/tessaly/db"));
+        if (QFileInfo(installed).isDir())
+            return QDir::cleanPath(installed);
+    }
+    return QDir::cleanPath(QDir(programFolder()).absoluteFilePath(QStringLiteral("../share/tessaly/db")));
+}
+
+void LaboratoryBuilder::create(const QString &folder, bool withDemoData, const QString &scripts)
+{
+    const QDir dir(folder);
+    if (QFileInfo::exists(dir.filePath(LaboratoryFile)))
+        throw DatabaseError::providerError(
+            QStringLiteral("The folder %1 holds a laboratory already (%2); it is left as it is.")
+                .arg(folder, LaboratoryFile));
+    if (QFileInfo::exists(dir.filePath(PatientFile)))
+        throw DatabaseError::providerError(
+            QStringLiteral("The folder %1 holds a patient database already (%2); it is left as it is.")
+                .arg(folder, PatientFile));
+    if (!QDir().mkpath(folder))
+        throw DatabaseError::providerError(QStringLiteral("Cannot create the folder %1.").arg(folder));
+
+    QStringList names = {QStringLiteral("sqlite/schema.sql"), QStringLiteral("sqlite/procedures.sql")};
+    if (withDemoData)
+        names << QStringLiteral("sqlite/demo.sql");
+    // Read every script first, so that a missing one leaves no files behind.
+    for (const QString &name : names)
+        readScript(scripts, name);
+
+    PartialFiles partial(folder);
+    {
+        SqliteDatabase database(dir.filePath(LaboratoryFile), SqliteDatabase::OpenMode::CreateFile);
+        database.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        database.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        SqliteStatement attach(database, QStringLiteral("ATTACH DATABASE ?1 AS patient_data"));
+        attach.run({Value(dir.filePath(PatientFile))}, QStringLiteral("Cannot create the patient database"));
+        database.exec(QStringLiteral("PRAGMA patient_data.journal_mode = WAL"));
+        for (const QString &name : names)
+            runScript(database, scripts, name);
+    }
+    partial.keep();
+}
+
+QString LaboratoryBuilder::connectionString(const QString &folder)
+{
+    return QStringLiteral("Provider=SQLOLEDB.8;Integrated Security=SSPI;Persist Security Info=False;"
+                          "Initial Catalog=LABORATORY;Data Source=")
+        + ConnectionString::quoteValue(QStringLiteral("sqlite:") + folder);
+}
+
+} // namespace tessaly::db

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace tessaly::db {
+
+// Builds a new embedded laboratory: FOLDER/LABORATORY.db and
+// FOLDER/patient_data.db, made from the scripts of a scripts folder
+// (sqlite/schema.sql, sqlite/procedures.sql and, for a demo, sqlite/demo.sql).
+class LaboratoryBuilder
+{
+public:
+    // The folder of the laboratory scripts: $TESSALY_DB_DIR, else the source
+    // tree's db folder when it exists, else the installed share/tessaly/db
+    // beside the component or the program.
+    static QString scriptsFolder();
+
+    // Refuses a folder that already holds a LABORATORY.db. Each script runs in
+    // one transaction; when one fails, the files made so far are removed and
+    // the error names the script. Throws automation errors.
+    static void create(const QString &folder, bool withDemoData, const QString &scripts = scriptsFolder());
+
+    // The connection string that opens the laboratory in `folder`.
+    static QString connectionString(const QString &folder);
+};
+
+} // namespace tessaly::db

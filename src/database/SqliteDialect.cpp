@@ -1,0 +1,49 @@
+#include "SqliteDialect.h"
+
+#include <QByteArray>
+
+#include <sqlite3.h>
+
+namespace tessaly::db {
+
+namespace {
+
+bool isPlainName(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+        const bool digit = c >= u'0' && c <= u'9';
+        if (!letter && !(digit && i > 0))
+            return false;
+    }
+    const QByteArray utf8 = name.toUtf8();
+    return sqlite3_keyword_check(utf8.constData(), int(utf8.size())) == 0;
+}
+
+} // namespace
+
+SqliteDialect::SqliteDialect(QString initialCatalog) : m_initialCatalog(std::move(initialCatalog)) {}
+
+QString SqliteDialect::engineName() const { return QStringLiteral("SQLite"); }
+
+QString SqliteDialect::qualifiedName(const QString &database, const QString &object) const
+{
+    const QString catalogue = database.trimmed();
+    const bool isMain = catalogue.isEmpty() || catalogue.compare(m_initialCatalog, Qt::CaseInsensitive) == 0;
+    const QString schema = isMain ? QStringLiteral("main") : quoteIdentifier(catalogue);
+    return schema + u'.' + quoteIdentifier(object);
+}
+
+QString SqliteDialect::quoteIdentifier(const QString &identifier)
+{
+    if (isPlainName(identifier))
+        return identifier;
+    QString quoted = identifier;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+} // namespace tessaly::db

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Dialect.h"
+
+#include <QString>
+
+namespace tessaly::db {
+
+// Names in the embedded laboratory: the laboratory catalogue is SQLite's
+// "main" database, any other catalogue (patient_data) an attached database of
+// the same name.
+class SqliteDialect : public Dialect
+{
+public:
+    explicit SqliteDialect(QString initialCatalog);
+
+    QString engineName() const override;
+    // An empty catalogue, or the connection's Initial Catalog in any case, is main.
+    QString qualifiedName(const QString &database, const QString &object) const override;
+
+    // The identifier as SQLite reads it: unchanged when it is a plain name that
+    // is no keyword, else in double quotes with inner quotes doubled.
+    static QString quoteIdentifier(const QString &identifier);
+
+private:
+    QString m_initialCatalog;
+};
+
+} // namespace tessaly::db

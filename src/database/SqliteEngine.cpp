@@ -1,0 +1,182 @@
+#include "SqliteEngine.h"
+
+#include "DatabaseErrors.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+namespace tessaly::db {
+
+namespace {
+
+constexpr qsizetype StatementCacheLimit = 200;
+const QString CallSavepoint = QStringLiteral("tessaly_call");
+
+// The Initial Catalog becomes a file name, so it may not reach outside the folder.
+void checkCatalogueName(const QString &catalogue)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_ -]*$"));
+    if (!plain.match(catalogue).hasMatch())
+        throw DatabaseError::providerError(
+            QStringLiteral("The Initial Catalog \"%1\" is not a plain database name.").arg(catalogue));
+}
+
+// FOLDER/<name>.db; catalogue names are case-insensitive, file names may not be.
+QString databaseFile(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    const QString exact = dir.filePath(name + QStringLiteral(".db"));
+    if (QFileInfo(exact).isFile())
+        return exact;
+    const QString wanted = name + QStringLiteral(".db");
+    for (const QString &entry : dir.entryList(QDir::Files)) {
+        if (entry.compare(wanted, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    }
+    throw DatabaseError::providerError(
+        QStringLiteral("Cannot open database \"%1\": the file %2 does not exist.").arg(name, exact));
+}
+
+SqliteDatabase openLaboratory(const QString &folder, const QString &catalogue)
+{
+    checkCatalogueName(catalogue);
+    if (!QFileInfo(folder).isDir())
+        throw DatabaseError::providerError(
+            QStringLiteral("Cannot open database \"%1\": the folder %2 does not exist.").arg(catalogue, folder));
+    return SqliteDatabase(databaseFile(folder, catalogue), SqliteDatabase::OpenMode::ExistingFile);
+}
+
+} // namespace
+
+SqliteEngine::SqliteEngine(const QString &folder, const QString &initialCatalog)
+    : m_database(openLaboratory(folder, initialCatalog)), m_dialect(initialCatalog)
+{
+    sqlite3_busy_timeout(m_database.handle(), BusyTimeoutMs);
+    m_database.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // Reading the journal mode reads the file header: a file that is no
+    // database fails here.
+    m_database.exec(QStringLiteral("PRAGMA main.journal_mode = WAL"));
+
+    // ATTACH would create a missing file; the patient database must exist.
+    const QString patientFile = databaseFile(folder, patientDatabaseName());
+    SqliteStatement attach(m_database, QStringLiteral("ATTACH DATABASE ?1 AS patient_data"));
+    attach.run({Value(patientFile)}, QStringLiteral("Cannot attach the patient database"));
+    m_database.exec(QStringLiteral("PRAGMA patient_data.journal_mode = WAL"));
+}
+
+SqliteEngine::~SqliteEngine() = default;
+
+bool SqliteEngine::inTransaction() const { return sqlite3_get_autocommit(m_database.handle()) == 0; }
+
+void SqliteEngine::beginTrans()
+{
+    if (inTransaction())
+        throw DatabaseError::providerError(
+            QStringLiteral("A transaction is already running; transactions do not nest."));
+    // IMMEDIATE takes the write lock now, so a save never fails half-way
+    // because another connection wrote first.
+    m_database.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void SqliteEngine::commitTrans()
+{
+    if (!inTransaction())
+        throw DatabaseError::providerError(QStringLiteral("No transaction is running."));
+    m_database.exec(QStringLiteral("COMMIT"));
+}
+
+void SqliteEngine::rollbackTrans()
+{
+    if (!inTransaction())
+        throw DatabaseError::providerError(QStringLiteral("No transaction is running."));
+    m_database.exec(QStringLiteral("ROLLBACK"));
+}
+
+std::shared_ptr<SqliteStatement> SqliteEngine::cachedStatement(const QString &sql)
+{
+    if (const auto it = m_statements.constFind(sql); it != m_statements.cend())
+        return *it;
+    auto statement = std::make_shared<SqliteStatement>(m_database, sql);
+    if (m_statements.size() >= StatementCacheLimit)
+        m_statements.clear();
+    m_statements.insert(sql, statement);
+    return statement;
+}
+
+Recordset SqliteEngine::execute(const QString &sql, const QList<Value> &parameters)
+{
+    const std::shared_ptr<SqliteStatement> statement = cachedStatement(sql);
+    if (statement->parameterCount() != parameters.size())
+        throw DatabaseError::providerError(QStringLiteral("The statement takes %1 parameters; %2 were given.")
+                                               .arg(statement->parameterCount())
+                                               .arg(parameters.size()));
+    return statement->run(parameters);
+}
+
+const SqliteEngine::Steps &SqliteEngine::procedureSteps(const QString &procedure)
+{
+    const QString key = procedure.trimmed().toLower();
+    auto it = m_procedures.find(key);
+    if (it != m_procedures.end())
+        return it->second;
+
+    if (!m_findProcedure)
+        m_findProcedure = std::make_unique<SqliteStatement>(
+            m_database, QStringLiteral("SELECT step, body FROM main.tessaly_procedure WHERE name = ?1 ORDER BY step"));
+    const Recordset bodies = m_findProcedure->run({Value(procedure.trimmed())},
+                                                  QStringLiteral("Cannot read procedure %1").arg(procedure.trimmed()));
+    if (bodies.recordCount() == 0)
+        throw DatabaseError::providerError(
+            QStringLiteral("Could not find stored procedure '%1'.").arg(procedure.trimmed()));
+    Steps steps;
+    for (const QList<Value> &row : bodies.rows()) {
+        try {
+            steps.push_back(std::make_unique<SqliteStatement>(m_database, row.at(1).toText()));
+        } catch (const automation::AutomationError &e) {
+            throw DatabaseError::providerError(
+                QStringLiteral("%1, step %2: %3").arg(procedure.trimmed(), row.at(0).toText(), e.description()));
+        }
+    }
+    return m_procedures.emplace(key, std::move(steps)).first->second;
+}
+
+Recordset SqliteEngine::callProcedure(const QString &database, const QString &procedure,
+                                      const QList<Value> &parameters)
+{
+    // Every procedure lives in the main file, whatever catalogue the call names.
+    Q_UNUSED(database);
+    const Steps &steps = procedureSteps(procedure);
+
+    // All steps in one savepoint: a failing step leaves nothing of the call,
+    // and the savepoint nests inside a transaction the caller runs.
+    if (!m_beginCall) {
+        m_beginCall = std::make_unique<SqliteStatement>(m_database, QStringLiteral("SAVEPOINT ") + CallSavepoint);
+        m_endCall = std::make_unique<SqliteStatement>(m_database, QStringLiteral("RELEASE ") + CallSavepoint);
+    }
+    m_beginCall->run({});
+    Recordset result;
+    try {
+        int stepNumber = 0;
+        for (const auto &step : steps) {
+            ++stepNumber;
+            Recordset rows =
+                step->run(parameters, QStringLiteral("%1, step %2").arg(procedure.trimmed()).arg(stepNumber));
+            if (step->returnsRows())
+                result = std::move(rows);
+        }
+        m_endCall->run({});
+    } catch (...) {
+        // Best effort: when SQLite has rolled the whole transaction back
+        // already, there is no savepoint left to roll back to.
+        const QByteArray undo = QStringLiteral("ROLLBACK TO %1; RELEASE %1").arg(CallSavepoint).toUtf8();
+        sqlite3_exec(m_database.handle(), undo.constData(), nullptr, nullptr, nullptr);
+        throw;
+    }
+    result.moveFirst();
+    return result;
+}
+
+} // namespace tessaly::db

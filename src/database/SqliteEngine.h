@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Engine.h"
+#include "SqliteDatabase.h"
+#include "SqliteDialect.h"
+#include "SqliteStatement.h"
+
+#include <QHash>
+#include <unordered_map>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace tessaly::db {
+
+// The embedded laboratory: FOLDER/<Initial Catalog>.db as SQLite's main
+// database with FOLDER/patient_data.db attached as "patient_data".
+//
+// SQLite has no stored procedures, so the laboratory keeps each procedure as
+// rows of main.tessaly_procedure(name, step, body): one statement per step,
+// run in step order with the call's values bound to ?1..?N. A procedure's
+// statements are prepared on its first call and reused by every later call
+// on this connection.
+class SqliteEngine : public Engine
+{
+public:
+    // Both files must exist: a missing laboratory is an error, never created.
+    // `initialCatalog` must be a plain name (letters, digits, "_", "-", " "),
+    // since it becomes a file name.
+    SqliteEngine(const QString &folder, const QString &initialCatalog);
+    ~SqliteEngine() override;
+
+    static constexpr int BusyTimeoutMs = 5000;
+    static QString patientDatabaseName() { return QStringLiteral("patient_data"); }
+
+    const Dialect &dialect() const override { return m_dialect; }
+
+    void beginTrans() override;
+    void commitTrans() override;
+    void rollbackTrans() override;
+    bool inTransaction() const override;
+
+    Recordset execute(const QString &sql, const QList<Value> &parameters) override;
+    Recordset callProcedure(const QString &database, const QString &procedure,
+                            const QList<Value> &parameters) override;
+
+private:
+    using Steps = std::vector<std::unique_ptr<SqliteStatement>>;
+    const Steps &procedureSteps(const QString &procedure);
+    std::shared_ptr<SqliteStatement> cachedStatement(const QString &sql);
+
+    // Declared first so that it is destroyed last, after every statement.
+    SqliteDatabase m_database;
+    SqliteDialect m_dialect;
+    QHash<QString, std::shared_ptr<SqliteStatement>> m_statements;
+    std::unordered_map<QString, Steps> m_procedures;
+    std::unique_ptr<SqliteStatement> m_findProcedure;
+    std::unique_ptr<SqliteStatement> m_beginCall;
+    std::unique_ptr<SqliteStatement> m_endCall;
+};
+
+} // namespace tessaly::db

@@ -1,0 +1,160 @@
+#include "SqliteStatement.h"
+
+#include "DatabaseErrors.h"
+#include "SqliteDatabase.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+namespace tessaly::db {
+
+namespace {
+
+const QString DateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// Resets the statement and clears its bindings when a run ends, however it ends.
+class ResetGuard
+{
+public:
+    explicit ResetGuard(sqlite3_stmt *statement) : m_statement(statement) {}
+    ~ResetGuard()
+    {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+    ResetGuard(const ResetGuard &) = delete;
+    ResetGuard &operator=(const ResetGuard &) = delete;
+
+private:
+    sqlite3_stmt *m_statement;
+};
+
+bool onlyBlanks(const char *text)
+{
+    for (; *text; ++text) {
+        if (!QChar::isSpace(uchar(*text)) && *text != ';')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void SqliteStatement::Finalizer::operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+
+SqliteStatement::SqliteStatement(SqliteDatabase &database, const QString &sql) : m_database(database)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v3(database.handle(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                           &statement, &tail)
+        != SQLITE_OK)
+        database.fail({});
+    m_statement.reset(statement);
+    if (!statement)
+        throw DatabaseError::providerError(QStringLiteral("The command text holds no statement."));
+    if (tail && !onlyBlanks(tail)) {
+        // What follows may still be only comments.
+        sqlite3_stmt *next = nullptr;
+        const int rc = sqlite3_prepare_v2(database.handle(), tail, -1, &next, nullptr);
+        sqlite3_finalize(next);
+        if (rc != SQLITE_OK || next)
+            throw DatabaseError::providerError(QStringLiteral("The command text holds more than one statement."));
+    }
+}
+
+int SqliteStatement::parameterCount() const { return sqlite3_bind_parameter_count(m_statement.get()); }
+
+bool SqliteStatement::returnsRows() const { return sqlite3_column_count(m_statement.get()) > 0; }
+
+Recordset SqliteStatement::run(const QList<Value> &parameters, const QString &context)
+{
+    sqlite3_stmt *statement = m_statement.get();
+    const ResetGuard guard(statement);
+    const int count = parameterCount();
+    for (int i = 1; i <= count; ++i)
+        bind(i, i <= parameters.size() ? parameters.at(i - 1) : Value::null());
+
+    QStringList columns;
+    const int columnCount = sqlite3_column_count(statement);
+    for (int c = 0; c < columnCount; ++c)
+        columns << QString::fromUtf8(sqlite3_column_name(statement, c));
+
+    QList<QList<Value>> rows;
+    for (;;) {
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            m_database.fail(context);
+        if (columnCount > 0)
+            rows.append(currentRow());
+    }
+    return Recordset(columns, rows);
+}
+
+void SqliteStatement::bind(int index, const Value &value)
+{
+    sqlite3_stmt *statement = m_statement.get();
+    int rc = SQLITE_OK;
+    switch (value.kind()) {
+    case Value::Kind::Null:
+        rc = sqlite3_bind_null(statement, index);
+        break;
+    case Value::Kind::Integer:
+        rc = sqlite3_bind_int64(statement, index, value.toInteger());
+        break;
+    case Value::Kind::Real:
+        rc = sqlite3_bind_double(statement, index, value.toDouble());
+        break;
+    case Value::Kind::Text:
+    case Value::Kind::DateTime: {
+        // toText gives a date-time in the stored ISO form. An empty text must
+        // stay an empty text: SQLite binds a null pointer as NULL.
+        const QByteArray utf8 = value.toText().toUtf8();
+        static const char empty[] = "";
+        rc = sqlite3_bind_text(statement, index, utf8.isEmpty() ? empty : utf8.constData(), int(utf8.size()),
+                               SQLITE_TRANSIENT);
+        break;
+    }
+    }
+    if (rc != SQLITE_OK)
+        m_database.fail(QStringLiteral("Cannot bind parameter %1").arg(index));
+}
+
+QList<Value> SqliteStatement::currentRow() const
+{
+    sqlite3_stmt *statement = m_statement.get();
+    const int columnCount = sqlite3_column_count(statement);
+    QList<Value> row;
+    row.reserve(columnCount);
+    for (int c = 0; c < columnCount; ++c) {
+        switch (sqlite3_column_type(statement, c)) {
+        case SQLITE_INTEGER:
+            row.append(Value(int64_t(sqlite3_column_int64(statement, c))));
+            break;
+        case SQLITE_FLOAT:
+            row.append(Value(sqlite3_column_double(statement, c)));
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const auto *data = static_cast<const char *>(
+                sqlite3_column_type(statement, c) == SQLITE_TEXT
+                    ? static_cast<const void *>(sqlite3_column_text(statement, c))
+                    : sqlite3_column_blob(statement, c));
+            const int bytes = sqlite3_column_bytes(statement, c);
+            row.append(Value(QString::fromUtf8(data, bytes)));
+            break;
+        }
+        default:
+            row.append(Value::null());
+            break;
+        }
+    }
+    return row;
+}
+
+} // namespace tessaly::db

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Recordset.h"
+#include "Value.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+struct sqlite3_stmt;
+
+namespace tessaly::db {
+
+class SqliteDatabase;
+
+// One prepared statement, kept for reuse: every run binds afresh and leaves
+// the statement reset with its bindings cleared, also when it fails, so a
+// cached statement never holds a read lock or a value of an earlier call.
+class SqliteStatement
+{
+public:
+    // Throws a provider error when `sql` does not hold exactly one statement.
+    SqliteStatement(SqliteDatabase &database, const QString &sql);
+
+    int parameterCount() const;
+    // Whether the statement has result columns (a SELECT, a pragma that
+    // answers, a statement with RETURNING).
+    bool returnsRows() const;
+
+    // Binds `parameters` to ?1..?N: a placeholder beyond the values given binds
+    // Null and values beyond the statement's placeholders are ignored. Then
+    // runs the statement to its end and returns its rows. A failure throws a
+    // provider error of `context` and the engine's message.
+    Recordset run(const QList<Value> &parameters, const QString &context = {});
+
+private:
+    struct Finalizer
+    {
+        void operator()(sqlite3_stmt *statement) const;
+    };
+    void bind(int index, const Value &value);
+    QList<Value> currentRow() const;
+
+    SqliteDatabase &m_database;
+    std::unique_ptr<sqlite3_stmt, Finalizer> m_statement;
+};
+
+} // namespace tessaly::db

@@ -1,0 +1,258 @@
+// Each call of the laboratory contract reaches the right table or procedure
+// with its values bound in order. The procedures of this small laboratory
+// record the values they receive.
+#include "TestEnvironment.h"
+#include "TinyLaboratory.h"
+#include "database/Connection.h"
+#include "database/LabContract.h"
+#include "database/LaboratoryBuilder.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tessaly::db::Connection;
+using tessaly::db::LaboratoryBuilder;
+using tessaly::db::Recordset;
+using tessaly::db::Value;
+using tessaly::testing::TinyLaboratory;
+namespace Lab = tessaly::db::LabContract;
+
+const char *Schema = R"sql(
+CREATE TABLE tessaly_procedure (name TEXT NOT NULL COLLATE NOCASE, step INTEGER NOT NULL, body TEXT NOT NULL,
+                                PRIMARY KEY (name, step));
+CREATE TABLE patient_data.tbHospitalInfo (Title TEXT, Company TEXT, address1 TEXT, FaxPath TEXT);
+CREATE TABLE tbLabInstrumentHemaWorkList (InstrumentID TEXT, refnum TEXT, orderdate TEXT, SampleNumber TEXT);
+CREATE TABLE tbLabInstrumentDLHemaResult (InstrumentID TEXT, refnum TEXT, Resultdate TEXT, SampleNum TEXT);
+CREATE TABLE tbLabLogbook (RequestNum TEXT);
+CREATE TABLE tbLabMaster (RequestNum TEXT, FaxResult TEXT, EmailResult TEXT, Other TEXT);
+CREATE TABLE call_log (id INTEGER PRIMARY KEY, name TEXT, args TEXT, types TEXT);
+)sql";
+
+// Every procedure records its name, its first twelve values (as a JSON
+// array) and their types, and returns them too.
+QString recordingProcedures()
+{
+    QStringList args, types;
+    for (int i = 1; i <= 12; ++i) {
+        args << QStringLiteral("?%1").arg(i);
+        types << QStringLiteral("typeof(?%1)").arg(i);
+    }
+    const QString body = QStringLiteral("INSERT INTO call_log(name, args, types) VALUES (''%1'', json_array(")
+        + args.join(u',') + QStringLiteral("), json_array(") + types.join(u',') + QStringLiteral("))");
+    QString script;
+    for (const char *name :
+         {"Lab_Get_PatientInformation", "sp_InstrumentGetAxsymSample", "Lab_GetResultWithCutOff",
+          "Lab_FormMaker_FillExams", "Lab_ResultEntryDLL_SaveToLogbook", "Lab_SaveWithCutOff",
+          "Lab_UpdateDLHemaResult", "LAB_Save_VerifyResults", "sp_InstrumentGetHemaSampleNum"}) {
+        script += QStringLiteral("INSERT INTO tessaly_procedure VALUES ('%1', 1, '%2');\n")
+                      .arg(QString::fromLatin1(name), body.arg(QString::fromLatin1(name)));
+    }
+    // The reading procedures answer with a row.
+    for (const char *name : {"Lab_Get_PatientInformation", "sp_InstrumentGetAxsymSample", "Lab_GetResultWithCutOff",
+                             "Lab_FormMaker_FillExams", "sp_InstrumentGetHemaSampleNum"})
+        script += QStringLiteral("INSERT INTO tessaly_procedure VALUES ('%1', 2, "
+                                 "'SELECT ''%1'' AS answeredBy, ?1 AS first');\n")
+                      .arg(QString::fromLatin1(name));
+    return script;
+}
+
+const char *Demo = R"sql(
+INSERT INTO patient_data.tbHospitalInfo VALUES ('St. Brigid''s', 'Company', 'Street 1', '/tmp/fax');
+INSERT INTO tbLabInstrumentHemaWorkList VALUES ('AX1', 'R-1', '2024-03-05', '101'),
+    ('AX2', 'R-1', '2024-03-05', '201'), ('AX1', 'R-2', '2024-03-05', '102'), ('AX10', 'R-1', '2024-03-05', '110');
+INSERT INTO tbLabInstrumentDLHemaResult VALUES ('AX1', 'R-1', '2024-03-05 08:00:00', '101'),
+    ('AX2', 'R-1', '2024-03-05 08:00:00', '201');
+INSERT INTO tbLabLogbook VALUES ('24001');
+INSERT INTO tbLabMaster VALUES ('24001', 'Y', 'N', 'x'), ('24002', NULL, 'Y', 'x');
+)sql";
+
+class LabContractTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString scripts = m_env.filePath(QStringLiteral("scripts"));
+        TinyLaboratory::writeScripts(scripts, QString::fromUtf8(Schema), recordingProcedures(), QString::fromUtf8(Demo));
+        LaboratoryBuilder::create(m_env.filePath(QStringLiteral("lab")), true, scripts);
+        m_conn.open(LaboratoryBuilder::connectionString(m_env.filePath(QStringLiteral("lab"))));
+    }
+
+    // The one recorded call: its name, values and value types.
+    struct Call
+    {
+        QString name;
+        QStringList args;
+        QStringList types;
+    };
+    Call lastCall()
+    {
+        const Recordset rs = m_conn.execute(QStringLiteral("SELECT name, args, types FROM call_log ORDER BY id DESC LIMIT 1"));
+        EXPECT_EQ(rs.recordCount(), 1);
+        Call call;
+        call.name = rs.field(0).toText();
+        for (const auto &v : QJsonDocument::fromJson(rs.field(1).toText().toUtf8()).array())
+            call.args << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+        for (const auto &v : QJsonDocument::fromJson(rs.field(2).toText().toUtf8()).array())
+            call.types << v.toString();
+        return call;
+    }
+    QStringList sent(int count)
+    {
+        const Call call = lastCall();
+        for (int i = count; i < call.args.size(); ++i)
+            EXPECT_EQ(call.args.at(i), QStringLiteral("<null>")) << "value " << i + 1 << " of " << call.name.toStdString();
+        // Every value goes as text.
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(call.types.at(i), QStringLiteral("text")) << "value " << i + 1;
+        return call.args.mid(0, count);
+    }
+
+    tessaly::testing::TestEnvironment m_env;
+    Connection m_conn;
+};
+
+TEST_F(LabContractTest, HospitalInfoReadsThePatientDatabase)
+{
+    const Recordset rs = Lab::hospitalInfo(m_conn);
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.field(QStringLiteral("Title")).toText(), QStringLiteral("St. Brigid's"));
+    EXPECT_EQ(rs.field(QStringLiteral("FaxPath")).toText(), QStringLiteral("/tmp/fax"));
+}
+
+struct WorkListCase
+{
+    const char *name;
+    const char *pattern;
+    const char *refNum;
+    QStringList hemaSamples;
+    QStringList downloadedSamples;
+};
+
+class InstrumentTableTest : public LabContractTest, public ::testing::WithParamInterface<WorkListCase>
+{};
+
+TEST_P(InstrumentTableTest, MatchesThePatternAsGivenAndTheRefNum)
+{
+    const WorkListCase &c = GetParam();
+    const auto samples = [](Recordset rs, const char *column) {
+        QStringList found;
+        for (; !rs.eof(); rs.moveNext())
+            found << rs.field(QString::fromLatin1(column)).toText();
+        found.sort();
+        return found;
+    };
+    EXPECT_EQ(samples(Lab::hemaWorkList(m_conn, QString::fromUtf8(c.pattern), QString::fromUtf8(c.refNum)),
+                      "SampleNumber"),
+              c.hemaSamples);
+    EXPECT_EQ(samples(Lab::downloadedHemaResults(m_conn, QString::fromUtf8(c.pattern), QString::fromUtf8(c.refNum)),
+                      "SampleNum"),
+              c.downloadedSamples);
+}
+
+const WorkListCase workListCases[] = {
+    {"Exact", "AX1", "R-1", {"101"}, {"101"}},
+    {"Wildcard", "AX%", "R-1", {"101", "110", "201"}, {"101", "201"}},
+    {"SingleCharWildcard", "AX_", "R-1", {"101", "201"}, {"101", "201"}},
+    {"OtherRefNum", "AX1", "R-2", {"102"}, {}},
+    {"QuoteInValues", "AX1' OR '1'='1", "R-1' OR '1'='1", {}, {}},
+    {"Nothing", "", "", {}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(LabContract, InstrumentTableTest, ::testing::ValuesIn(workListCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LabContractTest, LogbookHasRequest)
+{
+    EXPECT_TRUE(Lab::logbookHasRequest(m_conn, QStringLiteral("24001")));
+    EXPECT_FALSE(Lab::logbookHasRequest(m_conn, QStringLiteral("24002")));
+    EXPECT_FALSE(Lab::logbookHasRequest(m_conn, QStringLiteral("24001' OR '1'='1")));
+}
+
+TEST_F(LabContractTest, MasterDeliveryMarks)
+{
+    const Recordset rs = Lab::masterDeliveryMarks(m_conn, QStringLiteral("24002"));
+    EXPECT_EQ(rs.columns(), (QStringList{"RequestNum", "FaxResult", "EmailResult"}));
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_TRUE(rs.field(QStringLiteral("FaxResult")).isNull());
+    EXPECT_EQ(rs.field(QStringLiteral("EmailResult")).toText(), QStringLiteral("Y"));
+    EXPECT_EQ(Lab::masterDeliveryMarks(m_conn, QStringLiteral("99999")).recordCount(), 0);
+}
+
+TEST_F(LabContractTest, ReadingProceduresPassTheirValuesInOrder)
+{
+    Recordset rs = Lab::patientInformation(m_conn, QStringLiteral("24001"));
+    EXPECT_EQ(rs.field(QStringLiteral("answeredBy")).toText(), QStringLiteral("Lab_Get_PatientInformation"));
+    EXPECT_EQ(sent(1), QStringList{"24001"});
+
+    rs = Lab::resultWithCutOff(m_conn, QStringLiteral("24002"));
+    EXPECT_EQ(rs.field(QStringLiteral("answeredBy")).toText(), QStringLiteral("Lab_GetResultWithCutOff"));
+    EXPECT_EQ(sent(1), QStringList{"24002"});
+
+    rs = Lab::formMakerFillExams(m_conn, QStringLiteral("24003"), QStringLiteral("2"));
+    EXPECT_EQ(rs.field(QStringLiteral("answeredBy")).toText(), QStringLiteral("Lab_FormMaker_FillExams"));
+    EXPECT_EQ(sent(2), (QStringList{"24003", "2"}));
+
+    rs = Lab::instrumentHemaSampleNum(m_conn, QStringLiteral("0"), QStringLiteral("03/05/2024"), QStringLiteral("AX1"),
+                                      QStringLiteral("o'brien"));
+    EXPECT_EQ(rs.field(QStringLiteral("answeredBy")).toText(), QStringLiteral("sp_InstrumentGetHemaSampleNum"));
+    EXPECT_EQ(sent(4), (QStringList{"0", "03/05/2024", "AX1", "o'brien"}));
+}
+
+TEST_F(LabContractTest, AxsymSampleSendsTheRefNumOnlyWhenGiven)
+{
+    Recordset rs = Lab::instrumentAxsymSample(m_conn, QStringLiteral("1"), QStringLiteral("03/05/2024"),
+                                              QStringLiteral("AX1"), QStringLiteral("101"),
+                                              QString::fromUtf8("MÜLLER, HANS"), Value(QStringLiteral("R-1")));
+    EXPECT_EQ(rs.field(QStringLiteral("first")).toText(), QStringLiteral("1"));
+    EXPECT_EQ(sent(6), (QStringList{"1", "03/05/2024", "AX1", "101", QString::fromUtf8("MÜLLER, HANS"), "R-1"}));
+
+    Lab::instrumentAxsymSample(m_conn, QStringLiteral("3"), QStringLiteral("03/05/2024"), QStringLiteral("AX1"),
+                               QStringLiteral("101"), QString());
+    EXPECT_EQ(sent(5), (QStringList{"3", "03/05/2024", "AX1", "101", ""}));
+}
+
+TEST_F(LabContractTest, SavingProceduresPassTheirValuesInOrder)
+{
+    const QDateTime submitted(QDate(2024, 3, 5), QTime(9, 15));
+    Lab::saveToLogbook(m_conn, QStringLiteral("24001"), QStringLiteral("S"), QStringLiteral("E7"), Value(submitted),
+                       Value::null(), QStringLiteral("A-17"));
+    Call call = lastCall();
+    EXPECT_EQ(call.name, QStringLiteral("Lab_ResultEntryDLL_SaveToLogbook"));
+    EXPECT_EQ(call.args.mid(0, 7),
+              (QStringList{"24001", "S", "E7", "2024-03-05 09:15:00", "<null>", "A-17", "<null>"}));
+
+    Lab::CutOffRow row;
+    row.accessionNum = QStringLiteral("A-17");
+    row.submitted = Value(submitted);
+    row.lraLogged = Value(QDateTime(QDate(2024, 3, 4), QTime(8, 0)));
+    row.requestNum = QStringLiteral("24002");
+    row.itemId = QStringLiteral("HBSAG");
+    row.formType = QStringLiteral("5");
+    row.examName = QStringLiteral("HBsAg");
+    row.patientValue = QStringLiteral("0.47");
+    row.cutOffValue = QStringLiteral("1.00");
+    row.result = QStringLiteral("NON-REACTIVE");
+    row.remarks = QStringLiteral("O'Brien's");
+    row.rowNumber = QStringLiteral("3");
+    Lab::saveWithCutOff(m_conn, row);
+    EXPECT_EQ(lastCall().name, QStringLiteral("Lab_SaveWithCutOff"));
+    EXPECT_EQ(sent(12), (QStringList{"A-17", "2024-03-05 09:15:00", "2024-03-04 08:00:00", "24002", "HBSAG", "5",
+                                     "HBsAg", "0.47", "1.00", "NON-REACTIVE", "O'Brien's", "3"}));
+
+    Lab::updateDownloadedHemaResult(m_conn, QStringLiteral("2"), QStringLiteral("101"), QStringLiteral("24001"),
+                                    QStringLiteral("E7"), QStringLiteral("03/05/2024"), QStringLiteral("AX1"));
+    EXPECT_EQ(lastCall().name, QStringLiteral("Lab_UpdateDLHemaResult"));
+    EXPECT_EQ(sent(6), (QStringList{"2", "101", "24001", "E7", "03/05/2024", "AX1"}));
+
+    Lab::saveVerifyResults(m_conn, QStringLiteral("24001"), QStringLiteral("E7"), QStringLiteral("SUP1"));
+    EXPECT_EQ(lastCall().name, QStringLiteral("LAB_Save_VerifyResults"));
+    EXPECT_EQ(sent(3), (QStringList{"24001", "E7", "SUP1"}));
+}
+
+} // namespace

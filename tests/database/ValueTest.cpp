@@ -1,0 +1,123 @@
+// Conversions of database values and the embedded engine's names.
+#include "automation/AutomationError.h"
+#include "database/SqliteDialect.h"
+#include "database/Value.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using tessaly::automation::AutomationError;
+using tessaly::db::SqliteDialect;
+using tessaly::db::Value;
+
+struct ConversionCase
+{
+    const char *name;
+    Value value;
+    const char *text;
+    std::optional<double> number; // nullopt: the conversion fails with `error`
+    int error;
+};
+
+class ValueConversionTest : public ::testing::TestWithParam<ConversionCase>
+{};
+
+TEST_P(ValueConversionTest, ConvertsOrFailsWithTheAutomationError)
+{
+    const ConversionCase &c = GetParam();
+    EXPECT_EQ(c.value.toText(), QString::fromUtf8(c.text));
+    if (c.number) {
+        EXPECT_DOUBLE_EQ(c.value.toDouble(), *c.number);
+    } else {
+        try {
+            c.value.toDouble();
+            FAIL() << "converted";
+        } catch (const AutomationError &e) {
+            EXPECT_EQ(e.number(), c.error);
+        }
+    }
+}
+
+const ConversionCase conversionCases[] = {
+    {"Null", Value::null(), "", std::nullopt, 94},
+    {"EmptyText", Value(QString()), "", std::nullopt, 13},
+    {"Integer", Value(42), "42", 42.0, 0},
+    {"Real", Value(0.1), "0.1", 0.1, 0},
+    {"NumericText", Value(QStringLiteral(" 1.25 ")), " 1.25 ", 1.25, 0},
+    {"WordText", Value(QStringLiteral("REACTIVE")), "REACTIVE", std::nullopt, 13},
+    {"DateTime", Value(QDateTime(QDate(1900, 1, 1), QTime(12, 0))), "1900-01-01 12:00:00", 2.5, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Value, ValueConversionTest, ::testing::ValuesIn(conversionCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Value, IntegerRoundsHalvesToEvenAndOverflows)
+{
+    EXPECT_EQ(Value(2.5).toInteger(), 2);
+    EXPECT_EQ(Value(3.5).toInteger(), 4);
+    EXPECT_EQ(Value(QStringLiteral("12")).toInteger(), 12);
+    EXPECT_EQ(Value(int64_t(9007199254740993)).toInteger(), int64_t(9007199254740993));
+    try {
+        Value(1e300).toInteger();
+        FAIL();
+    } catch (const AutomationError &e) {
+        EXPECT_EQ(e.number(), 6);
+    }
+}
+
+TEST(Value, DateTimeFromIsoTextAndAutomationDate)
+{
+    const QDateTime expected(QDate(2024, 3, 5), QTime(9, 15, 42));
+    EXPECT_EQ(Value(QStringLiteral("2024-03-05 09:15:42")).toDateTime(), expected);
+    EXPECT_EQ(Value(QStringLiteral("2024-03-05T09:15:42")).toDateTime(), expected);
+    EXPECT_EQ(Value(QStringLiteral("2024-03-05")).toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+    EXPECT_EQ(Value(2.5).toDateTime(), QDateTime(QDate(1900, 1, 1), QTime(12, 0)));
+    EXPECT_EQ(Value(Value(expected).toDouble()).toDateTime(), expected);
+    EXPECT_THROW(Value(QStringLiteral("03/05/2024")).toDateTime(), AutomationError);
+    EXPECT_THROW(Value::null().toDateTime(), AutomationError);
+}
+
+TEST(Value, NullDiffersFromEmptyText)
+{
+    EXPECT_FALSE(Value::null() == Value(QString()));
+    EXPECT_TRUE(Value(QString()) == Value(QStringLiteral("")));
+    EXPECT_EQ(Value(QString()).kind(), Value::Kind::Text);
+}
+
+struct NameCase
+{
+    const char *database;
+    const char *object;
+    const char *expected;
+};
+
+class QualifiedNameTest : public ::testing::TestWithParam<NameCase>
+{};
+
+TEST_P(QualifiedNameTest, NamesTheObjectInItsSqliteDatabase)
+{
+    const SqliteDialect dialect(QStringLiteral("LABORATORY"));
+    EXPECT_EQ(dialect.qualifiedName(QString::fromUtf8(GetParam().database), QString::fromUtf8(GetParam().object)),
+              QString::fromUtf8(GetParam().expected));
+}
+
+const NameCase nameCases[] = {
+    {"patient_data", "tbHospitalInfo", "patient_data.tbHospitalInfo"},
+    {"LABORATORY", "tbLabLogbook", "main.tbLabLogbook"},
+    {"Laboratory", "tbLabMaster", "main.tbLabMaster"},
+    {"laboratory", "tblablogbook", "main.tblablogbook"},
+    {"", "tbLabInstrumentHemaWorkList", "main.tbLabInstrumentHemaWorkList"},
+    {"LABORATORY", "order", "main.\"order\""},
+    {"LABORATORY", "Lab#", "main.\"Lab#\""},
+    {"LABORATORY", "a\"b", "main.\"a\"\"b\""},
+    {"other db", "x", "\"other db\".x"},
+};
+
+INSTANTIATE_TEST_SUITE_P(SqliteDialect, QualifiedNameTest, ::testing::ValuesIn(nameCases));
+
+} // namespace
