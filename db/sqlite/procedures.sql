@@ -207,7 +207,9 @@ ORDER BY e.SortOrder, exam.SortOrder, e.ExamId
 
 -- Takes a request into the logbook: ?1 request number, ?2 remarks,
 -- ?3 employee, ?4 date-time submitted, ?5 LRA date-time, ?6 accession
--- number. A blank request number (an empty grid row) logs nothing.
+-- number. A request is logged once: a second call for it (the request
+-- number written with blanks, say) adds nothing. A blank request number (an
+-- empty grid row) logs nothing.
 INSERT INTO tessaly_procedure(name, step, body) VALUES ('Lab_ResultEntryDLL_SaveToLogbook', 1, '
 INSERT INTO tbLabLogbook (RequestNum, Remarks, EmployeeCode, DateSubmitted, LRALogged, AccessionNum)
 SELECT trim(?1),
@@ -217,6 +219,7 @@ SELECT trim(?1),
        COALESCE(datetime(trim(?5)), ?5),
        ?6
 WHERE trim(COALESCE(?1, '''')) <> ''''
+  AND NOT EXISTS (SELECT 1 FROM tbLabLogbook l WHERE l.RequestNum = trim(?1))
 ');
 
 -- Saves one row of a cut-off form: ?1 accession number, ?2 date-time

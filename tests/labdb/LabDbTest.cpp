@@ -368,6 +368,16 @@ TEST_F(LaboratoryTest, SaveWritesTheLogbookAndTheRowsThatTheCutOffViewReadsBack)
     EXPECT_EQ(log.field(4).toText(), QString());
 }
 
+TEST_F(LaboratoryTest, ARequestIsLoggedOnce)
+{
+    for (const QString &requestNum : {QStringLiteral("24001"), QStringLiteral(" 24001 "), QStringLiteral("24001")})
+        Lab::saveToLogbook(conn(), requestNum, QString(), QStringLiteral("MT001"), Value(), Value(), QString());
+    EXPECT_EQ(query(QStringLiteral("SELECT RequestNum FROM tbLabLogbook WHERE trim(RequestNum) = '24001'"))
+                  .recordCount(),
+              1);
+    EXPECT_TRUE(Lab::logbookHasRequest(conn(), QStringLiteral("24001")));
+}
+
 TEST_F(LaboratoryTest, SavingTheGridAgainReplacesItsRows)
 {
     const QString request = QStringLiteral("24002");
