@@ -1,0 +1,164 @@
+#include "Report.h"
+
+#include "PagePainter.h"
+#include "ReportComposer.h"
+#include "ReportDataSource.h"
+#include "ReportErrors.h"
+
+#include "settings/SettingsStore.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+
+namespace tessaly::reporting {
+
+namespace {
+
+constexpr int PdfResolution = 600;
+const QString PdfPrinterPrefix = QStringLiteral("pdf:");
+
+void preparePdfWriter(QPdfWriter &writer, const ReportTemplate &reportTemplate)
+{
+    writer.setResolution(PdfResolution);
+    writer.setTitle(reportTemplate.title);
+    writer.setCreator(QStringLiteral("Tessaly"));
+    writer.setPageLayout(reportTemplate.fullPageLayout());
+}
+
+QString configuredPrinter()
+{
+    return settings::SettingsStore::read(QStringLiteral("Tessaly"), QStringLiteral("Reporting"),
+                                         QStringLiteral("Printer"))
+        .trimmed();
+}
+
+QPrinterInfo printerNamed(const QString &name)
+{
+    if (name.isEmpty()) {
+        const QPrinterInfo standard = QPrinterInfo::defaultPrinter();
+        if (standard.isNull())
+            throw ReportError::make(ReportError::PrinterError,
+                                    QStringLiteral("No printer is available: the setting (Tessaly, Reporting, Printer) "
+                                                   "names none and the system has no default printer."));
+        return standard;
+    }
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    if (info.isNull())
+        throw ReportError::make(ReportError::PrinterError,
+                                QStringLiteral("The printer \"%1\" is not available.").arg(name));
+    return info;
+}
+
+} // namespace
+
+Report::Report(ReportTemplate reportTemplate)
+    : m_template(std::move(reportTemplate)), m_displayPrintTimestamp(m_template.displayPrintTimestamp)
+{
+    for (const TemplateTable &table : m_template.tables)
+        m_tables.emplace_back(table.name, table.location, table.arguments);
+    for (const QString &name : m_template.parameterNames)
+        m_parameters.emplace_back(name);
+}
+
+RenderedReport Report::renderTo(QPagedPaintDevice &device) const
+{
+    const std::vector<db::Recordset> data = ReportDataSource::fetch(m_tables, m_parameters);
+    const ReportComposer composer(*this, data, QDateTime::currentDateTime());
+    return PagePainter::paint(m_template, composer, device);
+}
+
+RenderedReport Report::renderPdf() const
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    RenderedReport result;
+    {
+        QPdfWriter writer(&buffer);
+        preparePdfWriter(writer, m_template);
+        result = renderTo(writer);
+    }
+    result.pdf = buffer.data();
+    return result;
+}
+
+// Written to a temporary file beside the target and renamed over it, so a
+// failure never leaves half a PDF where a fax program may pick it up.
+void Report::writePdfFile(const QString &path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError::make(ReportError::FileAccess,
+                                QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        preparePdfWriter(writer, m_template);
+        renderTo(writer);
+    }
+    if (!file.commit())
+        throw ReportError::make(ReportError::FileAccess,
+                                QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
+    if (!QFileInfo::exists(path))
+        throw ReportError::make(ReportError::FileAccess, QStringLiteral("The file %1 was not written.").arg(path));
+}
+
+void Report::printOut(bool promptUser) const
+{
+    const QString name = configuredPrinter();
+    if (name.startsWith(PdfPrinterPrefix, Qt::CaseInsensitive)) {
+        const QString path = name.mid(PdfPrinterPrefix.size()).trimmed();
+        if (path.isEmpty())
+            throw ReportError::make(ReportError::PrinterError,
+                                    QStringLiteral("The printer \"%1\" names no PDF file.").arg(name));
+        writePdfFile(path);
+        return;
+    }
+
+    QPrinter printer(printerNamed(name), QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setPageLayout(m_template.fullPageLayout());
+    printer.setDocName(m_template.title);
+    printer.setCreator(QStringLiteral("Tessaly"));
+    if (promptUser) {
+        QPrintDialog dialog(&printer);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
+    if (!printer.isValid())
+        throw ReportError::make(ReportError::PrinterError,
+                                QStringLiteral("The printer \"%1\" cannot print.").arg(printer.printerName()));
+    renderTo(printer);
+}
+
+void Report::exportReport(bool promptUser)
+{
+    if (m_exportOptions.destinationType() != ExportOptions::DestinationDiskFile)
+        throw ReportError::make(ReportError::InvalidArgument,
+                                QStringLiteral("Export destination %1 is not supported; destination %2 (disk file) is.")
+                                    .arg(m_exportOptions.destinationType())
+                                    .arg(ExportOptions::DestinationDiskFile));
+    if (m_exportOptions.formatType() != ExportOptions::FormatPortableDocument)
+        throw ReportError::make(ReportError::InvalidArgument,
+                                QStringLiteral("Export format %1 is not supported; format %2 (PDF) is.")
+                                    .arg(m_exportOptions.formatType())
+                                    .arg(ExportOptions::FormatPortableDocument));
+    if (promptUser) {
+        const QString chosen = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Export Report"),
+                                                            m_exportOptions.diskFileName(),
+                                                            QStringLiteral("PDF files (*.pdf)"));
+        if (chosen.isEmpty())
+            return;
+        m_exportOptions.setDiskFileName(chosen);
+    }
+    if (m_exportOptions.diskFileName().trimmed().isEmpty())
+        throw ReportError::make(ReportError::InvalidArgument, QStringLiteral("The export has no disk file name."));
+    writePdfFile(m_exportOptions.diskFileName());
+}
+
+} // namespace tessaly::reporting

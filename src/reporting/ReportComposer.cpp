@@ -1,0 +1,123 @@
+#include "ReportComposer.h"
+
+#include "Report.h"
+
+#include <kainjow/mustache.hpp>
+
+#include <QLocale>
+
+namespace tessaly::reporting {
+
+namespace mustache = kainjow::mustache;
+
+struct ReportComposer::Data
+{
+    mustache::data root;
+};
+
+namespace {
+
+std::string utf8(const QString &text) { return text.toStdString(); }
+
+mustache::data rowData(const db::Recordset &rows, const QList<db::Value> &row)
+{
+    mustache::data object;
+    for (int column = 0; column < rows.columnCount(); ++column)
+        object.set(utf8(rows.columns().at(column)), utf8(row.at(column).toText()));
+    return object;
+}
+
+mustache::data tableData(const db::Recordset &rows)
+{
+    mustache::data list{mustache::data::type::list};
+    for (const QList<db::Value> &row : rows.rows())
+        list.push_back(rowData(rows, row));
+    return list;
+}
+
+QString render(const QString &section, const mustache::data &data)
+{
+    mustache::mustache compiled(utf8(section));
+    return QString::fromStdString(compiled.render(data));
+}
+
+} // namespace
+
+ReportComposer::ReportComposer(const Report &report, const std::vector<db::Recordset> &tables,
+                               const QDateTime &printedAt)
+    : m_report(report), m_data(std::make_unique<Data>())
+{
+    mustache::data &root = m_data->root;
+    root.set("ReportTitle", utf8(report.title()));
+    if (report.displayPrintTimestamp())
+        root.set("PrintTimestamp", utf8(QLocale().toString(printedAt, QLocale::ShortFormat)));
+    if (!report.textPropertyName().isEmpty())
+        root.set(utf8(report.textPropertyName()), utf8(report.textProperty()));
+    for (const ParameterField &field : report.parameterFields())
+        root.set(utf8(field.name()), utf8(field.currentValue().value_or(QString())));
+
+    const auto &tableList = report.tables();
+    for (size_t i = 0; i < tableList.size() && i < tables.size(); ++i)
+        root.set(utf8(tableList[i].name()), tableData(tables[i]));
+
+    const auto &groups = report.reportTemplate().groups;
+    if (!groups)
+        return;
+    for (size_t i = 0; i < tableList.size() && i < tables.size(); ++i) {
+        if (tableList[i].name() != groups->table)
+            continue;
+        const db::Recordset &rows = tables[i];
+        const int column = rows.columnIndex(groups->column);
+        std::vector<mustache::data> groupRows;
+        for (const QList<db::Value> &row : rows.rows()) {
+            const QString name = column < 0 ? QString() : row.at(column).toText();
+            qsizetype index = m_groupNames.indexOf(name);
+            if (index < 0) {
+                index = m_groupNames.size();
+                m_groupNames.append(name);
+                groupRows.emplace_back(mustache::data::type::list);
+            }
+            groupRows[size_t(index)].push_back(rowData(rows, row));
+        }
+        mustache::data list{mustache::data::type::list};
+        for (qsizetype g = 0; g < m_groupNames.size(); ++g) {
+            mustache::data group;
+            group.set("GroupName", utf8(m_groupNames.at(g)));
+            group.set("Rows", groupRows[size_t(g)]);
+            list.push_back(group);
+        }
+        root.set("Groups", list);
+    }
+}
+
+ReportComposer::~ReportComposer() = default;
+
+QString ReportComposer::body() const { return render(m_report.reportTemplate().body, m_data->root); }
+
+bool ReportComposer::hasPageHeader() const { return !m_report.reportTemplate().pageHeader.trimmed().isEmpty(); }
+
+bool ReportComposer::hasPageFooter() const { return !m_report.reportTemplate().pageFooter.trimmed().isEmpty(); }
+
+QString ReportComposer::renderPageSection(const QString &section, int pageNumber, int pageCount) const
+{
+    // The page values lie over the report's own, without copying its rows.
+    mustache::data page;
+    page.set("PageNumber", utf8(QString::number(pageNumber)));
+    page.set("PageCount", utf8(QString::number(pageCount)));
+    mustache::context<std::string> context(&m_data->root);
+    context.push(&page);
+    mustache::mustache compiled(utf8(section));
+    return QString::fromStdString(compiled.render(context));
+}
+
+QString ReportComposer::pageHeader(int pageNumber, int pageCount) const
+{
+    return renderPageSection(m_report.reportTemplate().pageHeader, pageNumber, pageCount);
+}
+
+QString ReportComposer::pageFooter(int pageNumber, int pageCount) const
+{
+    return renderPageSection(m_report.reportTemplate().pageFooter, pageNumber, pageCount);
+}
+
+} // namespace tessaly::reporting

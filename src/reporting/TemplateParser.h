@@ -1,0 +1,21 @@
+#pragma once
+
+#include "ReportTemplate.h"
+
+#include <QString>
+
+namespace tessaly::reporting {
+
+// Parses the text of a report template. Line-based: directives first, then
+// the sections, each opened by a line "[page-header]", "[page-footer]" or
+// "[body]". Every mustache section is compiled here, so a broken placeholder
+// is reported at open time with its line rather than when printing.
+class TemplateParser
+{
+public:
+    // fileName only names the file in error messages. Throws AutomationError
+    // 321 whose description reads "<file>, line N: <what is wrong>".
+    static ReportTemplate parse(const QString &text, const QString &fileName);
+};
+
+} // namespace tessaly::reporting
