@@ -12,12 +12,17 @@ namespace ErrorNumber {
 constexpr int InvalidProcedureCall = 5;
 constexpr int Overflow = 6;
 constexpr int TypeMismatch = 13;
+constexpr int ErrorLoadingLibrary = 48;
+constexpr int InternalError = 51;
+constexpr int ObjectNotSet = 91;
 constexpr int InvalidUseOfNull = 94;
 constexpr int CannotCreateObject = 429;
 constexpr int ObjectDoesNotSupportMember = 438;
 constexpr int WrongNumberOfArguments = 450;
+constexpr int EntryPointNotFound = 453;
 constexpr int OperationNotAllowedWhenOpen = 3705;
 constexpr int ProviderError = -2147467259; // generic failure of a data provider (E_FAIL)
+constexpr int WrongThread = -2147417842;   // an object used from another thread than its own (RPC_E_WRONG_THREAD)
 }
 
 // An automation error: a number and a description, as a host receives it.

@@ -1,0 +1,54 @@
+#include "AutomationError.h"
+
+namespace tessaly::automation {
+
+AutomationError::AutomationError(int number, QString description, QString source)
+    : m_number(number)
+    , m_description(std::move(description))
+    , m_source(std::move(source))
+    , m_what(QStringLiteral("%1: %2").arg(number).arg(m_description).toStdString())
+{
+}
+
+QString AutomationError::standardDescription(int number)
+{
+    switch (number) {
+    case ErrorNumber::InvalidProcedureCall:
+        return QStringLiteral("Invalid procedure call or argument");
+    case ErrorNumber::Overflow:
+        return QStringLiteral("Overflow");
+    case ErrorNumber::TypeMismatch:
+        return QStringLiteral("Type mismatch");
+    case ErrorNumber::ErrorLoadingLibrary:
+        return QStringLiteral("Error in loading DLL");
+    case ErrorNumber::EntryPointNotFound:
+        return QStringLiteral("Can't find DLL entry point");
+    case ErrorNumber::InternalError:
+        return QStringLiteral("Internal error");
+    case ErrorNumber::ObjectNotSet:
+        return QStringLiteral("Object variable or With block variable not set");
+    case ErrorNumber::InvalidUseOfNull:
+        return QStringLiteral("Invalid use of Null");
+    case ErrorNumber::CannotCreateObject:
+        return QStringLiteral("ActiveX component can't create object");
+    case ErrorNumber::ObjectDoesNotSupportMember:
+        return QStringLiteral("Object doesn't support this property or method");
+    case ErrorNumber::WrongNumberOfArguments:
+        return QStringLiteral("Wrong number of arguments or invalid property assignment");
+    case ErrorNumber::OperationNotAllowedWhenOpen:
+        return QStringLiteral("Operation is not allowed when the object is open.");
+    case ErrorNumber::ProviderError:
+        return QStringLiteral("Unspecified error");
+    case ErrorNumber::WrongThread:
+        return QStringLiteral("The application called an interface that was marshalled for a different thread.");
+    default:
+        return QStringLiteral("Application-defined or object-defined error");
+    }
+}
+
+AutomationError AutomationError::standard(int number, const QString &source)
+{
+    return AutomationError(number, standardDescription(number), source);
+}
+
+} // namespace tessaly::automation
