@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDateEdit>
+
+namespace tessaly::widgets {
+
+// A date picker with a calendar drop-down showing MM/dd/yyyy. Its value is a
+// date without time of day; the zero automation date (30 December 1899) is a
+// value it holds like any other.
+class DatePicker : public QDateEdit
+{
+    Q_OBJECT
+
+public:
+    explicit DatePicker(QWidget *parent = nullptr);
+
+    // Sets the value from a text in "MM/dd/yyyy" form (the form the windows
+    // write with DatePattern). A text that does not read as a date throws
+    // automation error 380, so a caller's start-up fails visibly.
+    void setValueText(const QString &text);
+    QString valueText() const;
+};
+
+} // namespace tessaly::widgets

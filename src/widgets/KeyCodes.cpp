@@ -1,0 +1,66 @@
+#include "KeyCodes.h"
+
+#include <QKeyEvent>
+
+namespace tessaly::widgets {
+
+int KeyCodes::fromQtKey(int qtKey)
+{
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+        return 'A' + (qtKey - Qt::Key_A);
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        return '0' + (qtKey - Qt::Key_0);
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
+        return F1 + (qtKey - Qt::Key_F1);
+    switch (qtKey) {
+    case Qt::Key_Backspace: return Back;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return Tab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return Enter;
+    case Qt::Key_Shift: return Shift;
+    case Qt::Key_Control: return Control;
+    case Qt::Key_Alt: return Menu;
+    case Qt::Key_Escape: return Escape;
+    case Qt::Key_Space: return Space;
+    case Qt::Key_PageUp: return PageUp;
+    case Qt::Key_PageDown: return PageDown;
+    case Qt::Key_End: return End;
+    case Qt::Key_Home: return Home;
+    case Qt::Key_Left: return Left;
+    case Qt::Key_Up: return Up;
+    case Qt::Key_Right: return Right;
+    case Qt::Key_Down: return Down;
+    case Qt::Key_Insert: return Insert;
+    case Qt::Key_Delete: return Delete;
+    default: return 0;
+    }
+}
+
+int KeyCodes::keyCode(const QKeyEvent &event)
+{
+    return fromQtKey(event.key());
+}
+
+int KeyCodes::shiftState(Qt::KeyboardModifiers modifiers)
+{
+    int state = 0;
+    if (modifiers & Qt::ShiftModifier)
+        state |= ShiftMask;
+    if (modifiers & Qt::ControlModifier)
+        state |= CtrlMask;
+    if (modifiers & Qt::AltModifier)
+        state |= AltMask;
+    return state;
+}
+
+int KeyCodes::shiftState(const QKeyEvent &event)
+{
+    // Backtab is Shift+Tab even when the event carries no Shift modifier.
+    int state = shiftState(event.modifiers());
+    if (event.key() == Qt::Key_Backtab)
+        state |= ShiftMask;
+    return state;
+}
+
+} // namespace tessaly::widgets

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "automation/AutomationError.h"
+
+namespace tessaly::widgets {
+
+// Automation error 380 ("Invalid property value") for a picker given a text
+// it cannot read; the description names the picker and the text.
+automation::AutomationError invalidPickerValue(const QString &pickerName, const QString &text);
+
+} // namespace tessaly::widgets

@@ -1,0 +1,39 @@
+#include "RemarksBox.h"
+
+namespace tessaly::widgets {
+
+RemarksBox::RemarksBox(QWidget *parent)
+    : QTextEdit(parent)
+{
+    setAcceptRichText(false);
+    setTabChangesFocus(true);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &RemarksBox::caretMoved);
+    connect(this, &QTextEdit::selectionChanged, this, &RemarksBox::caretMoved);
+}
+
+void RemarksBox::setText(const QString &text)
+{
+    m_settingText = true;
+    setPlainText(text);
+    m_settingText = false;
+}
+
+void RemarksBox::focusInEvent(QFocusEvent *event)
+{
+    QTextEdit::focusInEvent(event);
+    Q_EMIT userStartedWorking();
+}
+
+void RemarksBox::mousePressEvent(QMouseEvent *event)
+{
+    QTextEdit::mousePressEvent(event);
+    Q_EMIT userStartedWorking();
+}
+
+void RemarksBox::caretMoved()
+{
+    if (!m_settingText && hasFocus())
+        Q_EMIT userStartedWorking();
+}
+
+} // namespace tessaly::widgets

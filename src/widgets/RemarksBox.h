@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QTextEdit>
+
+namespace tessaly::widgets {
+
+// The multi-line remarks box: plain text only, Tab moves on to the next
+// control. It tells the window when the user starts working in it (the box
+// takes the focus, the caret is placed by a click, or the caret or selection
+// moves while the user works), so the window can grow it; setting the text
+// from code does not count.
+class RemarksBox : public QTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit RemarksBox(QWidget *parent = nullptr);
+
+    QString text() const { return toPlainText(); }
+    // Plain text; hides QTextEdit::setText, which would read markup.
+    void setText(const QString &text);
+
+Q_SIGNALS:
+    void userStartedWorking();
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void caretMoved();
+
+    bool m_settingText = false;
+};
+
+} // namespace tessaly::widgets

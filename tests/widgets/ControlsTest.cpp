@@ -1,0 +1,192 @@
+// The small controls and helpers: twips, control-array names, the wait
+// cursor, the remarks box and the picture button.
+#include "widgets/ControlNames.h"
+#include "widgets/HourglassCursor.h"
+#include "widgets/PictureButton.h"
+#include "widgets/RemarksBox.h"
+#include "widgets/Twips.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tessaly::widgets;
+
+class ControlsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void twipsAtScreenResolution();
+    void twipsRoundTrip();
+    void placeTwipsLaysOutInContainer();
+    void arrayNames_data();
+    void arrayNames();
+    void hourglassNests();
+    void remarksBoxIsPlainText();
+    void remarksBoxTellsWhenUserStarts();
+    void pictureButtonLooksAndAccessKey();
+    void pictureButtonDoubledAmpersand();
+};
+
+void ControlsTest::twipsAtScreenResolution()
+{
+    const double dpiX = Twips::dpiX();
+    const double dpiY = Twips::dpiY();
+    QVERIFY(dpiX > 0);
+    QCOMPARE(Twips::toPixelsX(1440), qRound(dpiX));
+    QCOMPARE(Twips::toPixelsY(2880), qRound(2 * dpiY));
+    QCOMPARE(Twips::toPixelsX(0), 0);
+    QCOMPARE(Twips::fromPixelsX(qRound(dpiX)), qRound(qRound(dpiX) * 1440.0 / dpiX));
+}
+
+void ControlsTest::twipsRoundTrip()
+{
+    // Pixels are the coarser unit: every pixel count survives the trip.
+    QWidget widget;
+    for (int pixels = 0; pixels <= 2000; ++pixels) {
+        QCOMPARE(Twips::toPixelsX(Twips::fromPixelsX(pixels, &widget), &widget), pixels);
+        QCOMPARE(Twips::toPixelsY(Twips::fromPixelsY(pixels, &widget), &widget), pixels);
+    }
+    // Twips come back to within one pixel's worth.
+    const int twipsPerPixel = qCeil(1440.0 / Twips::dpiX(&widget));
+    for (int twips : {15, 120, 285, 315, 813, 2500, 11895}) {
+        const int back = Twips::fromPixelsX(Twips::toPixelsX(twips, &widget), &widget);
+        QVERIFY2(qAbs(back - twips) <= twipsPerPixel / 2 + 1, qPrintable(QString::number(twips)));
+    }
+    const QRect rect(7080, 120, 3255, 285);
+    QCOMPARE(Twips::toPixels(Twips::fromPixels(Twips::toPixels(rect))), Twips::toPixels(rect));
+}
+
+void ControlsTest::placeTwipsLaysOutInContainer()
+{
+    QWidget window;
+    QWidget frame(&window);
+    frame.setGeometry(Twips::toPixels(QRect(4290, 1170, 6255, 4275)));
+    QLineEdit box(&frame);
+    placeTwips(&box, 930, 270, 5235, 315);
+    QCOMPARE(box.geometry(), QRect(Twips::toPixelsX(930), Twips::toPixelsY(270), Twips::toPixelsX(5235),
+                                   Twips::toPixelsY(315)));
+    QCOMPARE(box.parentWidget(), &frame);
+}
+
+void ControlsTest::arrayNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("label 30") << "lbllabels" << 30 << "lbllabels_30";
+    QTest::newRow("element 0") << "lblHeader" << 0 << "lblHeader_0";
+    QTest::newRow("frame 8") << "fraBody" << 8 << "fraBody_8";
+}
+
+void ControlsTest::arrayNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, index);
+    QFETCH(QString, expected);
+    QCOMPARE(arrayName(name, index), expected);
+}
+
+void ControlsTest::hourglassNests()
+{
+    QVERIFY(!QApplication::overrideCursor());
+    {
+        HourglassCursor outer;
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        {
+            HourglassCursor inner;
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void ControlsTest::remarksBoxIsPlainText()
+{
+    RemarksBox box;
+    box.setText(QStringLiteral("<b>not bold</b>\nsecond line"));
+    QCOMPARE(box.text(), QStringLiteral("<b>not bold</b>\nsecond line"));
+    QVERIFY(!box.acceptRichText());
+}
+
+void ControlsTest::remarksBoxTellsWhenUserStarts()
+{
+    QWidget window;
+    auto *other = new QLineEdit(&window);
+    auto *box = new RemarksBox(&window);
+    other->setGeometry(0, 0, 100, 25);
+    box->setGeometry(0, 30, 300, 60);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+
+    QSignalSpy started(box, &RemarksBox::userStartedWorking);
+    box->setText(QStringLiteral("remarks from the last save"));
+    QCOMPARE(started.count(), 0);
+
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    QVERIFY(started.count() >= 1);
+    QVERIFY(box->hasFocus());
+
+    // Leaving and coming back by Tab counts again; typing keeps the text.
+    other->setFocus();
+    started.clear();
+    QTest::keyClick(other, Qt::Key_Tab);
+    QVERIFY(box->hasFocus());
+    QVERIFY(started.count() >= 1);
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(box, QStringLiteral(" ok"));
+    QCOMPARE(box->text(), QStringLiteral("remarks from the last save ok"));
+    // Tab moves on instead of typing a tab.
+    QTest::keyClick(box, Qt::Key_Tab);
+    QVERIFY(!box->hasFocus());
+    QCOMPARE(box->text(), QStringLiteral("remarks from the last save ok"));
+}
+
+void ControlsTest::pictureButtonLooksAndAccessKey()
+{
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    auto *button = new PictureButton(QStringLiteral("&Save"), QIcon(), QStringLiteral("For Clerk"), &window);
+    field->setGeometry(0, 0, 100, 25);
+    button->setGeometry(120, 0, 65, 51);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+
+    QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    QCOMPARE(button->toolTip(), QStringLiteral("For Clerk"));
+    QVERIFY(button->focusPolicy() & Qt::TabFocus);
+    QSignalSpy clicks(button, &PictureButton::clicked);
+    QTest::keyClick(field, Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(clicks.count(), 1);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicks.count(), 2);
+}
+
+void ControlsTest::pictureButtonDoubledAmpersand()
+{
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    auto *button = new PictureButton(QStringLiteral("View && Save"), QIcon(), QStringLiteral("For Med Tech"), &window);
+    field->setGeometry(0, 0, 100, 25);
+    button->setGeometry(120, 0, 65, 70);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    QSignalSpy clicks(button, &PictureButton::clicked);
+    QTest::keyClick(field, Qt::Key_S, Qt::AltModifier);
+    QTest::keyClick(field, Qt::Key_V, Qt::AltModifier);
+    QCOMPARE(clicks.count(), 0);
+}
+
+QTEST_MAIN(ControlsTest)
+#include "ControlsTest.moc"
