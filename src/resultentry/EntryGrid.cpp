@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include <stdexcept>
+
 namespace tessaly::resultentry {
 
 EntryGrid::EntryGrid(int rows, int cols, int fixedRows, int fixedCols, QWidget *parent)
@@ -23,6 +25,9 @@ EntryGrid::EntryGrid(int rows, int cols, int fixedRows, int fixedCols, QWidget *
     setWordWrap(false);
     setCols(cols);
     setRows(rows);
+    // Like any such grid, it starts on its first movable cell.
+    if (rows > fixedRows && cols > fixedCols)
+        setCurrentCell(fixedRows, fixedCols);
     connect(this, &QTableWidget::currentCellChanged, this, &EntryGrid::onCurrentCellChanged);
     connect(this, &QTableWidget::cellClicked, this, [this] { Q_EMIT clicked(); });
 }

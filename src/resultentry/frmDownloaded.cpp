@@ -367,6 +367,7 @@ void frmDownloaded::connectHandlers()
     m_txtResult->installEventFilter(this);
 
     m_txtRemarks->installEventFilter(this);
+    m_txtRemarks->viewport()->installEventFilter(this);
     connect(m_txtRemarks, &QTextEdit::cursorPositionChanged, this, [this] {
         if (m_txtRemarks->hasFocus())
             expandRemarks();
@@ -808,7 +809,8 @@ bool frmDownloaded::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (watched == m_txtRemarks && event->type() == QEvent::FocusIn)
+    if ((watched == m_txtRemarks && event->type() == QEvent::FocusIn)
+        || (watched == m_txtRemarks->viewport() && event->type() == QEvent::MouseButtonPress))
         expandRemarks();
     if ((watched == this || watched == m_Frame1) && event->type() == QEvent::MouseButtonPress)
         collapseRemarks();

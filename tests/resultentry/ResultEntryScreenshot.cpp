@@ -1,0 +1,68 @@
+// Opens the result-entry window on demo request 24001 of a fresh demo
+// laboratory and saves a picture of it: resultentry_screenshot OUTPUT.png.
+// Runs on any Qt platform, the offscreen one included.
+#include "TestEnvironment.h"
+
+#include "component/PatientContext.h"
+#include "component/SessionState.h"
+#include "database/Connection.h"
+#include "database/LaboratoryBuilder.h"
+#include "resultentry/EntryGrid.h"
+#include "resultentry/frmDownloaded.h"
+#include "settings/SettingsStore.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace tessaly;
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT.png [REQUEST]\n", argv[0]);
+        return 2;
+    }
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    const QString request = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("24001");
+
+    tessaly::testing::TestEnvironment env;
+    const QString lab = env.filePath(QStringLiteral("lab"));
+    db::LaboratoryBuilder::create(lab, true);
+    const QString section = QStringLiteral("Laboratory");
+    const QString key = QStringLiteral("LabMachineInterface");
+    settings::SettingsStore::write(QStringLiteral("QuorelInstrumentID"), section, key, QStringLiteral("AX1"));
+    settings::SettingsStore::write(QStringLiteral("QuorelInstrumentname"), section, key,
+                                   QStringLiteral("IMMUNOASSAY ANALYSER 1"));
+
+    auto &session = component::SessionState::current();
+    session.Conn = std::make_unique<db::Connection>();
+    session.Conn->open(db::LaboratoryBuilder::connectionString(lab));
+    session.RequestNum = request;
+    session.EmployeeCode = QStringLiteral("MT01");
+    component::Load_PatientContext(request);
+
+    resultentry::frmDownloaded window;
+    window.Fill_Results();
+    window.show();
+    window.activateWindow();
+    QTest::qWaitForWindowExposed(&window);
+
+    // Show the editor at work on the first exam.
+    auto *grid = window.findChild<resultentry::EntryGrid *>(QStringLiteral("msfgRequest"));
+    const QRect cell = grid->visualItemRect(grid->item(1, 3));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txtResult")), QStringLiteral("0.47"));
+    window.findChild<QLineEdit *>(QStringLiteral("txtAccNum"))->setText(QStringLiteral("101"));
+    QCoreApplication::processEvents();
+
+    if (!window.grab().save(output)) {
+        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        return 1;
+    }
+    session.Conn.reset();
+    return 0;
+}
