@@ -109,7 +109,7 @@ void FlexGrid::restyleAll()
 {
     for (int r = 0; r < rows(); ++r)
         for (int c = 0; c < cols(); ++c)
-            styleItem(item(r, c), isFixedCell(r, c));
+            styleItem(cellItem(r, c), isFixedCell(r, c));
 }
 
 void FlexGrid::setRows(int count)
@@ -166,14 +166,24 @@ QString FlexGrid::textMatrix(int row, int col) const
 {
     checkRow(row, "TextMatrix");
     checkCol(col, "TextMatrix");
-    return item(row, col)->text();
+    const QTableWidgetItem *cell = item(row, col);
+    return cell ? cell->text() : QString();
 }
 
 void FlexGrid::setTextMatrix(int row, int col, const QString &text)
 {
     checkRow(row, "TextMatrix");
     checkCol(col, "TextMatrix");
-    item(row, col)->setText(text);
+    cellItem(row, col)->setText(text);
+}
+
+// The item of a cell, made when QTableWidget's own calls (clear, setRowCount)
+// left the cell without one.
+QTableWidgetItem *FlexGrid::cellItem(int row, int col)
+{
+    if (!item(row, col))
+        createItems(row, row + 1, col, col + 1);
+    return item(row, col);
 }
 
 void FlexGrid::setRow(int row)
@@ -319,7 +329,7 @@ void FlexGrid::clear()
 {
     for (int r = 0; r < rows(); ++r)
         for (int c = 0; c < cols(); ++c)
-            item(r, c)->setText(QString());
+            cellItem(r, c)->setText(QString());
 }
 
 void FlexGrid::bindRecordset(const db::Recordset &recordset)
@@ -329,12 +339,12 @@ void FlexGrid::bindRecordset(const db::Recordset &recordset)
     clear();
     const QStringList &names = recordset.columns();
     for (int c = 0; c < names.size(); ++c)
-        item(0, c)->setText(names[c]);
+        cellItem(0, c)->setText(names[c]);
     const auto &records = recordset.rows();
     for (int r = 0; r < records.size(); ++r) {
         const auto &values = records[r];
         for (int c = 0; c < values.size() && c < cols(); ++c)
-            item(r + 1, c)->setText(values[c].toText());
+            cellItem(r + 1, c)->setText(values[c].toText());
     }
     m_row = m_fixedRows;
     m_col = m_fixedCols;

@@ -108,6 +108,7 @@ protected:
 private:
     void checkRow(int row, const char *member) const;
     void checkCol(int col, const char *member) const;
+    QTableWidgetItem *cellItem(int row, int col);
     void createItems(int rowFrom, int rowTo, int colFrom, int colTo);
     void styleItem(QTableWidgetItem *item, bool fixed) const;
     void restyleAll();

@@ -522,6 +522,16 @@ void FlexGridTest::clearEmptiesTextsKeepsCounts()
     QCOMPARE(grid.textMatrix(0, 1), QString());
     QCOMPARE(grid.textMatrix(2, 2), QString());
     QVERIFY(!(grid.item(2, 2)->flags() & Qt::ItemIsEditable));
+
+    // QTableWidget's own clear drops the items; the cells still work and
+    // keep their fixed or ordinary nature.
+    static_cast<QTableWidget &>(grid).clear();
+    QCOMPARE(grid.textMatrix(0, 1), QString());
+    grid.setTextMatrix(0, 1, QStringLiteral("head"));
+    grid.setTextMatrix(1, 1, QStringLiteral("cell"));
+    QCOMPARE(grid.textMatrix(0, 1), QStringLiteral("head"));
+    QVERIFY(!(grid.item(0, 1)->flags() & Qt::ItemIsSelectable));
+    QVERIFY(grid.item(1, 1)->flags() & Qt::ItemIsSelectable);
 }
 
 void FlexGridTest::rowHeightMinApplies()
