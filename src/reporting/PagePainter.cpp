@@ -49,6 +49,9 @@ std::unique_ptr<QTextDocument> makeDocument(const ReportTemplate &reportTemplate
     document->documentLayout()->setPaintDevice(&device);
     QFont font = reportTemplate.fontFamily.isEmpty() ? QFont() : QFont(reportTemplate.fontFamily);
     font.setPointSizeF(reportTemplate.fontPointSize);
+    // No ligatures: the PDF's text must read back as written ("fi", not one
+    // glyph), so that a search in the PDF finds "Springfield".
+    font.setStyleStrategy(QFont::PreferNoShaping);
     document->setDefaultFont(font);
     document->setDocumentMargin(0);
     document->setHtml(html);

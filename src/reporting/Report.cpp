@@ -67,6 +67,12 @@ Report::Report(ReportTemplate reportTemplate)
         m_parameters.emplace_back(name);
 }
 
+void Report::setParameterValues(const QStringList &values)
+{
+    for (size_t i = 0; i < m_parameters.size() && i < size_t(values.size()); ++i)
+        m_parameters[i].setCurrentValue(values.at(qsizetype(i)));
+}
+
 RenderedReport Report::renderTo(QPagedPaintDevice &device) const
 {
     const std::vector<db::Recordset> data = ReportDataSource::fetch(m_tables, m_parameters);

@@ -37,6 +37,9 @@ public:
     const std::vector<ReportTable> &tables() const { return m_tables; }
     std::vector<ParameterField> &parameterFields() { return m_parameters; }
     const std::vector<ParameterField> &parameterFields() const { return m_parameters; }
+    // Gives the fields, in order, one value each: fields beyond the values
+    // keep what they had, values beyond the fields are ignored.
+    void setParameterValues(const QStringList &values);
 
     // Whether the page footer shows the date and time of printing
     // ({{PrintTimestamp}}); the template's "print-timestamp" sets the start value.

@@ -35,9 +35,35 @@ mustache::data tableData(const db::Recordset &rows)
     return list;
 }
 
-QString render(const QString &section, const mustache::data &data)
+// As mustache's own escape, but with the numeric form of the apostrophe,
+// which Qt's HTML reader knows.
+std::string escapeHtml(const std::string &text)
+{
+    std::string escaped;
+    escaped.reserve(text.size() + text.size() / 8);
+    for (const char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '\'': escaped += "&#39;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+mustache::mustache compile(const QString &section)
 {
     mustache::mustache compiled(utf8(section));
+    compiled.set_custom_escape(escapeHtml);
+    return compiled;
+}
+
+QString render(const QString &section, const mustache::data &data)
+{
+    mustache::mustache compiled = compile(section);
     return QString::fromStdString(compiled.render(data));
 }
 
@@ -106,7 +132,7 @@ QString ReportComposer::renderPageSection(const QString &section, int pageNumber
     page.set("PageCount", utf8(QString::number(pageCount)));
     mustache::context<std::string> context(&m_data->root);
     context.push(&page);
-    mustache::mustache compiled(utf8(section));
+    mustache::mustache compiled = compile(section);
     return QString::fromStdString(compiled.render(context));
 }
 

@@ -63,9 +63,11 @@ public:
             QString line = lines.at(i);
             if (line.endsWith(u'\r'))
                 line.chop(1);
-            if (m_section == Section::None && !sectionMarker(line))
+            if (sectionMarker(line))
+                continue;
+            if (m_section == Section::None)
                 directive(line);
-            else if (!sectionMarker(line))
+            else
                 appendToSection(line);
         }
         m_line = int(lines.size());

@@ -1,0 +1,261 @@
+#include "ReportViewerControl.h"
+
+#include "Report.h"
+#include "ReportErrors.h"
+
+#include <QAction>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMetaMethod>
+#include <QPdfDocument>
+#include <QPdfPageNavigator>
+#include <QPdfView>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace tessaly::reporting {
+
+namespace {
+
+constexpr qreal ZoomStep = 1.25;
+constexpr qreal MinimumZoom = 0.25;
+constexpr qreal MaximumZoom = 8.0;
+constexpr int PageRole = Qt::UserRole;
+
+} // namespace
+
+ReportViewerControl::ReportViewerControl(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("toolbar"));
+    layout->addWidget(m_toolbar);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_groupTree = new QTreeWidget(m_splitter);
+    m_groupTree->setObjectName(QStringLiteral("groupTree"));
+    m_groupTree->setHeaderHidden(true);
+    m_groupTree->setColumnCount(1);
+    m_document = new QPdfDocument(this);
+    m_view = new QPdfView(m_splitter);
+    m_view->setObjectName(QStringLiteral("pdfView"));
+    m_view->setDocument(m_document);
+    m_view->setPageMode(QPdfView::PageMode::SinglePage);
+    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+    m_view->setZoomFactor(1.0);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({180, 600});
+    layout->addWidget(m_splitter, 1);
+
+    buildToolbar();
+    connect(m_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this,
+            &ReportViewerControl::updateControls);
+    connect(m_groupTree, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item) { onGroupActivated(item); });
+    connect(m_groupTree, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem *item) { onGroupActivated(item); });
+    updateControls();
+}
+
+ReportViewerControl::~ReportViewerControl()
+{
+    // The document reads from the buffer; it goes first.
+    m_view->setDocument(nullptr);
+    m_document->close();
+}
+
+void ReportViewerControl::buildToolbar()
+{
+    const auto add = [this](const QString &name, const QString &text, QStyle::StandardPixmap icon, auto handler) {
+        QAction *action = m_toolbar->addAction(text);
+        action->setObjectName(name);
+        action->setToolTip(text);
+        if (icon != QStyle::SP_CustomBase)
+            action->setIcon(style()->standardIcon(icon));
+        connect(action, &QAction::triggered, this, [this, handler] { guarded(handler); });
+        return action;
+    };
+    m_print = add(QStringLiteral("printAction"), tr("Print"), QStyle::SP_CustomBase, [this] { onPrintPressed(); });
+    m_export = add(QStringLiteral("exportAction"), tr("Export"), QStyle::SP_DialogSaveButton, [this] { onExportPressed(); });
+    m_groupTreeToggle = add(QStringLiteral("groupTreeAction"), tr("Group Tree"), QStyle::SP_FileDialogListView,
+                            [this] { setDisplayGroupTree(m_groupTreeToggle->isChecked()); });
+    m_groupTreeToggle->setCheckable(true);
+    m_toolbar->addSeparator();
+    m_zoomOut = add(QStringLiteral("zoomOutAction"), tr("Zoom Out"), QStyle::SP_CustomBase, [this] { zoomBy(1 / ZoomStep); });
+    m_zoomIn = add(QStringLiteral("zoomInAction"), tr("Zoom In"), QStyle::SP_CustomBase, [this] { zoomBy(ZoomStep); });
+    m_toolbar->addSeparator();
+    m_first = add(QStringLiteral("firstPageAction"), tr("First Page"), QStyle::SP_MediaSkipBackward, [this] { showPage(0); });
+    m_previous = add(QStringLiteral("previousPageAction"), tr("Previous Page"), QStyle::SP_ArrowLeft,
+                     [this] { showPage(currentPage() - 1); });
+    m_next = add(QStringLiteral("nextPageAction"), tr("Next Page"), QStyle::SP_ArrowRight,
+                 [this] { showPage(currentPage() + 1); });
+    m_last = add(QStringLiteral("lastPageAction"), tr("Last Page"), QStyle::SP_MediaSkipForward,
+                 [this] { showPage(pageCount() - 1); });
+    m_pageLabel = new QLabel(m_toolbar);
+    m_pageLabel->setObjectName(QStringLiteral("pageLabel"));
+    m_pageLabel->setContentsMargins(8, 0, 8, 0);
+    m_toolbar->addWidget(m_pageLabel);
+}
+
+void ReportViewerControl::setReport(std::shared_ptr<Report> report) { m_report = std::move(report); }
+
+void ReportViewerControl::setDisplayGroupTree(bool display)
+{
+    m_displayGroupTree = display;
+    updateControls();
+}
+
+void ReportViewerControl::setEnableGroupTree(bool enable)
+{
+    m_enableGroupTree = enable;
+    updateControls();
+}
+
+void ReportViewerControl::setEnableExportButton(bool enable)
+{
+    m_enableExportButton = enable;
+    updateControls();
+}
+
+void ReportViewerControl::viewReport()
+{
+    m_view->setDocument(nullptr);
+    m_document->close();
+    m_buffer.close();
+    m_groups.clear();
+    m_pdf.clear();
+    if (m_report) {
+        RenderedReport rendered = m_report->renderPdf();
+        m_pdf = std::move(rendered.pdf);
+        m_groups = std::move(rendered.groups);
+        m_buffer.setBuffer(&m_pdf);
+        m_buffer.open(QIODevice::ReadOnly);
+        m_document->load(&m_buffer);
+        if (m_document->status() != QPdfDocument::Status::Ready)
+            throw ReportError::make(ReportError::InvalidFileFormat,
+                                    QStringLiteral("The pages of the report %1 cannot be shown.").arg(m_report->title()));
+    }
+    m_view->setDocument(m_document);
+    fillGroupTree();
+    showPage(0);
+    updateControls();
+}
+
+void ReportViewerControl::printReport()
+{
+    if (m_report)
+        m_report->printOut(false);
+}
+
+int ReportViewerControl::pageCount() const
+{
+    return m_document->status() == QPdfDocument::Status::Ready ? m_document->pageCount() : 0;
+}
+
+int ReportViewerControl::currentPage() const { return m_view->pageNavigator()->currentPage(); }
+
+void ReportViewerControl::showPage(int page)
+{
+    if (pageCount() == 0)
+        return;
+    m_view->pageNavigator()->jump(std::clamp(page, 0, pageCount() - 1), QPointF(), m_view->zoomFactor());
+    updateControls();
+}
+
+qreal ReportViewerControl::zoomFactor() const { return m_view->zoomFactor(); }
+
+void ReportViewerControl::zoomBy(qreal factor)
+{
+    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+    m_view->setZoomFactor(std::clamp(m_view->zoomFactor() * factor, MinimumZoom, MaximumZoom));
+    updateControls();
+}
+
+void ReportViewerControl::fillGroupTree()
+{
+    m_groupTree->clear();
+    for (const ReportGroup &group : m_groups) {
+        auto *item = new QTreeWidgetItem(m_groupTree, QStringList{group.name});
+        item->setData(0, PageRole, group.page);
+    }
+}
+
+void ReportViewerControl::onGroupActivated(QTreeWidgetItem *item)
+{
+    if (item)
+        showPage(item->data(0, PageRole).toInt());
+}
+
+void ReportViewerControl::onPrintPressed()
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&ReportViewerControl::printButtonClicked)))
+        Q_EMIT printButtonClicked();
+    else
+        printReport();
+}
+
+void ReportViewerControl::onExportPressed()
+{
+    bool useDefault = true;
+    Q_EMIT exportButtonClicked(useDefault);
+    if (!useDefault || !m_report)
+        return;
+    ExportOptions &options = m_report->exportOptions();
+    options.setDestinationType(ExportOptions::DestinationDiskFile);
+    options.setFormatType(ExportOptions::FormatPortableDocument);
+    if (options.diskFileName().isEmpty())
+        options.setDiskFileName(QDir::home().filePath(m_report->title() + QStringLiteral(".pdf")));
+    m_report->exportReport(true);
+}
+
+void ReportViewerControl::updateControls()
+{
+    const int pages = pageCount();
+    const int page = pages > 0 ? currentPage() : -1;
+    m_pageLabel->setText(tr("Page %1 of %2").arg(page + 1).arg(pages));
+    m_print->setEnabled(m_report != nullptr);
+    m_export->setVisible(m_enableExportButton);
+    m_export->setEnabled(m_report != nullptr);
+    m_groupTreeToggle->setVisible(m_enableGroupTree);
+    m_groupTreeToggle->setChecked(m_displayGroupTree);
+    m_groupTree->setVisible(m_displayGroupTree);
+    m_first->setEnabled(page > 0);
+    m_previous->setEnabled(page > 0);
+    m_next->setEnabled(page >= 0 && page < pages - 1);
+    m_last->setEnabled(page >= 0 && page < pages - 1);
+    m_zoomIn->setEnabled(pages > 0 && m_view->zoomFactor() < MaximumZoom);
+    m_zoomOut->setEnabled(pages > 0 && m_view->zoomFactor() > MinimumZoom);
+}
+
+// A failing toolbar handler ends there and says why; nothing crosses the
+// event loop. The message is not modal to the application, so the viewer's
+// window stays usable.
+template<typename F> void ReportViewerControl::guarded(F &&handler)
+{
+    try {
+        handler();
+    } catch (const automation::AutomationError &e) {
+        showError(e.description());
+    } catch (const std::exception &e) {
+        showError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void ReportViewerControl::showError(const QString &description)
+{
+    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Tessaly"), description, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("reportViewerError"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+} // namespace tessaly::reporting

@@ -1,0 +1,357 @@
+#include "ReportFixture.h"
+
+#include "reporting/Report.h"
+#include "reporting/ReportDataSource.h"
+#include "reporting/ReportEngine.h"
+
+#include "automation/AutomationError.h"
+#include "database/ConnectionString.h"
+#include "settings/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using tessaly::automation::AutomationError;
+using tessaly::reporting::ExportOptions;
+using tessaly::reporting::LogOnInfo;
+using tessaly::reporting::Report;
+using tessaly::reporting::ReportDataSource;
+using tessaly::reporting::ReportEngine;
+using tessaly::reporting::ReportGroup;
+using tessaly::testing::ReportFixture;
+
+namespace {
+
+// Enough chemistry rows for the report to run onto a second page.
+constexpr int TwoPageRows = 60;
+
+template<typename F> AutomationError errorOf(F &&call)
+{
+    try {
+        call();
+    } catch (const AutomationError &e) {
+        return e;
+    }
+    ADD_FAILURE() << "no AutomationError was thrown";
+    return AutomationError(0, QString());
+}
+
+QStringList pagesOf(const QString &text)
+{
+    QStringList pages = text.split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+void exportTo(Report &report, const QString &path)
+{
+    report.exportOptions().setDestinationType(ExportOptions::DestinationDiskFile);
+    report.exportOptions().setDiskFileName(path);
+    report.exportOptions().setFormatType(ExportOptions::FormatPortableDocument);
+    report.exportReport(false);
+}
+
+void setPrinter(const QString &value)
+{
+    tessaly::settings::SettingsStore::write(QStringLiteral("Tessaly"), QStringLiteral("Reporting"),
+                                            QStringLiteral("Printer"), value);
+}
+
+} // namespace
+
+TEST(ReportEngine, OpensTheTemplateWithItsTablesAndParametersInOrder)
+{
+    ReportFixture fixture;
+    const auto report = ReportEngine().openReport(ReportFixture::templatePath(), 1);
+    EXPECT_EQ(report->textPropertyName(), "HospitalName");
+    ASSERT_EQ(report->tables().size(), 2u);
+    EXPECT_EQ(report->tables()[0].location(), "OLDLAB.dbo.tbHospital");
+    EXPECT_EQ(report->tables()[1].location(), "OLDLAB.dbo.Lab_Report_Test");
+    ASSERT_EQ(report->parameterFields().size(), 3u);
+    EXPECT_EQ(report->parameterFields()[0].name(), "HospitalTitle");
+    EXPECT_EQ(report->parameterFields()[2].name(), "EntryMode");
+    EXPECT_TRUE(report->displayPrintTimestamp());
+}
+
+TEST(ReportEngine, ExportWritesAPdfWithTheValuesAndUnicodeNames)
+{
+    ReportFixture fixture;
+    const auto report = fixture.openReport({QStringLiteral("Lab <Central>"), QStringLiteral("R1"), QStringLiteral("2")});
+    const QString path = fixture.filePath(QStringLiteral("fax/12345.pdf"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    exportTo(*report, path);
+
+    ASSERT_TRUE(QFileInfo::exists(path));
+    const QString text = ReportFixture::pdfText(path);
+    for (const char *expected : {"St. Mary & Joseph", "Lab <Central>", "1 Lab Street, Springfield", "Request R1 mode [2]",
+                                 "Müller", "Peña", "O'Brien", "Glucose 1", "Haemoglobin", "Chemistry", "Hematology",
+                                 "Page 1 of 1"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("Other request")) << "a row of another request";
+
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    const QString metadata = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(metadata.contains(QRegularExpression(QStringLiteral("Title:\\s+Test Result Report"))))
+        << metadata.toStdString();
+    EXPECT_TRUE(metadata.contains(QRegularExpression(QStringLiteral("Creator:\\s+Tessaly")))) << metadata.toStdString();
+}
+
+TEST(ReportEngine, LongReportNumbersItsPagesAndRepeatsHeaderAndTableHeader)
+{
+    ReportFixture fixture(TwoPageRows);
+    const auto report = fixture.openReport();
+    const auto rendered = report->renderPdf();
+    ASSERT_EQ(rendered.pageCount, 2);
+    const QStringList pages = pagesOf(fixture.pdfText(rendered.pdf));
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains("Page 1 of 2"));
+    EXPECT_TRUE(pages[1].contains("Page 2 of 2"));
+    for (const QString &page : pages) {
+        EXPECT_TRUE(page.contains("St. Mary & Joseph")) << "page header on every page";
+        EXPECT_EQ(page.count("Examination"), page == pages[1] ? 2 : 1)
+            << "the chemistry table header repeats on page 2 above the hematology table's own\n"
+            << page.toStdString();
+    }
+    // No row is lost or drawn twice at the page break.
+    const QString all = pages.join(QString());
+    for (int row = 1; row <= TwoPageRows; ++row)
+        EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("Glucose %1\\b").arg(row))), 1) << row;
+}
+
+TEST(ReportEngine, GroupsNameThePageTheyStartOn)
+{
+    ReportFixture shortLab;
+    EXPECT_EQ(shortLab.openReport()->renderPdf().groups,
+              (QList<ReportGroup>{{QStringLiteral("Chemistry"), 0}, {QStringLiteral("Hematology"), 0}}));
+    ReportFixture longLab(TwoPageRows);
+    EXPECT_EQ(longLab.openReport()->renderPdf().groups,
+              (QList<ReportGroup>{{QStringLiteral("Chemistry"), 0}, {QStringLiteral("Hematology"), 1}}));
+}
+
+struct ValuesCase
+{
+    QStringList values;
+    QList<std::optional<QString>> fields;
+    const char *modeText; // what the body shows for EntryMode, and the procedure got for ?2
+};
+
+class ParameterValues : public ::testing::TestWithParam<ValuesCase>
+{
+};
+
+TEST_P(ParameterValues, FillFieldsInOrderIgnoringSurplusAndLeavingTheRest)
+{
+    ReportFixture fixture;
+    const auto report = fixture.openReport(GetParam().values);
+    QList<std::optional<QString>> fields;
+    for (const auto &field : report->parameterFields())
+        fields.append(field.currentValue());
+    EXPECT_EQ(fields, GetParam().fields);
+
+    const QString text = fixture.pdfText(report->renderPdf().pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("mode [%1]").arg(QString::fromUtf8(GetParam().modeText))))
+        << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReportEngine, ParameterValues,
+    ::testing::Values(ValuesCase{{"T", "R1", "2"}, {"T", "R1", "2"}, "2"},
+                      ValuesCase{{"T", "R1"}, {"T", "R1", std::nullopt}, ""},
+                      ValuesCase{{"T", "R1", "5", "surplus", "more"}, {"T", "R1", "5"}, "5"},
+                      ValuesCase{{}, {std::nullopt, std::nullopt, std::nullopt}, ""}));
+
+TEST(ReportEngine, ProcedureArgumentsComeFromTheParameterFields)
+{
+    ReportFixture fixture;
+    const QString text = fixture.pdfText(
+        fixture.openReport({QStringLiteral("T"), QStringLiteral("R2"), QStringLiteral("9")})->renderPdf().pdf);
+    EXPECT_TRUE(text.contains("Other request"));
+    EXPECT_FALSE(text.contains("Glucose"));
+}
+
+TEST(ReportEngine, PrintTimestampOptionShowsOrHidesTheFooterStamp)
+{
+    ReportFixture fixture;
+    const auto report = fixture.openReport();
+    EXPECT_TRUE(fixture.pdfText(report->renderPdf().pdf).contains("Printed "));
+    report->setDisplayPrintTimestamp(false);
+    const QString text = fixture.pdfText(report->renderPdf().pdf);
+    EXPECT_FALSE(text.contains("Printed "));
+    EXPECT_TRUE(text.contains("Page 1 of 1"));
+}
+
+struct MalformedCase
+{
+    const char *text;
+    int line; // 0: any
+    const char *fragment;
+};
+
+class MalformedTemplate : public ::testing::TestWithParam<MalformedCase>
+{
+};
+
+TEST_P(MalformedTemplate, IsRefusedNamingFileAndLine)
+{
+    ReportFixture fixture;
+    const QString path = fixture.writeTemplate(QStringLiteral("Broken.RPT"), QString::fromUtf8(GetParam().text));
+    const AutomationError error = errorOf([&] { ReportEngine().openReport(path, 1); });
+    EXPECT_EQ(error.number(), 321);
+    const QString description = error.description();
+    EXPECT_TRUE(description.contains(path)) << description.toStdString();
+    if (GetParam().line > 0) {
+        EXPECT_TRUE(description.contains(QStringLiteral("line %1:").arg(GetParam().line))) << description.toStdString();
+    }
+    EXPECT_TRUE(description.contains(QString::fromUtf8(GetParam().fragment))) << description.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReportEngine, MalformedTemplate,
+    ::testing::Values(
+        MalformedCase{"", 1, "does not begin"},
+        MalformedCase{"<html>a report of another program</html>\n", 1, "does not begin"},
+        MalformedCase{"tessaly-report 1\npage A9\n[body]\nx\n", 2, "page size"},
+        MalformedCase{"tessaly-report 1\n\nbogus thing\n[body]\n", 3, "unknown directive"},
+        MalformedCase{"tessaly-report 1\ntable T nodots\n[body]\n", 2, "DATABASE.OWNER.OBJECT"},
+        MalformedCase{"tessaly-report 1\nparameter A\nparameter a\n[body]\n", 3, "used twice"},
+        MalformedCase{"tessaly-report 1\nparameter PageNumber\n[body]\n", 2, "engine gives itself"},
+        MalformedCase{"tessaly-report 1\ntable T A.dbo.B Missing\n[body]\n", 2, "no parameter"},
+        MalformedCase{"tessaly-report 1\ngroups Nowhere Col\n[body]\n", 2, "no table"},
+        MalformedCase{"tessaly-report 1\nmargins 10 10 10\n[body]\n", 2, "margins"},
+        MalformedCase{"tessaly-report 1\n[body]\nok\n[footer]\n", 4, "unknown section"},
+        MalformedCase{"tessaly-report 1\n[body]\na\n[body]\nb\n", 4, "twice"},
+        MalformedCase{"tessaly-report 1\npage A4\n", 0, "no [body]"},
+        MalformedCase{"tessaly-report 1\n[body]\n<p>\n{{#Results}}\n<p>x</p>\n", 4, "Unclosed section"},
+        MalformedCase{"tessaly-report 1\n[page-header]\nA\n[body]\nB\n{{/Oops}}\n", 6, "Unopened section"}));
+
+TEST(ReportEngine, OpenFailuresNameTheFile)
+{
+    ReportFixture fixture;
+    const QString missing = fixture.filePath(QStringLiteral("LabPrint_Missing.RPT"));
+    AutomationError error = errorOf([&] { ReportEngine().openReport(missing, 1); });
+    EXPECT_EQ(error.number(), 53);
+    EXPECT_TRUE(error.description().contains(missing));
+
+    const QString folder = fixture.filePath(QStringLiteral("Folder.RPT"));
+    QDir().mkpath(folder);
+    error = errorOf([&] { ReportEngine().openReport(folder, 1); });
+    EXPECT_EQ(error.number(), 75);
+    EXPECT_TRUE(error.description().contains(folder));
+
+    QFile binary(fixture.filePath(QStringLiteral("Binary.RPT")));
+    ASSERT_TRUE(binary.open(QIODevice::WriteOnly));
+    binary.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\xff", 11));
+    binary.close();
+    error = errorOf([&] { ReportEngine().openReport(binary.fileName(), 1); });
+    EXPECT_EQ(error.number(), 321);
+    EXPECT_TRUE(error.description().contains(binary.fileName()));
+
+    error = errorOf([&] { ReportEngine().openReport(ReportFixture::templatePath(), 2); });
+    EXPECT_EQ(error.number(), 5);
+}
+
+TEST(ReportEngine, FailedLogonNamesServerAndDatabaseButNotThePassword)
+{
+    ReportFixture fixture;
+    const auto report = fixture.openReport();
+    const QString server = QStringLiteral("sqlite:") + fixture.filePath(QStringLiteral("no-such-lab"));
+    for (auto &table : report->tables())
+        table.setLogOnInfo(server, QStringLiteral("LABORATORY"), QStringLiteral("labuser"), QStringLiteral("Pw;S3cr3t!"));
+    const AutomationError error = errorOf([&] { report->renderPdf(); });
+    EXPECT_TRUE(error.description().contains(server)) << error.description().toStdString();
+    EXPECT_TRUE(error.description().contains("LABORATORY"));
+    EXPECT_FALSE(error.description().contains("S3cr3t")) << error.description().toStdString();
+    EXPECT_FALSE(QString::fromUtf8(error.what()).contains("S3cr3t"));
+}
+
+TEST(ReportEngine, TablesMustBeLoggedOnAndRelocated)
+{
+    ReportFixture fixture;
+    auto notLoggedOn = ReportEngine().openReport(ReportFixture::templatePath(), 1);
+    AutomationError error = errorOf([&] { notLoggedOn->renderPdf(); });
+    EXPECT_TRUE(error.description().contains("Hospital")) << error.description().toStdString();
+
+    // Logged on but still pointing at the template's own database.
+    for (auto &table : notLoggedOn->tables())
+        table.setLogOnInfo(fixture.server(), QStringLiteral("LABORATORY"), QString(), QString());
+    error = errorOf([&] { notLoggedOn->renderPdf(); });
+    EXPECT_TRUE(error.description().contains("OLDLAB.dbo.tbHospital")) << error.description().toStdString();
+}
+
+TEST(ReportEngine, LogonConnectionStringReadsBackItsValues)
+{
+    using tessaly::db::ConnectionString;
+    const LogOnInfo withUser{QStringLiteral("sqlite:/srv/lab; x"), QStringLiteral("LABORATORY"),
+                             QStringLiteral("lab user"), QStringLiteral("p;w=\"'1")};
+    const ConnectionString parsed = ConnectionString::parse(ReportDataSource::connectionString(withUser));
+    EXPECT_EQ(parsed.value("Provider", ""), "SQLOLEDB.8");
+    EXPECT_EQ(parsed.value("User ID", ""), withUser.user);
+    EXPECT_EQ(parsed.value("Password", ""), withUser.password);
+    EXPECT_EQ(parsed.value("Persist Security Info", ""), "False");
+    EXPECT_EQ(parsed.value("Initial Catalog", ""), withUser.database);
+    EXPECT_EQ(parsed.value("Data Source", ""), withUser.server);
+    EXPECT_FALSE(parsed.contains("Integrated Security"));
+
+    const ConnectionString integrated = ConnectionString::parse(
+        ReportDataSource::connectionString({QStringLiteral("srv"), QStringLiteral("LABORATORY"), {}, {}}));
+    EXPECT_EQ(integrated.value("Integrated Security", ""), "SSPI");
+    EXPECT_FALSE(integrated.contains("Password"));
+    EXPECT_FALSE(integrated.contains("User ID"));
+}
+
+TEST(ReportEngine, ExportRefusesOtherDestinationsFormatsAndMissingFolders)
+{
+    ReportFixture fixture;
+    const auto report = fixture.openReport();
+    const QString path = fixture.filePath(QStringLiteral("out.pdf"));
+    report->exportOptions().setDiskFileName(path);
+    report->exportOptions().setDestinationType(2);
+    report->exportOptions().setFormatType(ExportOptions::FormatPortableDocument);
+    EXPECT_EQ(errorOf([&] { report->exportReport(false); }).number(), 5);
+    report->exportOptions().setDestinationType(ExportOptions::DestinationDiskFile);
+    report->exportOptions().setFormatType(14);
+    EXPECT_EQ(errorOf([&] { report->exportReport(false); }).number(), 5);
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    const QString unwritable = fixture.filePath(QStringLiteral("no-such-folder/12345.pdf"));
+    const AutomationError error = errorOf([&] { exportTo(*report, unwritable); });
+    EXPECT_EQ(error.number(), 75);
+    EXPECT_TRUE(error.description().contains(unwritable));
+}
+
+TEST(ReportEngine, PrintingToAPdfPrinterSettingWritesTheReport)
+{
+    ReportFixture fixture;
+    const QString path = fixture.filePath(QStringLiteral("printed.pdf"));
+    setPrinter(QStringLiteral("pdf:") + path);
+    fixture.openReport()->printOut(false);
+    ASSERT_TRUE(QFileInfo::exists(path));
+    const QString text = ReportFixture::pdfText(path);
+    EXPECT_TRUE(text.contains("Glucose 1"));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Peña")));
+}
+
+TEST(ReportEngine, PrintingWithoutSuchPrinterIsAnErrorNamingIt)
+{
+    ReportFixture fixture;
+    setPrinter(QStringLiteral("No Such Printer 42"));
+    AutomationError error = errorOf([&] { fixture.openReport()->printOut(false); });
+    EXPECT_EQ(error.number(), 482);
+    EXPECT_TRUE(error.description().contains("No Such Printer 42"));
+
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "this machine has a default printer";
+    setPrinter(QString());
+    error = errorOf([&] { fixture.openReport()->printOut(false); });
+    EXPECT_EQ(error.number(), 482);
+    EXPECT_TRUE(error.description().contains("No printer")) << error.description().toStdString();
+}
