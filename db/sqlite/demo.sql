@@ -125,11 +125,14 @@ INSERT INTO tbLabInstrumentHemaWorkList (InstrumentID, refnum, SampleNumber, ord
     ('AX1', 'R-24-1003', '103', date('now', 'localtime'), 'PEÑA, MARÍA JOSÉ');
 
 -- Hematology runs: 24002 is found through its run of sample 102 (it has no
--- worklist row). Yesterday's 101 and AX2's 101 belong to other patients.
+-- worklist row). The run of sample 205 came without RefNum, so it links no
+-- request until a save marks it. Yesterday's 101 and AX2's 101 belong to
+-- other patients.
 INSERT INTO tbLabInstrumentDLHemaResult (InstrumentID, refnum, SampleNum, Resultdate, PatientName, WBC, RBC, HGB, HCT, PLT) VALUES
     ('AX1', 'R-24-1001', '101', date('now', 'localtime') || ' 08:40:00', 'O''BRIEN SEAN', '7.2', '4.85', '14.6', '0.43', '250'),
     ('AX1', 'R-24-1002', '102', date('now', 'localtime') || ' 08:42:00', 'MÜLLER HANS', '5.9', '4.40', '13.1', '0.39', '198'),
     ('AX1', 'R-24-1003', '103', date('now', 'localtime') || ' 08:44:00', 'PEÑA MARÍA JOSÉ', '9.8', '3.95', '11.2', '0.34', '301'),
+    ('AX1', NULL, '205', date('now', 'localtime') || ' 10:10:00', 'DVOŘÁKOVÁ ŽOFIE', '8.3', '4.12', '12.4', '0.37', '265'),
     ('AX1', 'R-23-0999', '101', date('now', 'localtime', '-1 day') || ' 15:00:00', 'SANTOS ANA', '6.1', '4.50', '13.8', '0.41', '220'),
     ('AX2', 'R-24-0888', '101', date('now', 'localtime') || ' 09:05:00', 'LINDQVIST ERIK', '4.4', '5.01', '15.2', '0.46', '180');
 

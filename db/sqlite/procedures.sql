@@ -354,3 +354,130 @@ WHERE p.search = ''''
 GROUP BY d.SampleNum, d.PatientName
 ORDER BY CAST(d.SampleNum AS INTEGER), d.SampleNum, d.PatientName
 ');
+
+-- The result reports. Both take the report's request number (?1) and its
+-- mode value (?2: "2" for the cut-off report, the entry mode for the short
+-- form), and give one row per result line with the request's header
+-- repeated on every row, so that a report needs no second query.
+
+-- Cut-off report: the saved rows in grid order, with who verified them.
+INSERT INTO tessaly_procedure(name, step, body) VALUES ('Lab_Report_WithCutOff', 1, '
+WITH lastVerification AS (
+    SELECT v.RequestNum, v.EmployeeCode, v.SupervisorId, v.DateVerified
+      FROM tbLabResultVerification v
+     WHERE v.RequestNum = trim(?1)
+     ORDER BY v.DateVerified DESC, v.VerificationID DESC
+     LIMIT 1
+)
+SELECT
+    r.RequestNum AS RequestNum,
+    COALESCE(p.LastName || '', '' || p.FirstName
+             || CASE WHEN COALESCE(p.MiddleName, '''') = '''' THEN '''' ELSE '' '' || p.MiddleName END,
+             '''') AS PatientName,
+    COALESCE(r.HospNum, '''') AS HospNum,
+    COALESCE(p.Sex, '''') AS Sex,
+    COALESCE(p.BirthDate, '''') AS BirthDate,
+    COALESCE(r.Ward, '''') AS Ward,
+    COALESCE(r.RoomId, '''') AS RoomId,
+    COALESCE(doctor.Name, '''') AS Doctor,
+    r.RequestDate AS RequestDate,
+    COALESCE(r.ExamName, '''') AS RequestExam,
+    COALESCE(section.LabSection, '''') AS LabSection,
+    COALESCE(specimen.Specimen, '''') AS Specimen,
+    c.RowNumber AS RowNumber,
+    c.ItemID AS ItemID,
+    COALESCE(c.ExamName, '''') AS ExamName,
+    COALESCE(c.PatientValue, '''') AS PatientValue,
+    COALESCE(c.CutOffValue, '''') AS CutOffValue,
+    COALESCE(c.result, '''') AS result,
+    COALESCE(exam.Unit, '''') AS Unit,
+    COALESCE(c.Remarks, '''') AS Remarks,
+    COALESCE(c.AccessionNum, '''') AS AccessionNum,
+    COALESCE(c.DateSubmitted, '''') AS DateSubmitted,
+    COALESCE(c.LRALogged, '''') AS LRALogged,
+    COALESCE(verifier.Name, v.EmployeeCode, '''') AS VerifiedBy,
+    COALESCE(supervisor.Name, v.SupervisorId, '''') AS Supervisor,
+    COALESCE(v.DateVerified, '''') AS DateVerified,
+    COALESCE(?2, '''') AS ReportMode
+FROM tbLabResultCutOff c
+JOIN tbLabRequest r ON r.RequestNum = c.RequestNum
+LEFT JOIN patient_data.tbPatient p ON p.HospNum = r.HospNum
+LEFT JOIN tbLabPersonnel doctor ON doctor.PersonnelID = r.DoctorID
+LEFT JOIN tbLabSection section ON section.SectionID = r.SectionID
+LEFT JOIN tbLabSpecimen specimen ON specimen.SpecimenId = r.SpecimenId
+LEFT JOIN tbLabExam exam ON exam.ExamId = c.ItemID
+LEFT JOIN lastVerification v ON v.RequestNum = r.RequestNum
+LEFT JOIN tbLabPersonnel verifier ON verifier.PersonnelID = v.EmployeeCode
+LEFT JOIN tbLabPersonnel supervisor ON supervisor.PersonnelID = v.SupervisorId
+WHERE c.RequestNum = trim(?1)
+ORDER BY c.RowNumber
+');
+
+-- Short-form report: the requested exams in form order. A short form saves
+-- no result rows; its values are the analyser results of the sample that
+-- the request''s save marked as used (the latest marked hematology run gives
+-- analyser, sample and day; the latest run of each item on it gives the
+-- value). Remarks and accession number come from the logbook.
+INSERT INTO tessaly_procedure(name, step, body) VALUES ('Lab_Report_ShortForm', 1, '
+WITH usedRun AS (
+    SELECT h.InstrumentID, h.SampleNum, date(h.Resultdate) AS day
+      FROM tbLabInstrumentDLHemaResult h
+     WHERE h.RequestNum = trim(?1)
+     ORDER BY h.DateUsed DESC, h.DLHemaResultID DESC
+     LIMIT 1
+),
+sampleResults AS (
+    SELECT trim(d.ItemID) AS ItemID, d.result, d.Unit, d.Flag,
+           row_number() OVER (PARTITION BY trim(d.ItemID)
+                              ORDER BY d.ResultDate DESC, d.DLResultID DESC) AS runFromLast
+      FROM tbLabInstrumentDLResult d, usedRun u
+     WHERE d.InstrumentID = u.InstrumentID
+       AND d.SampleNum = u.SampleNum
+       AND d.ResultDate >= u.day AND d.ResultDate < date(u.day, ''+1 day'')
+),
+firstLog AS (
+    SELECT l.RequestNum, l.Remarks, l.AccessionNum, l.DateSubmitted, l.LRALogged
+      FROM tbLabLogbook l
+     WHERE l.RequestNum = trim(?1)
+     ORDER BY l.LogbookID
+     LIMIT 1
+)
+SELECT
+    r.RequestNum AS RequestNum,
+    COALESCE(p.LastName || '', '' || p.FirstName
+             || CASE WHEN COALESCE(p.MiddleName, '''') = '''' THEN '''' ELSE '' '' || p.MiddleName END,
+             '''') AS PatientName,
+    COALESCE(r.HospNum, '''') AS HospNum,
+    COALESCE(p.Sex, '''') AS Sex,
+    COALESCE(p.BirthDate, '''') AS BirthDate,
+    COALESCE(r.Ward, '''') AS Ward,
+    COALESCE(r.RoomId, '''') AS RoomId,
+    COALESCE(doctor.Name, '''') AS Doctor,
+    r.RequestDate AS RequestDate,
+    COALESCE(r.ExamName, '''') AS RequestExam,
+    COALESCE(section.LabSection, '''') AS LabSection,
+    COALESCE(specimen.Specimen, '''') AS Specimen,
+    row_number() OVER (ORDER BY e.SortOrder, exam.SortOrder, e.ExamId) AS RowNumber,
+    e.ExamId AS ItemID,
+    COALESCE(exam.ExamName, e.ExamId) AS ExamName,
+    COALESCE(s.result, '''') AS Value,
+    COALESCE(NULLIF(s.Unit, ''''), exam.Unit, '''') AS Unit,
+    COALESCE(s.Flag, '''') AS Flag,
+    COALESCE(exam.NormalValue, '''') AS NormalValue,
+    COALESCE(l.Remarks, '''') AS Remarks,
+    COALESCE(l.AccessionNum, '''') AS AccessionNum,
+    COALESCE(l.DateSubmitted, '''') AS DateSubmitted,
+    COALESCE(l.LRALogged, '''') AS LRALogged,
+    COALESCE(?2, '''') AS ReportMode
+FROM tbLabRequestExam e
+JOIN tbLabRequest r ON r.RequestNum = e.RequestNum
+LEFT JOIN tbLabExam exam ON exam.ExamId = e.ExamId
+LEFT JOIN sampleResults s ON s.ItemID = e.ExamId AND s.runFromLast = 1
+LEFT JOIN firstLog l ON l.RequestNum = r.RequestNum
+LEFT JOIN patient_data.tbPatient p ON p.HospNum = r.HospNum
+LEFT JOIN tbLabPersonnel doctor ON doctor.PersonnelID = r.DoctorID
+LEFT JOIN tbLabSection section ON section.SectionID = r.SectionID
+LEFT JOIN tbLabSpecimen specimen ON specimen.SpecimenId = r.SpecimenId
+WHERE e.RequestNum = trim(?1)
+ORDER BY RowNumber
+');

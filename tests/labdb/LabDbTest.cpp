@@ -484,6 +484,52 @@ TEST_F(LaboratoryTest, DeliveryMarksAreReadPerRequest)
     EXPECT_EQ(Lab::masterDeliveryMarks(conn(), QStringLiteral("24004")).recordCount(), 0);
 }
 
+// --- Result reports -------------------------------------------------------
+
+TEST_F(LaboratoryTest, CutOffReportListsTheSavedRowsWithHeaderAndVerifier)
+{
+    const Recordset verified = conn().callProcedure(QStringLiteral("LABORATORY"), QStringLiteral("Lab_Report_WithCutOff"),
+                                                    {Value("24003"), Value("2")});
+    EXPECT_EQ(columnTexts(verified, QStringLiteral("ItemID")), (QStringList{"HBSAG", "AHBS", "HBEAG"}));
+    EXPECT_EQ(columnTexts(verified, QStringLiteral("PatientValue")), (QStringList{"0.35", "125.60", "0.21"}));
+    EXPECT_EQ(verified.field(QStringLiteral("PatientName")).toText(), QStringLiteral("PEÑA, MARÍA JOSÉ"));
+    EXPECT_EQ(verified.field(QStringLiteral("Remarks")).toText(), QStringLiteral("Patient's second sample"));
+    EXPECT_EQ(verified.field(QStringLiteral("VerifiedBy")).toText(), QStringLiteral("PETER KOWALSKI, RMT"));
+    EXPECT_EQ(verified.field(QStringLiteral("Supervisor")).toText(), QStringLiteral("GRACE ADEYEMI, RMT"));
+    EXPECT_EQ(verified.field(QStringLiteral("ReportMode")).toText(), QStringLiteral("2"));
+
+    const Recordset pending = conn().callProcedure(QStringLiteral("LABORATORY"), QStringLiteral("Lab_Report_WithCutOff"),
+                                                   {Value("24002"), Value("2")});
+    EXPECT_EQ(pending.recordCount(), 2);
+    EXPECT_EQ(pending.field(QStringLiteral("VerifiedBy")).toText(), QString());
+    for (int i = 0; i < pending.columnCount(); ++i)
+        EXPECT_FALSE(pending.field(i).isNull()) << pending.columns().at(i).toStdString();
+}
+
+TEST_F(LaboratoryTest, ShortFormReportShowsTheResultsOfTheSampleTheSaveUsed)
+{
+    const auto report = [this] {
+        return conn().callProcedure(QStringLiteral("LABORATORY"), QStringLiteral("Lab_Report_ShortForm"),
+                                    {Value("24004"), Value("1")});
+    };
+    const Recordset before = report();
+    EXPECT_EQ(columnTexts(before, QStringLiteral("ItemID")), (QStringList{"BHCG", "HCGU"}));
+    EXPECT_EQ(columnTexts(before, QStringLiteral("Value")), (QStringList{"", ""}));
+
+    // What the short form's save does: the logbook entry and the mark of the sample's run.
+    Lab::saveToLogbook(conn(), QStringLiteral("24004"), QString(), QStringLiteral("MT002"), Value(), Value(),
+                       QStringLiteral("205"));
+    Lab::updateDownloadedHemaResult(conn(), QStringLiteral("2"), QStringLiteral("205"), QStringLiteral("24004"),
+                                    QStringLiteral("MT002"), today(), QStringLiteral("AX1"));
+
+    const Recordset after = report();
+    EXPECT_EQ(columnTexts(after, QStringLiteral("Value")), (QStringList{"1520.4", ""}));
+    EXPECT_EQ(columnTexts(after, QStringLiteral("RowNumber")), (QStringList{"1", "2"}));
+    EXPECT_EQ(after.field(QStringLiteral("PatientName")).toText(), QStringLiteral("DVOŘÁKOVÁ, ŽOFIE"));
+    EXPECT_EQ(after.field(QStringLiteral("AccessionNum")).toText(), QStringLiteral("205"));
+    EXPECT_EQ(after.field(QStringLiteral("ReportMode")).toText(), QStringLiteral("1"));
+}
+
 // --- Sample search --------------------------------------------------------
 
 struct SearchCase
