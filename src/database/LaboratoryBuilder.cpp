@@ -141,6 +141,16 @@ void LaboratoryBuilder::create(const QString &folder, bool withDemoData, const Q
     partial.keep();
 }
 
+void LaboratoryBuilder::setFaxFolder(const QString &folder, const QString &faxPath)
+{
+    const QString path = QDir(folder).filePath(PatientFile);
+    if (!QFileInfo::exists(path))
+        throw DatabaseError::providerError(QStringLiteral("There is no patient database in %1.").arg(folder));
+    SqliteDatabase database(path, SqliteDatabase::OpenMode::ExistingFile);
+    SqliteStatement update(database, QStringLiteral("UPDATE tbHospitalInfo SET FaxPath = ?1"));
+    update.run({Value(faxPath)}, QStringLiteral("Cannot set the fax folder"));
+}
+
 QString LaboratoryBuilder::connectionString(const QString &folder)
 {
     return QStringLiteral("Provider=SQLOLEDB.8;Integrated Security=SSPI;Persist Security Info=False;"

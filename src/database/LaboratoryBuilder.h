@@ -20,6 +20,10 @@ public:
     // the error names the script. Throws automation errors.
     static void create(const QString &folder, bool withDemoData, const QString &scripts = scriptsFolder());
 
+    // Points the hospital header of the laboratory in `folder` at the fax
+    // folder `faxPath`, where exported result reports go.
+    static void setFaxFolder(const QString &folder, const QString &faxPath);
+
     // The connection string that opens the laboratory in `folder`.
     static QString connectionString(const QString &folder);
 };

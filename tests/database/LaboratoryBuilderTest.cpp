@@ -108,6 +108,20 @@ TEST_F(LaboratoryBuilderTest, MissingScriptCreatesNothing)
     LaboratoryBuilder::create(folder(), false, scripts());
 }
 
+TEST_F(LaboratoryBuilderTest, SetFaxFolderRewritesTheHospitalHeader)
+{
+    writeScripts(TinyLaboratory::procedures(),
+                 QStringLiteral("INSERT INTO patient_data.tbHospitalInfo(Title, FaxPath) VALUES ('H', '/old');"));
+    LaboratoryBuilder::create(folder(), true, scripts());
+    const QString fax = QString::fromUtf8("/tmp/fax 'Müller'");
+    LaboratoryBuilder::setFaxFolder(folder(), fax);
+    Connection conn;
+    conn.open(LaboratoryBuilder::connectionString(folder()));
+    EXPECT_EQ(conn.execute(QStringLiteral("SELECT FaxPath FROM patient_data.tbHospitalInfo")).field(0).toText(), fax);
+    EXPECT_THROW(LaboratoryBuilder::setFaxFolder(m_env.filePath(QStringLiteral("nowhere")), fax), AutomationError);
+    EXPECT_FALSE(QDir(m_env.filePath(QStringLiteral("nowhere"))).exists());
+}
+
 TEST_F(LaboratoryBuilderTest, ConnectionStringNamesTheFolderSafely)
 {
     EXPECT_EQ(LaboratoryBuilder::connectionString(QStringLiteral("/srv/lab")),
