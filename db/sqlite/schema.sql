@@ -236,6 +236,7 @@ CREATE TABLE IF NOT EXISTS tbLabInstrumentDLHemaResult (
 CREATE INDEX IF NOT EXISTS ixLabDLHemaRefnum ON tbLabInstrumentDLHemaResult(refnum);
 CREATE INDEX IF NOT EXISTS ixLabDLHemaSample ON tbLabInstrumentDLHemaResult(SampleNum, Resultdate);
 CREATE INDEX IF NOT EXISTS ixLabDLHemaResultdate ON tbLabInstrumentDLHemaResult(Resultdate);
+CREATE INDEX IF NOT EXISTS ixLabDLHemaRequestNum ON tbLabInstrumentDLHemaResult(RequestNum);
 
 -- Immunoassay results as the analyser downloaded them, one row per exam
 -- item of a sample run. ItemID is kept exactly as the analyser sent it,
