@@ -1,20 +1,27 @@
 #include "frmDownloaded.h"
 
 #include "EntryDates.h"
-#include "EntryGrid.h"
-#include "KeyCodes.h"
 #include "RequestFill.h"
 #include "ResultSaver.h"
-#include "TwipsScale.h"
-#include "WindowMessages.h"
 #include "automation/AutomationError.h"
 #include "component/SessionState.h"
 #include "database/Connection.h"
 #include "database/Recordset.h"
 #include "settings/SettingsStore.h"
+#include "widgets/ControlNames.h"
+#include "widgets/DatePattern.h"
+#include "widgets/DatePicker.h"
+#include "widgets/FlexGrid.h"
+#include "widgets/FocusValidator.h"
+#include "widgets/HourglassCursor.h"
+#include "widgets/KeyCodes.h"
+#include "widgets/MessageBoxService.h"
+#include "widgets/PictureButton.h"
+#include "widgets/RemarksBox.h"
+#include "widgets/TimePicker.h"
+#include "widgets/Twips.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,13 +30,14 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QStyle>
-#include <QTextEdit>
-#include <QTimeEdit>
-#include <QToolButton>
 
 #include <algorithm>
 
 namespace tessaly::resultentry {
+
+using widgets::FlexGrid;
+using widgets::KeyCodes;
+using widgets::MessageBoxService;
 
 namespace {
 
@@ -82,7 +90,7 @@ template<class W>
 W *place(W *widget, const char *name, int left, int top, int width, int height)
 {
     widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(TwipsScale::rect(left, top, width, height));
+    widgets::placeTwips(widget, left, top, width, height);
     return widget;
 }
 
@@ -102,21 +110,27 @@ void setColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
         widget->setAutoFillBackground(true);
 }
 
-QDateEdit *datePicker(QWidget *parent, const char *name, int left, int top, int width, int height)
+widgets::DatePicker *datePicker(QWidget *parent, const char *name, int left, int top, int width, int height)
 {
-    auto *picker = place(new QDateEdit(parent), name, left, top, width, height);
-    picker->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
-    picker->setCalendarPopup(true);
-    picker->setMinimumDate(QDate(1601, 1, 1));
-    return picker;
+    return place(new widgets::DatePicker(parent), name, left, top, width, height);
 }
 
-QTimeEdit *timePicker(QWidget *parent, const char *name, int left, int top, int width, int height,
-                      bool withSeconds)
+widgets::TimePicker *timePicker(QWidget *parent, const char *name, int left, int top, int width, int height)
 {
-    auto *picker = place(new QTimeEdit(parent), name, left, top, width, height);
-    picker->setDisplayFormat(withSeconds ? QStringLiteral("hh:mm:ss AP") : QStringLiteral("hh:mm AP"));
-    return picker;
+    return place(new widgets::TimePicker(parent), name, left, top, width, height);
+}
+
+FlexGrid *grid(QWidget *parent, const char *name, int rows, int cols, int fixedRows, int fixedCols, int left,
+               int top, int width, int height)
+{
+    auto *g = place(new FlexGrid(parent), name, left, top, width, height);
+    g->setFixedRows(0);
+    g->setFixedCols(0);
+    g->setCols(cols);
+    g->setRows(rows);
+    g->setFixedRows(fixedRows);
+    g->setFixedCols(fixedCols);
+    return g;
 }
 
 QPushButton *pushButton(QWidget *parent, const char *name, const QString &caption, int left, int top,
@@ -129,28 +143,25 @@ QPushButton *pushButton(QWidget *parent, const char *name, const QString &captio
     return button;
 }
 
-QToolButton *pictureButton(QWidget *parent, const char *name, const QString &caption,
-                           QStyle::StandardPixmap icon, const QString &toolTip, int left, int top,
-                           int width, int height)
+widgets::PictureButton *pictureButton(QWidget *parent, const char *name, const QString &caption,
+                                      QStyle::StandardPixmap icon, const QString &toolTip, int left, int top,
+                                      int width, int height)
 {
-    auto *button = place(new QToolButton(parent), name, left, top, width, height);
-    button->setText(caption);
-    button->setIcon(button->style()->standardIcon(icon));
-    button->setIconSize(QSize(24, 24));
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setToolTip(toolTip);
-    button->setFocusPolicy(Qt::TabFocus);
-    return button;
+    auto *button = new widgets::PictureButton(caption, parent->style()->standardIcon(icon), toolTip, parent);
+    return place(button, name, left, top, width, height);
 }
 
-void setPicker(QDateEdit *picker, const QDateTime &value)
+// A picker receives its value as text written with a pattern, so that a date
+// picker gets a date without time of day and a time picker a time of day.
+void setPicker(widgets::DatePicker *picker, const QDateTime &value)
 {
-    picker->setDate(EntryDates::pickerDate(value));
+    picker->setValueText(widgets::DatePattern::format(value, QStringLiteral("mm/dd/yyyy")));
 }
 
-void setPicker(QTimeEdit *picker, const QDateTime &value, bool withSeconds)
+void setPicker(widgets::TimePicker *picker, const QDateTime &value, bool withSeconds)
 {
-    picker->setTime(EntryDates::pickerTime(value, withSeconds));
+    picker->setValueText(widgets::DatePattern::format(
+        value, withSeconds ? QStringLiteral("HH:mm:ss AM/PM") : QStringLiteral("HH:mm AM/PM")));
 }
 
 } // namespace
@@ -163,7 +174,7 @@ frmDownloaded::frmDownloaded(QWidget *parent)
     setObjectName(QStringLiteral("frmDownloaded"));
     setWindowTitle(QStringLiteral("Result Entry"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFixedSize(TwipsScale::x(11895), TwipsScale::y(6135));
+    setFixedSize(widgets::Twips::toPixelsX(11895, this), widgets::Twips::toPixelsY(6135, this));
     buildLayout();
     setTabOrderByIndex();
     connectHandlers();
@@ -195,18 +206,18 @@ void frmDownloaded::buildTopBand()
                      3975, 585);
     m_Frame2->setFont(namedFont("Arial", 8.25));
     m_dtReportDate = datePicker(m_Frame2, "dtReportDate", 120, 240, 1875, 315);
-    m_dtReportTime = timePicker(m_Frame2, "dtReportTime", 2040, 240, 1875, 315, false);
+    m_dtReportTime = timePicker(m_Frame2, "dtReportTime", 2040, 240, 1875, 315);
 
     m_txtAccNum = place(new QLineEdit(m_fraAdditional), "txtAccNum", 7080, 120, 3255, 285);
     m_txtAccNum->setMaxLength(15);
     label(m_fraAdditional, "lbllabels_30", QStringLiteral("Accession#"), 5580, 150, 975, 255);
 
     m_dtLRADate = datePicker(m_fraAdditional, "dtLRADate", 7080, 420, 1515, 315);
-    m_dtLRATime = timePicker(m_fraAdditional, "dtLRATime", 8580, 420, 1785, 315, true);
+    m_dtLRATime = timePicker(m_fraAdditional, "dtLRATime", 8580, 420, 1785, 315);
     label(m_fraAdditional, "lbllabels_32", QStringLiteral("LRA Logbook Time"), 5580, 450, 1785, 285);
 
     m_dtSubmitted = datePicker(m_fraAdditional, "dtSubmitted", 7080, 750, 1515, 315);
-    m_dtSubmittedTime = timePicker(m_fraAdditional, "dtSubmittedTime", 8580, 750, 1785, 315, true);
+    m_dtSubmittedTime = timePicker(m_fraAdditional, "dtSubmittedTime", 8580, 750, 1785, 315);
     label(m_fraAdditional, "lbllabels_31", QStringLiteral("Date Submitted"), 5580, 750, 1695, 255);
 
     for (QLabel *l : m_fraAdditional->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
@@ -244,7 +255,7 @@ void frmDownloaded::buildDownloadedFrame()
     m_txtPName->setFont(namedFont("Arial", 8.25));
     label(m_Frame6, "lbllabels_35", QStringLiteral("Patient Name:"), 60, 825, 1395, 240)->setFont(centuryGothic());
 
-    m_msfgDLresult = place(new EntryGrid(2, 2, 1, 0, m_Frame6), "msfgDLresult", 60, 1140, 4125, 3240);
+    m_msfgDLresult = grid(m_Frame6, "msfgDLresult", 2, 2, 1, 0, 60, 1140, 4125, 3240);
 
     // The review-flags panel is laid out but nothing shows it.
     m_fraBody = place(new QFrame(m_Frame6), "fraBody_8", 60, 1095, 4095, 3270);
@@ -282,14 +293,11 @@ void frmDownloaded::buildFinalResultsFrame()
     m_Frame1->setStyleSheet(QStringLiteral("QGroupBox#Frame1::title { color: #0000C0; }"));
 
     label(m_Frame1, "lblRemarks_0", QStringLiteral("Remarks"), 150, 270, 1275, 285)->setFont(centuryGothic());
-    m_msfgRequest = place(new EntryGrid(13, RequestColumn::Count, 1, 1, m_Frame1), "msfgRequest", 120, 600, 6030,
-                          3675);
-    m_grdExams = place(new EntryGrid(2, 5, 1, 0, m_Frame1), "grdExams", 240, 3150, 4125, 930);
+    m_msfgRequest = grid(m_Frame1, "msfgRequest", 13, RequestColumn::Count, 1, 1, 120, 600, 6030, 3675);
+    m_grdExams = grid(m_Frame1, "grdExams", 2, 5, 1, 0, 240, 3150, 4125, 930);
 
     // The remarks box lies above the grid so that, grown, it covers its upper rows.
-    m_txtRemarks = place(new QTextEdit(m_Frame1), "txtRemarks", 930, 270, 5235, RemarksCollapsedHeight);
-    m_txtRemarks->setAcceptRichText(false);
-    m_txtRemarks->setTabChangesFocus(true);
+    m_txtRemarks = place(new widgets::RemarksBox(m_Frame1), "txtRemarks", 930, 270, 5235, RemarksCollapsedHeight);
     m_txtRemarks->raise();
 
     m_txtResult = place(new QLineEdit(m_Frame1), "txtResult", 1080, 870, 1035, 285);
@@ -354,33 +362,29 @@ void frmDownloaded::setTabOrderByIndex()
 
 void frmDownloaded::connectHandlers()
 {
-    connect(m_cmdClose, &QToolButton::clicked, this, [this] { runHandler([this] { cmdClose_Click(); }); });
-    connect(m_cmdSave, &QToolButton::clicked, this, [this] { runHandler([this] { Save_AndReport(true, false); }); });
-    connect(m_cmdPrint, &QToolButton::clicked, this, [this] { runHandler([this] { Save_AndReport(true, true); }); });
+    connect(m_cmdClose, &widgets::PictureButton::clicked, this, [this] { runHandler([this] { cmdClose_Click(); }); });
+    connect(m_cmdSave, &widgets::PictureButton::clicked, this, [this] { runHandler([this] { Save_AndReport(true, false); }); });
+    connect(m_cmdPrint, &widgets::PictureButton::clicked, this, [this] { runHandler([this] { Save_AndReport(true, true); }); });
 
-    connect(m_msfgRequest, &EntryGrid::clicked, this, [this] { runHandler([this] { Place_ResultEditor(); }); });
-    connect(m_msfgRequest, &EntryGrid::gotFocus, this, [this] { runHandler([this] { Place_ResultEditor(); }); });
-    connect(m_msfgRequest, &EntryGrid::enterCell, this, [this] { runHandler([this] { Place_ResultEditor(); }); });
-    connect(m_msfgRequest, &EntryGrid::keyDown, this,
+    connect(m_msfgRequest, &FlexGrid::clicked, this, [this] { runHandler([this] { Place_ResultEditor(); }); });
+    connect(m_msfgRequest, &FlexGrid::gotFocus, this, [this] { runHandler([this] { Place_ResultEditor(); }); });
+    connect(m_msfgRequest, &FlexGrid::enterCell, this, [this] { runHandler([this] { Place_ResultEditor(); }); });
+    connect(m_msfgRequest, &FlexGrid::keyDown, this,
             [this](int key, int shift) { runHandler([=, this] { msfgRequest_KeyDown(key, shift); }); });
     connect(m_txtResult, &QLineEdit::textChanged, this, [this] { runHandler([this] { txtResult_Change(); }); });
     m_txtResult->installEventFilter(this);
 
-    m_txtRemarks->installEventFilter(this);
-    m_txtRemarks->viewport()->installEventFilter(this);
-    connect(m_txtRemarks, &QTextEdit::cursorPositionChanged, this, [this] {
-        if (m_txtRemarks->hasFocus())
-            expandRemarks();
-    });
-    connect(m_txtRemarks, &QTextEdit::selectionChanged, this, [this] {
-        if (m_txtRemarks->hasFocus())
-            expandRemarks();
-    });
+    connect(m_txtRemarks, &widgets::RemarksBox::userStartedWorking, this, [this] { expandRemarks(); });
     installEventFilter(this);
     m_Frame1->installEventFilter(this);
 
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget *old, QWidget *now) { runHandler([=, this] { onFocusChanged(old, now); }); });
+    // Exit leaves without the accession-number check.
+    widgets::FocusValidator::setCausesValidation(m_cmdClose, false);
+    new widgets::FocusValidator(m_txtAccNum, [this] {
+        bool passed = false;
+        runHandler([&] { passed = checkAccessionNumber(); });
+        return passed;
+    });
 }
 
 void frmDownloaded::Init_Codes()
@@ -422,7 +426,7 @@ void frmDownloaded::restoreEntryValues()
         setPicker(m_dtSubmittedTime, submitted, true);
         setPicker(m_dtLRADate, lraLogged);
         setPicker(m_dtLRATime, lraLogged, true);
-        m_txtRemarks->setPlainText(s.LastRemarks);
+        m_txtRemarks->setText(s.LastRemarks);
         m_txtAccNum->setText(s.LastAccessionNum);
         return;
     }
@@ -438,12 +442,12 @@ void frmDownloaded::restoreEntryValues()
 
 void frmDownloaded::setTopTwips(int top)
 {
-    move(x(), TwipsScale::y(top));
+    move(x(), widgets::Twips::toPixelsY(top, this));
 }
 
 void frmDownloaded::setLeftTwips(float left)
 {
-    move(TwipsScale::x(left), y());
+    move(widgets::Twips::toPixelsX(qRound(left), this), y());
 }
 
 void frmDownloaded::showModal()
@@ -507,7 +511,7 @@ void frmDownloaded::Fill_RequestGrid()
         return;
 
     if (exams.view == RequestExams::View::CutOff) {
-        m_grdExams->clearCells();
+        m_grdExams->clear();
         m_grdExams->setRows(2);
     }
     Format_RequestGrid();
@@ -573,9 +577,9 @@ void frmDownloaded::Place_ResultEditor()
     m_txtResult->setText(m_msfgRequest->textMatrix(row, RequestColumn::Value));
     m_txtResult->show();
     m_txtResult->raise();
-    const QRect cell = m_msfgRequest->currentCellRect(m_Frame1);
-    m_txtResult->setGeometry(cell.left(), cell.top() - TwipsScale::y(EditorTopOffset), cell.width(),
-                             m_txtResult->height());
+    const QRect cell = m_msfgRequest->cellRectInParent();
+    m_txtResult->setGeometry(cell.left(), cell.top() - widgets::Twips::toPixelsY(EditorTopOffset, this),
+                             cell.width(), m_txtResult->height());
     m_msfgRequest->setRowSel(row);
     m_txtResult->setFocus();
 }
@@ -602,9 +606,7 @@ void frmDownloaded::txtResult_KeyDown(int keyCode, int shift)
     if (keyCode == KeyCodes::Down || (keyCode == KeyCodes::Enter && shift == 0)) {
         if (row >= lastRow) {
             // Leaves the grid the way a typed Tab would, once this key is done.
-            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
-            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
-            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier));
+            widgets::sendTabPress(this);
         } else {
             moveEditorTo(row + 1);
         }
@@ -654,12 +656,7 @@ void Select_ActiveText()
 
 void frmDownloaded::Save_AndReport(bool viewWithVerification, bool showReport)
 {
-    setCursor(Qt::WaitCursor);
-    struct CursorReset
-    {
-        QWidget *window;
-        ~CursorReset() { window->unsetCursor(); }
-    } cursorReset{this};
+    const widgets::HourglassCursor hourglass;
 
     component::SessionState &s = session();
     s.ViewerVerified = false;
@@ -696,7 +693,7 @@ void frmDownloaded::Set_ActionButtons(bool enabled)
 
 bool frmDownloaded::Save_Entries()
 {
-    setCursor(Qt::WaitCursor);
+    const widgets::HourglassCursor hourglass;
     try {
         component::SessionState &s = session();
         // Remembered before any database work, so that the next window in
@@ -704,7 +701,7 @@ bool frmDownloaded::Save_Entries()
         const QDateTime reported = EntryDates::combine(m_dtReportDate->date(), m_dtReportTime->time());
         const QDateTime submitted = EntryDates::combine(m_dtSubmitted->date(), m_dtSubmittedTime->time());
         const QDateTime lraLogged = EntryDates::combine(m_dtLRADate->date(), m_dtLRATime->time());
-        s.LastRemarks = m_txtRemarks->toPlainText();
+        s.LastRemarks = m_txtRemarks->text();
         s.LastReported = EntryDates::toOleDate(reported);
         s.LastSubmitted = EntryDates::toOleDate(submitted);
         s.LastLRALogged = EntryDates::toOleDate(lraLogged);
@@ -715,7 +712,7 @@ bool frmDownloaded::Save_Entries()
         request.employeeCode = s.EmployeeCode;
         request.formType = s.context.FormType;
         request.valueType = s.context.ValueType;
-        request.remarks = m_txtRemarks->toPlainText();
+        request.remarks = m_txtRemarks->text();
         request.accessionNum = s.LastAccessionNum;
         request.submitted = submitted;
         request.lraLogged = lraLogged;
@@ -725,13 +722,11 @@ bool frmDownloaded::Save_Entries()
         request.rows = requestRows();
         ResultSaver(connection()).save(request);
     } catch (...) {
-        WindowMessages::show(this,
-                             QStringLiteral("Data was not saved! Error: [") + describe(std::current_exception())
-                                 + QStringLiteral("]"),
-                             16, SaveTitle);
+        MessageBoxService::show(QStringLiteral("Data was not saved! Error: [") + describe(std::current_exception())
+                                    + QStringLiteral("]"),
+                                16, SaveTitle, this);
         return false;
     }
-    unsetCursor();
     return true;
 }
 
@@ -766,36 +761,29 @@ void frmDownloaded::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void frmDownloaded::onFocusChanged(QWidget *old, QWidget *now)
+bool frmDownloaded::checkAccessionNumber()
 {
-    // Exit leaves without the check; so do moves to another window.
-    if (old != m_txtAccNum || !now || now == m_cmdClose || now->window() != this || m_checkingAccession)
-        return;
-    checkAccessionNumber();
-}
-
-void frmDownloaded::checkAccessionNumber()
-{
-    QScopedValueRollback<bool> checking(m_checkingAccession, true);
     if (m_txtAccNum->text().trimmed().isEmpty()) {
-        WindowMessages::show(this, QStringLiteral("You have to fill-in the ACCESSION NUMBER first."), 64,
-                             QStringLiteral("Incomplete Data"));
-        m_txtAccNum->setFocus();
-        return;
+        MessageBoxService::show(QStringLiteral("You have to fill-in the ACCESSION NUMBER first."), 64,
+                                QStringLiteral("Incomplete Data"), this);
+        return false;
     }
+    // With an accession number the entry goes on with the date submitted,
+    // wherever the user was moving.
     if (m_dtSubmitted->isVisible())
         m_dtSubmitted->setFocus();
+    return true;
 }
 
 void frmDownloaded::expandRemarks()
 {
-    m_txtRemarks->resize(m_txtRemarks->width(), TwipsScale::y(RemarksExpandedHeight));
+    m_txtRemarks->resize(m_txtRemarks->width(), widgets::Twips::toPixelsY(RemarksExpandedHeight, this));
     m_txtRemarks->raise();
 }
 
 void frmDownloaded::collapseRemarks()
 {
-    m_txtRemarks->resize(m_txtRemarks->width(), TwipsScale::y(RemarksCollapsedHeight));
+    m_txtRemarks->resize(m_txtRemarks->width(), widgets::Twips::toPixelsY(RemarksCollapsedHeight, this));
 }
 
 bool frmDownloaded::eventFilter(QObject *watched, QEvent *event)
@@ -809,9 +797,6 @@ bool frmDownloaded::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if ((watched == m_txtRemarks && event->type() == QEvent::FocusIn)
-        || (watched == m_txtRemarks->viewport() && event->type() == QEvent::MouseButtonPress))
-        expandRemarks();
     if ((watched == this || watched == m_Frame1) && event->type() == QEvent::MouseButtonPress)
         collapseRemarks();
     return QDialog::eventFilter(watched, event);
@@ -822,8 +807,7 @@ void frmDownloaded::runHandler(const std::function<void()> &handler)
     try {
         handler();
     } catch (...) {
-        unsetCursor();
-        WindowMessages::show(this, describe(std::current_exception()), 16, HandlerTitle);
+        MessageBoxService::show(describe(std::current_exception()), 16, HandlerTitle, this);
     }
 }
 

@@ -9,20 +9,22 @@
 
 #include <functional>
 
-class QDateEdit;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QTextEdit;
-class QTimeEdit;
-class QToolButton;
+
+namespace tessaly::widgets {
+class DatePicker;
+class FlexGrid;
+class PictureButton;
+class RemarksBox;
+class TimePicker;
+}
 
 namespace tessaly::resultentry {
-
-class EntryGrid;
 
 // The modal result-entry window for one laboratory request: downloaded
 // analyser results on the left, the requested exams and their final results
@@ -108,8 +110,8 @@ private:
 
     // Small handlers.
     void cmdClose_Click();
-    void onFocusChanged(QWidget *old, QWidget *now);
-    void checkAccessionNumber();
+    // True when the focus may leave the accession number.
+    bool checkAccessionNumber();
     void expandRemarks();
     void collapseRemarks();
 
@@ -119,21 +121,21 @@ private:
     // Top band.
     QFrame *m_fraAdditional = nullptr;
     QGroupBox *m_Frame2 = nullptr;
-    QDateEdit *m_dtReportDate = nullptr;
-    QTimeEdit *m_dtReportTime = nullptr;
+    widgets::DatePicker *m_dtReportDate = nullptr;
+    widgets::TimePicker *m_dtReportTime = nullptr;
     QLineEdit *m_txtAccNum = nullptr;
-    QDateEdit *m_dtLRADate = nullptr;
-    QTimeEdit *m_dtLRATime = nullptr;
-    QDateEdit *m_dtSubmitted = nullptr;
-    QTimeEdit *m_dtSubmittedTime = nullptr;
+    widgets::DatePicker *m_dtLRADate = nullptr;
+    widgets::TimePicker *m_dtLRATime = nullptr;
+    widgets::DatePicker *m_dtSubmitted = nullptr;
+    widgets::TimePicker *m_dtSubmittedTime = nullptr;
 
     // Downloaded results.
     QGroupBox *m_Frame6 = nullptr;
-    QDateEdit *m_dtpResultDate = nullptr;
+    widgets::DatePicker *m_dtpResultDate = nullptr;
     QLineEdit *m_txtSampleNum = nullptr;
     QPushButton *m_cmdSearchSampleNum = nullptr;
     QLineEdit *m_txtPName = nullptr;
-    EntryGrid *m_msfgDLresult = nullptr;
+    widgets::FlexGrid *m_msfgDLresult = nullptr;
     QFrame *m_fraBody = nullptr;
     QLabel *m_Picture1 = nullptr;
     QListWidget *m_lstREVIEW = nullptr;
@@ -142,19 +144,19 @@ private:
 
     // Final results.
     QGroupBox *m_Frame1 = nullptr;
-    QTextEdit *m_txtRemarks = nullptr;
-    EntryGrid *m_msfgRequest = nullptr;
+    widgets::RemarksBox *m_txtRemarks = nullptr;
+    widgets::FlexGrid *m_msfgRequest = nullptr;
     QLineEdit *m_txtResult = nullptr;
-    EntryGrid *m_grdExams = nullptr;
+    widgets::FlexGrid *m_grdExams = nullptr;
     QFrame *m_fraCommonCodes = nullptr;
 
     // Buttons.
     QFrame *m_fraAll = nullptr;
     QGroupBox *m_fraMedTech = nullptr;
-    QToolButton *m_cmdPrint = nullptr;
-    QToolButton *m_cmdVerify = nullptr;
-    QToolButton *m_cmdSave = nullptr;
-    QToolButton *m_cmdClose = nullptr;
+    widgets::PictureButton *m_cmdPrint = nullptr;
+    widgets::PictureButton *m_cmdVerify = nullptr;
+    widgets::PictureButton *m_cmdSave = nullptr;
+    widgets::PictureButton *m_cmdClose = nullptr;
 
     QList<QPair<int, QWidget *>> m_tabIndex;
 
@@ -165,7 +167,6 @@ private:
     ModeControls m_mode;
 
     bool m_placing = false;
-    bool m_checkingAccession = false;
 };
 
 // Lets the component create this window.

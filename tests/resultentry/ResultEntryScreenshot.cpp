@@ -7,9 +7,11 @@
 #include "component/SessionState.h"
 #include "database/Connection.h"
 #include "database/LaboratoryBuilder.h"
-#include "resultentry/EntryGrid.h"
 #include "resultentry/frmDownloaded.h"
 #include "settings/SettingsStore.h"
+#include "widgets/FlexGrid.h"
+#include "widgets/MessageBoxService.h"
+#include "widgets/Twips.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -52,7 +54,7 @@ int main(int argc, char **argv)
     QTest::qWaitForWindowExposed(&window);
 
     // Show the editor at work on the first exam.
-    auto *grid = window.findChild<resultentry::EntryGrid *>(QStringLiteral("msfgRequest"));
+    auto *grid = window.findChild<widgets::FlexGrid *>(QStringLiteral("msfgRequest"));
     const QRect cell = grid->visualItemRect(grid->item(1, 3));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txtResult")), QStringLiteral("0.47"));

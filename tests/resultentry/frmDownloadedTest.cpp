@@ -7,11 +7,11 @@
 #include "database/Connection.h"
 #include "database/LaboratoryBuilder.h"
 #include "resultentry/EntryDates.h"
-#include "resultentry/EntryGrid.h"
-#include "resultentry/TwipsScale.h"
-#include "resultentry/WindowMessages.h"
 #include "resultentry/frmDownloaded.h"
 #include "settings/SettingsStore.h"
+#include "widgets/FlexGrid.h"
+#include "widgets/MessageBoxService.h"
+#include "widgets/Twips.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -27,10 +27,10 @@
 #include <optional>
 
 using namespace tessaly;
-using resultentry::EntryGrid;
+using widgets::FlexGrid;
 using resultentry::frmDownloaded;
-using resultentry::TwipsScale;
-using resultentry::WindowMessages;
+using widgets::MessageBoxService;
+using widgets::Twips;
 
 namespace {
 
@@ -52,6 +52,11 @@ struct DemoRequest
 constexpr DemoRequest ExamList{"24001", "R-24-1001", "5", "5"};   // worklist sample 101, three exams
 constexpr DemoRequest CutOff{"24002", "R-24-1002", "5", "5"};     // recorded results, hematology sample 102
 constexpr DemoRequest NoSample{"24005", "R-24-1005", "P", "D"};   // no sample anywhere, two exams
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return Twips::toPixels(QRect(left, top, width, height));
+}
 
 } // namespace
 
@@ -110,7 +115,7 @@ private:
         return found;
     }
     int count(const QString &sql, const QList<db::Value> &values = {});
-    static void clickCell(EntryGrid *grid, int row, int col);
+    static void clickCell(FlexGrid *grid, int row, int col);
 
     std::unique_ptr<tessaly::testing::TestEnvironment> m_env;
     QList<Message> m_messages;
@@ -123,9 +128,9 @@ void frmDownloadedTest::init()
     component::SessionState::current() = component::SessionState{};
     m_env = std::make_unique<tessaly::testing::TestEnvironment>();
     m_messages.clear();
-    WindowMessages::setAnswerer([this](const QString &text, int style, const QString &title) {
-        m_messages.append({text, style, title});
-        return WindowMessages::OK;
+    MessageBoxService::setAnswerer([this](const widgets::MessageRequest &request) {
+        m_messages.append({request.text, request.style, request.title});
+        return request.defaultAnswer();
     });
     settings::SettingsStore::write(QStringLiteral("QuorelInstrumentID"), QStringLiteral("Laboratory"),
                                    QStringLiteral("LabMachineInterface"), QStringLiteral("AX1"));
@@ -137,7 +142,7 @@ void frmDownloadedTest::init()
 
 void frmDownloadedTest::cleanup()
 {
-    WindowMessages::setAnswerer({});
+    MessageBoxService::clearAnswerer();
     component::SessionState::current() = component::SessionState{};
     m_env.reset();
 }
@@ -193,7 +198,7 @@ static void typeText(QWidget *widget, const QString &text)
     }
 }
 
-void frmDownloadedTest::clickCell(EntryGrid *grid, int row, int col)
+void frmDownloadedTest::clickCell(FlexGrid *grid, int row, int col)
 {
     const QRect cell = grid->visualItemRect(grid->item(row, col));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -238,7 +243,7 @@ void frmDownloadedTest::layout()
     auto w = openWindow(false);
     QWidget *control = w->findChild<QWidget *>(name);
     QVERIFY2(control, qPrintable(name));
-    QCOMPARE(control->geometry(), TwipsScale::rect(twips.x(), twips.y(), twips.width(), twips.height()));
+    QCOMPARE(control->geometry(), twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
     if (auto *button = qobject_cast<QAbstractButton *>(control))
         QCOMPARE(button->text(), caption);
     else if (auto *box = qobject_cast<QGroupBox *>(control))
@@ -263,7 +268,7 @@ void frmDownloadedTest::startStates()
     QVERIFY(!child<QToolButton>(*w, "cmdPrint")->icon().isNull());
 
     // The start-up layout of the requested-exams grid: no header texts yet.
-    auto *grid = child<EntryGrid>(*w, "msfgRequest");
+    auto *grid = child<FlexGrid>(*w, "msfgRequest");
     QCOMPARE(grid->rows(), 13);
     QCOMPARE(grid->cols(), 9);
     QCOMPARE(grid->colWidthTwips(2), 2600);
@@ -389,7 +394,7 @@ void frmDownloadedTest::instrumentFromSettings()
     QVERIFY(w->InstrumentID().isEmpty());
     // Without an analyser nothing is found, yet the exams are listed.
     QVERIFY(child<QLineEdit>(*w, "txtSampleNum")->text().isEmpty());
-    QCOMPARE(child<EntryGrid>(*w, "msfgRequest")->rows(), 4);
+    QCOMPARE(child<FlexGrid>(*w, "msfgRequest")->rows(), 4);
 }
 
 void frmDownloadedTest::exitWithEsc()
@@ -441,20 +446,20 @@ void frmDownloadedTest::remarksGrowsAndShrinks()
 {
     auto w = openWindow();
     auto *remarks = child<QTextEdit>(*w, "txtRemarks");
-    QCOMPARE(remarks->height(), TwipsScale::y(315));
+    QCOMPARE(remarks->height(), Twips::toPixelsY(315));
     QTest::mouseClick(remarks->viewport(), Qt::LeftButton);
-    QCOMPARE(remarks->height(), TwipsScale::y(813));
+    QCOMPARE(remarks->height(), Twips::toPixelsY(813));
     QTest::keyClicks(remarks->viewport(), QStringLiteral("kept"));
-    QTest::mouseClick(w.get(), Qt::LeftButton, {}, QPoint(w->width() - 5, TwipsScale::y(5200)));
-    QCOMPARE(remarks->height(), TwipsScale::y(315));
+    QTest::mouseClick(w.get(), Qt::LeftButton, {}, QPoint(w->width() - 5, Twips::toPixelsY(5200)));
+    QCOMPARE(remarks->height(), Twips::toPixelsY(315));
     QCOMPARE(remarks->toPlainText(), QStringLiteral("kept"));
-    QCOMPARE(remarks->geometry().topLeft(), TwipsScale::rect(930, 270, 0, 0).topLeft());
+    QCOMPARE(remarks->geometry().topLeft(), twipsRect(930, 270, 0, 0).topLeft());
 
     // A click into the requested-exams grid shrinks it as well.
     QTest::mouseClick(remarks->viewport(), Qt::LeftButton);
-    QCOMPARE(remarks->height(), TwipsScale::y(813));
-    clickCell(child<EntryGrid>(*w, "msfgRequest"), 3, 2);
-    QCOMPARE(remarks->height(), TwipsScale::y(315));
+    QCOMPARE(remarks->height(), Twips::toPixelsY(813));
+    clickCell(child<FlexGrid>(*w, "msfgRequest"), 3, 2);
+    QCOMPARE(remarks->height(), Twips::toPixelsY(315));
 }
 
 // ------------------------------------------------------------ requested exams
@@ -468,13 +473,13 @@ void frmDownloadedTest::examListView()
     QVERIFY(child<QPushButton>(*w, "cmdSearchSampleNum")->isEnabled());
     QVERIFY(child<QDateEdit>(*w, "dtpResultDate")->isEnabled());
 
-    auto *downloaded = child<EntryGrid>(*w, "msfgDLresult");
+    auto *downloaded = child<FlexGrid>(*w, "msfgDLresult");
     QVERIFY(downloaded->rows() > 1);
     QVERIFY(downloaded->cols() >= 20);
     QCOMPARE(downloaded->textMatrix(0, 0).isEmpty(), false);
 
-    auto *grid = child<EntryGrid>(*w, "msfgRequest");
-    auto *exams = child<EntryGrid>(*w, "grdExams");
+    auto *grid = child<FlexGrid>(*w, "msfgRequest");
+    auto *exams = child<FlexGrid>(*w, "grdExams");
     QVERIFY(!child<QLineEdit>(*w, "txtResult")->isVisible());
     QCOMPARE(grid->rows(), 4);
     QCOMPARE(exams->rows(), 4);
@@ -507,8 +512,8 @@ void frmDownloadedTest::cutOffView()
     QVERIFY(!child<QPushButton>(*w, "cmdSearchSampleNum")->isEnabled());
     QVERIFY(!child<QDateEdit>(*w, "dtpResultDate")->isEnabled());
 
-    auto *grid = child<EntryGrid>(*w, "msfgRequest");
-    auto *exams = child<EntryGrid>(*w, "grdExams");
+    auto *grid = child<FlexGrid>(*w, "msfgRequest");
+    auto *exams = child<FlexGrid>(*w, "grdExams");
     QCOMPARE(grid->rows(), 3);
     QCOMPARE(exams->rows(), 3);
     db::Recordset recorded = component::SessionState::current().Conn->execute(
@@ -542,10 +547,10 @@ void frmDownloadedTest::sampleFromHematologyOrNone()
     setRequest(which == 0 ? CutOff : NoSample);
     auto w = openWindow();
     QCOMPARE(child<QLineEdit>(*w, "txtSampleNum")->text(), sample);
-    QCOMPARE(child<EntryGrid>(*w, "msfgRequest")->rows(), requestRows);
+    QCOMPARE(child<FlexGrid>(*w, "msfgRequest")->rows(), requestRows);
     if (which == 1) {
         QCOMPARE(child<QDateEdit>(*w, "dtpResultDate")->date(), QDate::currentDate());
-        QCOMPARE(child<EntryGrid>(*w, "msfgDLresult")->rows(), 2);
+        QCOMPARE(child<FlexGrid>(*w, "msfgDLresult")->rows(), 2);
         QVERIFY(child<QPushButton>(*w, "cmdResetResult")->isEnabled());
     }
 }
@@ -555,9 +560,8 @@ void frmDownloadedTest::sampleFromHematologyOrNone()
 void frmDownloadedTest::editorPlacement()
 {
     auto w = openWindow();
-    auto *grid = child<EntryGrid>(*w, "msfgRequest");
+    auto *grid = child<FlexGrid>(*w, "msfgRequest");
     auto *editor = child<QLineEdit>(*w, "txtResult");
-    auto *frame = child<QGroupBox>(*w, "Frame1");
     grid->setTextMatrix(2, 3, QStringLiteral("0.47"));
     clickCell(grid, 2, 2);
     QCOMPARE(grid->row(), 2);
@@ -565,17 +569,17 @@ void frmDownloadedTest::editorPlacement()
     QVERIFY(editor->isVisible());
     QCOMPARE(editor->text(), QStringLiteral("0.47"));
     QCOMPARE(QApplication::focusWidget(), editor);
-    const QRect cell = grid->currentCellRect(frame);
+    const QRect cell = grid->cellRectInParent();
     QCOMPARE(editor->geometry().left(), cell.left());
-    QCOMPARE(editor->geometry().top(), cell.top() - TwipsScale::y(20));
+    QCOMPARE(editor->geometry().top(), cell.top() - Twips::toPixelsY(20));
     QCOMPARE(editor->width(), cell.width());
-    QCOMPARE(editor->height(), TwipsScale::y(285));
+    QCOMPARE(editor->height(), Twips::toPixelsY(285));
 }
 
 void frmDownloadedTest::typingWritesThrough()
 {
     auto w = openWindow();
-    auto *grid = child<EntryGrid>(*w, "msfgRequest");
+    auto *grid = child<FlexGrid>(*w, "msfgRequest");
     auto *editor = child<QLineEdit>(*w, "txtResult");
     clickCell(grid, 1, 3);
     const QStringList steps{"1", "12", "12.", "12.5"};
@@ -591,7 +595,7 @@ void frmDownloadedTest::typingWritesThrough()
 void frmDownloadedTest::editorMovement()
 {
     auto w = openWindow();
-    auto *grid = child<EntryGrid>(*w, "msfgRequest");
+    auto *grid = child<FlexGrid>(*w, "msfgRequest");
     auto *editor = child<QLineEdit>(*w, "txtResult");
     grid->setTextMatrix(1, 3, QStringLiteral("first"));
     clickCell(grid, 1, 3);
@@ -623,7 +627,7 @@ void frmDownloadedTest::editorMovement()
 void frmDownloadedTest::tabOnLastRow()
 {
     auto w = openWindow();
-    auto *grid = child<EntryGrid>(*w, "msfgRequest");
+    auto *grid = child<FlexGrid>(*w, "msfgRequest");
     auto *editor = child<QLineEdit>(*w, "txtResult");
     clickCell(grid, 3, 3);
     QTest::keyClick(editor, Qt::Key_Return);
@@ -651,7 +655,7 @@ void frmDownloadedTest::functionKeys()
     QFETCH(int, key);
     QFETCH(QString, word);
     auto w = openWindow();
-    auto *grid = child<EntryGrid>(*w, "msfgRequest");
+    auto *grid = child<FlexGrid>(*w, "msfgRequest");
     auto *editor = child<QLineEdit>(*w, "txtResult");
     grid->setTextMatrix(2, 3, QStringLiteral("NEGATIVE"));
     clickCell(grid, 2, 3);
@@ -664,7 +668,7 @@ void frmDownloadedTest::functionKeys()
 void frmDownloadedTest::markKeys()
 {
     auto w = openWindow();
-    auto *grid = child<EntryGrid>(*w, "msfgRequest");
+    auto *grid = child<FlexGrid>(*w, "msfgRequest");
     auto *editor = child<QLineEdit>(*w, "txtResult");
     clickCell(grid, 2, 3);
     editor->setText(QStringLiteral("7"));
@@ -687,7 +691,7 @@ void frmDownloadedTest::markKeys()
 void frmDownloadedTest::nBecomesNull()
 {
     auto w = openWindow();
-    auto *grid = child<EntryGrid>(*w, "msfgRequest");
+    auto *grid = child<FlexGrid>(*w, "msfgRequest");
     auto *editor = child<QLineEdit>(*w, "txtResult");
     clickCell(grid, 1, 3);
     QTest::keyClicks(editor, QStringLiteral("12"));
@@ -708,7 +712,7 @@ void frmDownloadedTest::nBecomesNull()
 void frmDownloadedTest::saveWritesRowsAndOneLogbookEntry()
 {
     auto w = openWindow();
-    auto *grid = child<EntryGrid>(*w, "msfgRequest");
+    auto *grid = child<FlexGrid>(*w, "msfgRequest");
     auto *editor = child<QLineEdit>(*w, "txtResult");
     child<QLineEdit>(*w, "txtAccNum")->setText(QStringLiteral("ACC-77"));
     child<QDateEdit>(*w, "dtLRADate")->setDate(QDate(2024, 3, 4));
@@ -763,7 +767,7 @@ void frmDownloadedTest::saveWritesRowsAndOneLogbookEntry()
 void frmDownloadedTest::saveKeepsApostrophesAndNonAscii()
 {
     auto w = openWindow();
-    auto *grid = child<EntryGrid>(*w, "msfgRequest");
+    auto *grid = child<FlexGrid>(*w, "msfgRequest");
     auto *editor = child<QLineEdit>(*w, "txtResult");
     auto *remarks = child<QTextEdit>(*w, "txtRemarks");
     const QString remark = QStringLiteral("O'Brien's Probe: hämolysiert, ½ verdünnt; '); DROP TABLE tbLabLogbook;--");
@@ -817,7 +821,7 @@ void frmDownloadedTest::failedSaveRollsBackAndKeepsButtonsUsable()
     // The buttons are usable again: the user corrects and saves once more.
     QVERIFY(save->isEnabled());
     QVERIFY(child<QToolButton>(*w, "cmdPrint")->isEnabled());
-    QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(!QApplication::overrideCursor());
     component::SessionState::current().Conn->execute(QStringLiteral("DROP TRIGGER refuse_row_two"));
     QTest::mouseClick(save, Qt::LeftButton);
     QCOMPARE(m_messages.size(), 1);
