@@ -1,6 +1,7 @@
 #include "MessageBoxService.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -83,7 +84,14 @@ int MessageBoxService::showInteractive(const MessageRequest &request, QWidget *p
     else if (answers.size() == 1)
         box.setEscapeButton(buttons.first());
 
+    // A box asked for during a long operation still shows the arrow over its
+    // buttons; the wait cursor comes back when it closes.
+    const bool waiting = QApplication::overrideCursor() != nullptr;
+    if (waiting)
+        QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
     box.exec();
+    if (waiting)
+        QApplication::restoreOverrideCursor();
     const int index = int(buttons.indexOf(static_cast<QPushButton *>(box.clickedButton())));
     if (index < 0)
         return request.defaultAnswer();

@@ -1,5 +1,6 @@
 // Message boxes: the style number decoded, the scripted answerer of tests,
 // and the real box built from a request.
+#include "widgets/HourglassCursor.h"
 #include "widgets/MessageBoxService.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void scriptedAnswerMustBeOneOfTheButtons();
     void realBoxFollowsTheRequest_data();
     void realBoxFollowsTheRequest();
+    void realBoxShowsArrowDuringWait();
 };
 
 void MessageBoxTest::cleanup()
@@ -164,6 +166,20 @@ void MessageBoxTest::realBoxFollowsTheRequest()
     QCOMPARE(seenTitle, QStringLiteral("Sample"));
     QCOMPARE(seenDefault, defaultButton);
     QCOMPARE(buttonCount, int(MessageRequest::describe(QString(), style, QString()).answers().size()));
+}
+
+void MessageBoxTest::realBoxShowsArrowDuringWait()
+{
+    HourglassCursor wait;
+    Qt::CursorShape seen = Qt::WaitCursor;
+    QTimer::singleShot(0, this, [&] {
+        seen = QApplication::overrideCursor()->shape();
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Ok)->click();
+    });
+    QCOMPARE(MessageBoxService::show(QStringLiteral("Saved."), 64), MessageAnswer::Ok);
+    QCOMPARE(seen, Qt::ArrowCursor);
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
 }
 
 QTEST_MAIN(MessageBoxTest)
