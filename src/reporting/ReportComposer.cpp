@@ -83,8 +83,13 @@ ReportComposer::ReportComposer(const Report &report, const std::vector<db::Recor
         root.set(utf8(field.name()), utf8(field.currentValue().value_or(QString())));
 
     const auto &tableList = report.tables();
-    for (size_t i = 0; i < tableList.size() && i < tables.size(); ++i)
+    for (size_t i = 0; i < tableList.size() && i < tables.size(); ++i) {
         root.set(utf8(tableList[i].name()), tableData(tables[i]));
+        // Procedures repeat a request's header on every row; its first row
+        // gives the header once.
+        if (tables[i].recordCount() > 0)
+            root.set(utf8(tableList[i].name() + QStringLiteral("First")), rowData(tables[i], tables[i].rows().first()));
+    }
 
     const auto &groups = report.reportTemplate().groups;
     if (!groups)

@@ -282,6 +282,10 @@ private:
         for (const QString &name : m_result.parameterNames)
             parameters.insert(name.toLower());
         for (const TemplateTable &table : m_result.tables) {
+            const QString first = table.name.toLower() + QStringLiteral("first");
+            if (m_names.contains(first))
+                fail(QStringLiteral("the name \"%1First\" is taken by the first row of the table %1.").arg(table.name),
+                     m_names.value(first));
             for (const QString &argument : table.arguments)
                 if (!parameters.contains(argument.toLower()))
                     fail(QStringLiteral("the table %1 takes \"%2\", which is no parameter of the report.")

@@ -91,6 +91,7 @@ TEST(ReportEngine, ExportWritesAPdfWithTheValuesAndUnicodeNames)
     ASSERT_TRUE(QFileInfo::exists(path));
     const QString text = ReportFixture::pdfText(path);
     for (const char *expected : {"St. Mary & Joseph", "Lab <Central>", "1 Lab Street, Springfield", "Request R1 mode [2]",
+                                 "First exam: Glucose 1",
                                  "Müller", "Peña", "O'Brien", "Glucose 1", "Haemoglobin", "Chemistry", "Hematology",
                                  "Page 1 of 1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
@@ -124,7 +125,10 @@ TEST(ReportEngine, LongReportNumbersItsPagesAndRepeatsHeaderAndTableHeader)
     // No row is lost or drawn twice at the page break.
     const QString all = pages.join(QString());
     for (int row = 1; row <= TwoPageRows; ++row)
-        EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("Glucose %1\\b").arg(row))), 1) << row;
+        EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("^\\s*Glucose %1\\b").arg(row),
+                                               QRegularExpression::MultilineOption)),
+                  1)
+            << row;
 }
 
 TEST(ReportEngine, GroupsNameThePageTheyStartOn)
@@ -226,6 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"tessaly-report 1\nparameter PageNumber\n[body]\n", 2, "engine gives itself"},
         MalformedCase{"tessaly-report 1\ntable T A.dbo.B Missing\n[body]\n", 2, "no parameter"},
         MalformedCase{"tessaly-report 1\ngroups Nowhere Col\n[body]\n", 2, "no table"},
+        MalformedCase{"tessaly-report 1\ntable T A.dbo.B\nparameter TFirst\n[body]\n", 3, "first row"},
         MalformedCase{"tessaly-report 1\nmargins 10 10 10\n[body]\n", 2, "margins"},
         MalformedCase{"tessaly-report 1\n[body]\nok\n[footer]\n", 4, "unknown section"},
         MalformedCase{"tessaly-report 1\n[body]\na\n[body]\nb\n", 4, "twice"},
