@@ -402,7 +402,10 @@ void FlexGrid::keyPressEvent(QKeyEvent *event)
 void FlexGrid::focusInEvent(QFocusEvent *event)
 {
     QTableWidget::focusInEvent(event);
-    Q_EMIT gotFocus();
+    // Focus coming back with the window (a message box or popup closed) is
+    // no move into the grid.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        Q_EMIT gotFocus();
 }
 
 // The grid handles the mouse itself: a click picks one cell (no drag

@@ -89,6 +89,8 @@ Q_SIGNALS:
     // column) moves the current cell to that row (or column).
     void clicked(int row, int col);
     void enterCell();
+    // The focus moved into the grid (Tab, click, setFocus); not emitted when
+    // the focus only comes back with the window's activation.
     void gotFocus();
     // Every key press the grid receives, before the grid acts on it, with the
     // key code and shift state of KeyCodes.

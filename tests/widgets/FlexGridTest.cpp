@@ -7,6 +7,7 @@
 #include "automation/AutomationError.h"
 #include "database/Recordset.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -65,6 +66,9 @@ private Q_SLOTS:
     void rowSelSelectsFromCurrentRow();
     void clearEmptiesTextsKeepsCounts();
     void rowHeightMinApplies();
+    void gotFocusOnMovesIntoTheGrid_data();
+    void gotFocusOnMovesIntoTheGrid();
+    void tabIntoGridNotifiesFocus();
 };
 
 void FlexGridTest::countsAndTexts()
@@ -544,6 +548,46 @@ void FlexGridTest::rowHeightMinApplies()
     QVERIFY(grid.rowHeight(1) >= minimum);
     grid.setRows(6);
     QVERIFY(grid.rowHeight(5) >= minimum);
+}
+
+void FlexGridTest::gotFocusOnMovesIntoTheGrid_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("notified");
+    QTest::newRow("Tab") << int(Qt::TabFocusReason) << true;
+    QTest::newRow("Shift+Tab") << int(Qt::BacktabFocusReason) << true;
+    QTest::newRow("click") << int(Qt::MouseFocusReason) << true;
+    QTest::newRow("from code") << int(Qt::OtherFocusReason) << true;
+    QTest::newRow("window activated again") << int(Qt::ActiveWindowFocusReason) << false;
+    QTest::newRow("popup closed") << int(Qt::PopupFocusReason) << false;
+}
+
+void FlexGridTest::gotFocusOnMovesIntoTheGrid()
+{
+    QFETCH(int, reason);
+    QFETCH(bool, notified);
+    FlexGrid grid;
+    QSignalSpy focus(&grid, &FlexGrid::gotFocus);
+    QFocusEvent in(QEvent::FocusIn, Qt::FocusReason(reason));
+    QCoreApplication::sendEvent(&grid, &in);
+    QCOMPARE(focus.count(), notified ? 1 : 0);
+}
+
+void FlexGridTest::tabIntoGridNotifiesFocus()
+{
+    QWidget window;
+    auto *before = new QLineEdit(&window);
+    auto *grid = new FlexGrid(&window);
+    before->setGeometry(0, 0, 100, 25);
+    grid->setGeometry(0, 30, 200, 100);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    QSignalSpy focus(grid, &FlexGrid::gotFocus);
+    QTest::keyClick(before, Qt::Key_Tab);
+    QVERIFY(grid->hasFocus());
+    QCOMPARE(focus.count(), 1);
 }
 
 QTEST_MAIN(FlexGridTest)
