@@ -6,6 +6,7 @@
 
 #include "automation/AutomationError.h"
 #include "database/ConnectionString.h"
+#include "database/LaboratoryBuilder.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
@@ -359,4 +360,32 @@ TEST(ReportEngine, PrintingWithoutSuchPrinterIsAnErrorNamingIt)
     error = errorOf([&] { fixture.openReport()->printOut(false); });
     EXPECT_EQ(error.number(), 482);
     EXPECT_TRUE(error.description().contains("No printer")) << error.description().toStdString();
+}
+
+// The example of docs/TEMPLATES.md is what laboratories copy; it must open
+// and print the demo laboratory's cut-off result.
+TEST(ReportEngine, DocumentedExampleRendersTheDemoCutOffReport)
+{
+    QFile doc(tessaly::testing::TestEnvironment::sourceDir() + QStringLiteral("/docs/TEMPLATES.md"));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    const QString markdown = QString::fromUtf8(doc.readAll());
+    const qsizetype example = markdown.indexOf(QStringLiteral("## Example"));
+    ASSERT_GE(example, 0);
+    const qsizetype start = markdown.indexOf(QStringLiteral("```\n"), example) + 4;
+    const qsizetype end = markdown.indexOf(QStringLiteral("```"), start);
+    ASSERT_GT(end, start);
+
+    ReportFixture fixture;
+    const QString lab = fixture.filePath(QStringLiteral("demo"));
+    tessaly::db::LaboratoryBuilder::create(lab, true);
+    const auto report = ReportEngine().openReport(
+        fixture.writeTemplate(QStringLiteral("Example.RPT"), markdown.mid(start, end - start)), 1);
+    report->setTextProperty(QStringLiteral("General Hospital"));
+    for (auto &table : report->tables())
+        table.setLogOnInfo(QStringLiteral("sqlite:") + lab, QStringLiteral("LABORATORY"), QString(), QString());
+    report->setParameterValues({"Department of Pathology", "Main Road 1", "J. Tech", "Dr. Path", "24002", "2"});
+
+    const QString text = fixture.pdfText(report->renderPdf().pdf);
+    for (const char *expected : {"General Hospital", "Request: 24002", "HBsAg", "NON-REACTIVE", "Page 1 of 1"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 }
