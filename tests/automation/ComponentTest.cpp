@@ -206,7 +206,7 @@ TEST_F(ComponentTest, RegistryHoldsTheTypeDescription)
     const QJsonArray members = type.value(QStringLiteral("members")).toArray();
     const std::pair<const char *, const char *> expected[] = {
         {"Describe", "method"}, {"Width", "propput"}, {"Summary", "method"},
-        {"Area", "propget"},    {"Fail", "method"},   {"Child", "method"},
+        {"Area", "propget"},    {"Fail", "method"},   {"Child", "method"}, {"FailWith", "method"},
     };
     ASSERT_EQ(members.size(), std::size(expected));
     for (qsizetype i = 0; i < members.size(); ++i) {

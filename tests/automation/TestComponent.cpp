@@ -40,6 +40,8 @@ const TypeDescription &TestDispatch::typeInfo()
             member(4, "Area", MemberKind::PropertyGet, VarType::Double),
             member(5, "Fail", MemberKind::Method, VarType::Empty),
             member(6, "Child", MemberKind::Method, VarType::Object),
+            member(7, "FailWith", MemberKind::Method, VarType::Empty,
+                   {ParamDesc{QStringLiteral("Description"), VarType::String, false, Variant(), false}}),
         };
         d.enums = {EnumDesc{QStringLiteral("tdShape"), {{QStringLiteral("tdSquare"), 1}, {QStringLiteral("tdRound"), 2}}}};
         return d;
@@ -57,6 +59,7 @@ Variant TestDispatch::invokeSlot(const MemberDesc &member, const QList<Variant> 
     case 5: throw AutomationError(ErrorNumber::InvalidProcedureCall, QStringLiteral("The test component refuses"),
                                   QString::fromLatin1(ProgId));
     case 6: return Variant(std::static_pointer_cast<IDispatchObject>(std::make_shared<TestDispatch>()));
+    case 7: throw AutomationError(ErrorNumber::InvalidProcedureCall, a.at(0).toString(), QString::fromLatin1(ProgId));
     default: throw AutomationError::standard(ErrorNumber::ObjectDoesNotSupportMember);
     }
 }

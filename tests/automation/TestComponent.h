@@ -8,8 +8,8 @@ namespace tessaly::automation::testing {
 
 // A component class with members of every kind the dispatch layer handles:
 // Describe reports the types and values its arguments arrived with, Width is
-// write-only, Summary and Area read it back, Fail raises error 5, Child
-// returns a new object.
+// write-only, Summary and Area read it back, Fail raises error 5 and
+// FailWith error 5 with the given description, Child returns a new object.
 class TestDispatch : public IDispatchObject
 {
 public:
