@@ -107,16 +107,19 @@ TESSALY_API int tessaly_create_object(const char *progid, tessaly_object **objec
 TESSALY_API int tessaly_put_property(tessaly_object *object, const char *name, const tessaly_variant *value,
                                      tessaly_error *error);
 
-/* Reads the property `name` into *result (cleared first; free it with
- * tessaly_variant_clear). Write-only properties fail with 438. */
+/* Reads the property `name` into *result, which is overwritten (EMPTY on
+ * failure; clear a variant holding an earlier result first, or its string
+ * leaks). Free the result with tessaly_variant_clear. Write-only properties
+ * fail with 438. */
 TESSALY_API int tessaly_get_property(tessaly_object *object, const char *name, tessaly_variant *result,
                                      tessaly_error *error);
 
 /* Calls the member `name` with `nargs` arguments in their natural order
  * (first argument first). Trailing optional arguments may be left out, or
  * passed as TESSALY_VT_MISSING, to get their defaults. `result` may be NULL
- * when the result is not wanted; otherwise it is cleared first and receives
- * the result (TESSALY_VT_EMPTY for members without one). Calls that open a
+ * when the result is not wanted; otherwise it is overwritten, as with
+ * tessaly_get_property, and receives the result (TESSALY_VT_EMPTY for
+ * members without one). Calls that open a
  * window return when the window has been closed. */
 TESSALY_API int tessaly_invoke(tessaly_object *object, const char *name, const tessaly_variant *args, int nargs,
                                tessaly_variant *result, tessaly_error *error);

@@ -185,7 +185,7 @@ int tessaly_put_property(tessaly_object *object, const char *name, const tessaly
 int tessaly_get_property(tessaly_object *object, const char *name, tessaly_variant *result, tessaly_error *error)
 {
     if (result)
-        tessaly_variant_clear(result);
+        std::memset(result, 0, sizeof *result);
     return guarded(error, [&] {
         checkPointer(result);
         toC(call(object, name, MemberKind::PropertyGet, {}), *result);
@@ -196,7 +196,7 @@ int tessaly_invoke(tessaly_object *object, const char *name, const tessaly_varia
                    tessaly_variant *result, tessaly_error *error)
 {
     if (result)
-        tessaly_variant_clear(result);
+        std::memset(result, 0, sizeof *result);
     return guarded(error, [&] {
         if (nargs < 0 || (nargs > 0 && !args))
             fail(TESSALY_E_INVALID_ARGUMENT);

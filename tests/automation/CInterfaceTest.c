@@ -66,6 +66,7 @@ int main(int argc, char **argv)
     args[0] = text("abc");
     CHECK(tessaly_invoke(object, "Describe", args, 1, &result, &error) == 0);
     CHECK(is_text(&result, "String:abc|Integer:7|Integer:100"));
+    tessaly_variant_clear(&result);
     memset(&args[1], 0, sizeof args[1]);
     args[1].type = TESSALY_VT_MISSING;
     memset(&args[2], 0, sizeof args[2]);
