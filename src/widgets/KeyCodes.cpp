@@ -33,13 +33,39 @@ int KeyCodes::fromQtKey(int qtKey)
     case Qt::Key_Down: return Down;
     case Qt::Key_Insert: return Insert;
     case Qt::Key_Delete: return Delete;
+    // Punctuation keys of the main block, by their unshifted character.
+    case Qt::Key_Semicolon: return 186;
+    case Qt::Key_Equal: return 187;
+    case Qt::Key_Comma: return 188;
+    case Qt::Key_Minus: return 189;
+    case Qt::Key_Period: return 190;
+    case Qt::Key_Slash: return 191;
+    case Qt::Key_QuoteLeft: return 192;
+    case Qt::Key_BracketLeft: return 219;
+    case Qt::Key_Backslash: return 220;
+    case Qt::Key_BracketRight: return 221;
+    case Qt::Key_Apostrophe: return 222;
     default: return 0;
     }
 }
 
 int KeyCodes::keyCode(const QKeyEvent &event)
 {
-    return fromQtKey(event.key());
+    const int key = event.key();
+    if (event.modifiers() & Qt::KeypadModifier) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9)
+            return 96 + (key - Qt::Key_0);
+        switch (key) {
+        case Qt::Key_Asterisk: return 106;
+        case Qt::Key_Plus: return 107;
+        case Qt::Key_Minus: return 109;
+        case Qt::Key_Period:
+        case Qt::Key_Comma: return 110;
+        case Qt::Key_Slash: return 111;
+        default: break;
+        }
+    }
+    return fromQtKey(key);
 }
 
 int KeyCodes::shiftState(Qt::KeyboardModifiers modifiers)

@@ -43,7 +43,8 @@ public:
     static constexpr int CtrlMask = 2;
     static constexpr int AltMask = 4;
 
-    // 0 for a key without a code of its own.
+    // 0 for a key without a code of its own. keyCode also tells the keypad's
+    // digits and operators (96 to 111) from the main block's.
     static int fromQtKey(int qtKey);
     static int keyCode(const QKeyEvent &event);
     static int shiftState(Qt::KeyboardModifiers modifiers);

@@ -2,11 +2,13 @@
 // cursor, the remarks box and the picture button.
 #include "widgets/ControlNames.h"
 #include "widgets/HourglassCursor.h"
+#include "widgets/KeyCodes.h"
 #include "widgets/PictureButton.h"
 #include "widgets/RemarksBox.h"
 #include "widgets/Twips.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -28,6 +30,8 @@ private Q_SLOTS:
     void remarksBoxTellsWhenUserStarts();
     void pictureButtonLooksAndAccessKey();
     void pictureButtonDoubledAmpersand();
+    void keyCodes_data();
+    void keyCodes();
 };
 
 void ControlsTest::twipsAtScreenResolution()
@@ -186,6 +190,39 @@ void ControlsTest::pictureButtonDoubledAmpersand()
     QTest::keyClick(field, Qt::Key_S, Qt::AltModifier);
     QTest::keyClick(field, Qt::Key_V, Qt::AltModifier);
     QCOMPARE(clicks.count(), 0);
+}
+
+void ControlsTest::keyCodes_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("shift");
+    QTest::newRow("F2") << int(Qt::Key_F2) << 0 << 113 << 0;
+    QTest::newRow("F6") << int(Qt::Key_F6) << 0 << 117 << 0;
+    QTest::newRow("Return") << int(Qt::Key_Return) << 0 << 13 << 0;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 13 << 0;
+    QTest::newRow("Shift+Return") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << 13 << 1;
+    QTest::newRow("Ctrl+Alt+Down") << int(Qt::Key_Down) << int(Qt::ControlModifier | Qt::AltModifier) << 40 << 6;
+    QTest::newRow("Backtab is Shift+Tab") << int(Qt::Key_Backtab) << 0 << 9 << 1;
+    QTest::newRow("letter n") << int(Qt::Key_N) << 0 << int('N') << 0;
+    QTest::newRow("digit 7") << int(Qt::Key_7) << 0 << int('7') << 0;
+    QTest::newRow("keypad 7") << int(Qt::Key_7) << int(Qt::KeypadModifier) << 103 << 0;
+    QTest::newRow("period") << int(Qt::Key_Period) << 0 << 190 << 0;
+    QTest::newRow("keypad decimal") << int(Qt::Key_Period) << int(Qt::KeypadModifier) << 110 << 0;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << 0 << 27 << 0;
+    QTest::newRow("no code") << int(Qt::Key_Launch0) << 0 << 0 << 0;
+}
+
+void ControlsTest::keyCodes()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, code);
+    QFETCH(int, shift);
+    const QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(KeyCodes::keyCode(event), code);
+    QCOMPARE(KeyCodes::shiftState(event), shift);
 }
 
 QTEST_MAIN(ControlsTest)
