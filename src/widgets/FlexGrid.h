@@ -19,7 +19,10 @@ namespace tessaly::widgets {
 // fixed cells keep their look and the current cell its notifications.
 //
 // Errors: a row or column outside the grid throws automation error 381
-// ("Subscript out of range"); an invalid count or width throws 380.
+// ("Subscript out of range"); a negative count, or fixed rows or columns
+// beyond the count, throws 380 ("Invalid property value"). Fewer rows (or
+// columns) than fixed ones lowers the fixed count with them. Shrinking the
+// grid keeps the current cell inside it without notifying enterCell().
 class FlexGrid : public QTableWidget
 {
     Q_OBJECT
