@@ -114,7 +114,7 @@ void Report::writePdfFile(const QString &path) const
         throw ReportError::make(ReportError::FileAccess, QStringLiteral("The file %1 was not written.").arg(path));
 }
 
-void Report::printOut(bool promptUser) const
+void Report::printOut(UserPrompt prompt) const
 {
     const QString name = configuredPrinter();
     if (name.startsWith(PdfPrinterPrefix, Qt::CaseInsensitive)) {
@@ -131,7 +131,7 @@ void Report::printOut(bool promptUser) const
     printer.setPageLayout(m_template.fullPageLayout());
     printer.setDocName(m_template.title);
     printer.setCreator(QStringLiteral("Tessaly"));
-    if (promptUser) {
+    if (prompt == UserPrompt::Dialog) {
         QPrintDialog dialog(&printer);
         if (dialog.exec() != QDialog::Accepted)
             return;
@@ -142,7 +142,7 @@ void Report::printOut(bool promptUser) const
     renderTo(printer);
 }
 
-void Report::exportReport(bool promptUser)
+void Report::exportReport(UserPrompt prompt)
 {
     if (m_exportOptions.destinationType() != ExportOptions::DestinationDiskFile)
         throw ReportError::make(ReportError::InvalidArgument,
@@ -154,7 +154,7 @@ void Report::exportReport(bool promptUser)
                                 QStringLiteral("Export format %1 is not supported; format %2 (PDF) is.")
                                     .arg(m_exportOptions.formatType())
                                     .arg(ExportOptions::FormatPortableDocument));
-    if (promptUser) {
+    if (prompt == UserPrompt::Dialog) {
         const QString chosen = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Export Report"),
                                                             m_exportOptions.diskFileName(),
                                                             QStringLiteral("PDF files (*.pdf)"));

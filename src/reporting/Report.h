@@ -14,6 +14,11 @@ class QPagedPaintDevice;
 
 namespace tessaly::reporting {
 
+// Whether printing or exporting asks the user first (the platform's print
+// dialog, a file dialog). An enumeration rather than a Boolean, so that no
+// call reads the wrong way round.
+enum class UserPrompt { None, Dialog };
+
 // An open report: its template, the values its caller gives it, and the
 // operations that draw it. The data is read afresh through the database
 // layer on every printOut, exportReport and renderPdf, with one connection
@@ -48,17 +53,18 @@ public:
 
     // Prints every page once on the printer of the setting
     // ("Tessaly", "Reporting", "Printer"), else the system's default printer.
-    // A setting "pdf:PATH" prints into that PDF file. With promptUser the
-    // platform's print dialog is shown first (cancelling prints nothing).
+    // A setting "pdf:PATH" prints into that PDF file. With UserPrompt::Dialog the
+    // platform's print dialog is shown first (cancelling prints nothing);
+    // a pdf: printer never asks.
     // Throws AutomationError 482 when there is no such printer.
-    void printOut(bool promptUser = false) const;
+    void printOut(UserPrompt prompt = UserPrompt::None) const;
 
     ExportOptions &exportOptions() { return m_exportOptions; }
     const ExportOptions &exportOptions() const { return m_exportOptions; }
     // Writes the report as the export options say; afterwards the file exists
-    // or the call has thrown. With promptUser a file dialog asks for the file
+    // or the call has thrown. With UserPrompt::Dialog a file dialog asks for the file
     // name first (cancelling writes nothing).
-    void exportReport(bool promptUser = false);
+    void exportReport(UserPrompt prompt = UserPrompt::None);
 
     // The report as an in-memory PDF, with its page count and groups.
     RenderedReport renderPdf() const;

@@ -13,6 +13,12 @@ void ReportTable::setLogOnInfo(const QString &server, const QString &database, c
     m_logOn = LogOnInfo{server, database, user, password};
 }
 
+void ReportTable::moveToDatabase(const QString &database)
+{
+    const qsizetype dot = m_location.indexOf(u'.');
+    m_location = dot < 0 ? database + QStringLiteral("..") + m_location : database + m_location.mid(dot);
+}
+
 QString ReportTable::catalogue() const
 {
     const qsizetype dot = m_location.indexOf(u'.');

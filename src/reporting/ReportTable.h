@@ -33,6 +33,10 @@ public:
     const QString &name() const { return m_name; }
     const QString &location() const { return m_location; }
     void setLocation(const QString &location) { m_location = location; }
+    // Puts the object into another database: the part before the first dot
+    // becomes `database`, the rest stays ("OLD.dbo.X" -> "NEW.dbo.X"). A
+    // location without a dot keeps its object: "X" -> "NEW..X".
+    void moveToDatabase(const QString &database);
     // The parameter fields whose values the object is called with; none means
     // the object is a table or view, read whole.
     const QStringList &arguments() const { return m_arguments; }

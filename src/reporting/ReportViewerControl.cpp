@@ -153,7 +153,7 @@ void ReportViewerControl::viewReport()
 void ReportViewerControl::printReport()
 {
     if (m_report)
-        m_report->printOut(false);
+        m_report->printOut(UserPrompt::None);
 }
 
 int ReportViewerControl::pageCount() const
@@ -214,7 +214,7 @@ void ReportViewerControl::onExportPressed()
     options.setFormatType(ExportOptions::FormatPortableDocument);
     if (options.diskFileName().isEmpty())
         options.setDiskFileName(QDir::home().filePath(m_report->title() + QStringLiteral(".pdf")));
-    m_report->exportReport(true);
+    m_report->exportReport(UserPrompt::Dialog);
 }
 
 void ReportViewerControl::updateControls()

@@ -56,7 +56,7 @@ void exportTo(Report &report, const QString &path)
     report.exportOptions().setDestinationType(ExportOptions::DestinationDiskFile);
     report.exportOptions().setDiskFileName(path);
     report.exportOptions().setFormatType(ExportOptions::FormatPortableDocument);
-    report.exportReport(false);
+    report.exportReport();
 }
 
 void setPrinter(const QString &value)
@@ -97,6 +97,14 @@ TEST(ReportEngine, ExportWritesAPdfWithTheValuesAndUnicodeNames)
                                  "Page 1 of 1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains("Other request")) << "a row of another request";
+
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {path});
+    ASSERT_TRUE(fonts.waitForFinished(60000));
+    const QStringList fontRows = QString::fromUtf8(fonts.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(fontRows.isEmpty());
+    for (const QString &row : fontRows)
+        EXPECT_TRUE(row.contains(QRegularExpression(QStringLiteral("\\byes\\b")))) << "font not embedded: " << row.toStdString();
 
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {path});
@@ -293,6 +301,42 @@ TEST(ReportEngine, TablesMustBeLoggedOnAndRelocated)
     EXPECT_TRUE(error.description().contains("OLDLAB.dbo.tbHospital")) << error.description().toStdString();
 }
 
+struct MoveCase
+{
+    const char *location;
+    const char *moved;
+    const char *catalogue;
+    const char *object;
+};
+
+class MoveToDatabase : public ::testing::TestWithParam<MoveCase>
+{
+};
+
+TEST_P(MoveToDatabase, ReplacesThePartBeforeTheFirstDot)
+{
+    tessaly::reporting::ReportTable table(QStringLiteral("T"), QString::fromUtf8(GetParam().location), {});
+    table.moveToDatabase(QStringLiteral("LABORATORY"));
+    EXPECT_EQ(table.location(), GetParam().moved);
+    EXPECT_EQ(table.catalogue(), GetParam().catalogue);
+    EXPECT_EQ(table.objectName(), GetParam().object);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReportEngine, MoveToDatabase,
+                         ::testing::Values(MoveCase{"OLDLAB.dbo.Lab_Report_X", "LABORATORY.dbo.Lab_Report_X", "LABORATORY",
+                                                    "Lab_Report_X"},
+                                           MoveCase{"a.b.c.d", "LABORATORY.b.c.d", "LABORATORY", "d"},
+                                           MoveCase{"tbHospital", "LABORATORY..tbHospital", "LABORATORY", "tbHospital"},
+                                           MoveCase{".dbo.X", "LABORATORY.dbo.X", "LABORATORY", "X"}));
+
+TEST(ReportEngine, LocationWithoutDatabaseReadsTheLogonsOwnDatabase)
+{
+    ReportFixture fixture;
+    const auto report = fixture.openReport();
+    report->tables()[0].setLocation(QStringLiteral("tbHospital"));
+    EXPECT_TRUE(fixture.pdfText(report->renderPdf().pdf).contains("1 Lab Street"));
+}
+
 TEST(ReportEngine, LogonConnectionStringReadsBackItsValues)
 {
     using tessaly::db::ConnectionString;
@@ -322,10 +366,10 @@ TEST(ReportEngine, ExportRefusesOtherDestinationsFormatsAndMissingFolders)
     report->exportOptions().setDiskFileName(path);
     report->exportOptions().setDestinationType(2);
     report->exportOptions().setFormatType(ExportOptions::FormatPortableDocument);
-    EXPECT_EQ(errorOf([&] { report->exportReport(false); }).number(), 5);
+    EXPECT_EQ(errorOf([&] { report->exportReport(); }).number(), 5);
     report->exportOptions().setDestinationType(ExportOptions::DestinationDiskFile);
     report->exportOptions().setFormatType(14);
-    EXPECT_EQ(errorOf([&] { report->exportReport(false); }).number(), 5);
+    EXPECT_EQ(errorOf([&] { report->exportReport(); }).number(), 5);
     EXPECT_FALSE(QFileInfo::exists(path));
 
     const QString unwritable = fixture.filePath(QStringLiteral("no-such-folder/12345.pdf"));
@@ -339,7 +383,7 @@ TEST(ReportEngine, PrintingToAPdfPrinterSettingWritesTheReport)
     ReportFixture fixture;
     const QString path = fixture.filePath(QStringLiteral("printed.pdf"));
     setPrinter(QStringLiteral("pdf:") + path);
-    fixture.openReport()->printOut(false);
+    fixture.openReport()->printOut();
     ASSERT_TRUE(QFileInfo::exists(path));
     const QString text = ReportFixture::pdfText(path);
     EXPECT_TRUE(text.contains("Glucose 1"));
@@ -350,14 +394,14 @@ TEST(ReportEngine, PrintingWithoutSuchPrinterIsAnErrorNamingIt)
 {
     ReportFixture fixture;
     setPrinter(QStringLiteral("No Such Printer 42"));
-    AutomationError error = errorOf([&] { fixture.openReport()->printOut(false); });
+    AutomationError error = errorOf([&] { fixture.openReport()->printOut(); });
     EXPECT_EQ(error.number(), 482);
     EXPECT_TRUE(error.description().contains("No Such Printer 42"));
 
     if (!QPrinterInfo::defaultPrinter().isNull())
         GTEST_SKIP() << "this machine has a default printer";
     setPrinter(QString());
-    error = errorOf([&] { fixture.openReport()->printOut(false); });
+    error = errorOf([&] { fixture.openReport()->printOut(); });
     EXPECT_EQ(error.number(), 482);
     EXPECT_TRUE(error.description().contains("No printer")) << error.description().toStdString();
 }

@@ -71,7 +71,7 @@ std::shared_ptr<reporting::Report> ReportFixture::openReport(const QStringList &
     auto report = reporting::ReportEngine().openReport(templatePath(), 1);
     report->setTextProperty(QStringLiteral("St. Mary & Joseph"));
     for (reporting::ReportTable &table : report->tables()) {
-        table.setLocation(QStringLiteral("LABORATORY") + table.location().mid(table.location().indexOf(u'.')));
+        table.moveToDatabase(QStringLiteral("LABORATORY"));
         table.setLogOnInfo(server(), QStringLiteral("LABORATORY"), QString(), QString());
     }
     report->setParameterValues(values);
