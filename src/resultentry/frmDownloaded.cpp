@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScopedValueRollback>
 #include <QStyle>
 
@@ -149,6 +150,19 @@ widgets::PictureButton *pictureButton(QWidget *parent, const char *name, const Q
 {
     auto *button = new widgets::PictureButton(caption, parent->style()->standardIcon(icon), toolTip, parent);
     return place(button, name, left, top, width, height);
+}
+
+// The captions were laid out for a narrow face; where the face at hand is
+// wider, the caption gets a smaller size rather than being cut.
+void fitCaption(QAbstractButton *button)
+{
+    QFont f = button->font();
+    const QString shown = QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("\x01"))
+                              .remove(QLatin1Char('&'))
+                              .replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(shown) > button->width() - 8)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    button->setFont(f);
 }
 
 // A picker receives its value as text written with a pattern, so that a date
@@ -295,6 +309,9 @@ void frmDownloaded::buildFinalResultsFrame()
     label(m_Frame1, "lblRemarks_0", QStringLiteral("Remarks"), 150, 270, 1275, 285)->setFont(centuryGothic());
     m_msfgRequest = grid(m_Frame1, "msfgRequest", 13, RequestColumn::Count, 1, 1, 120, 600, 6030, 3675);
     m_grdExams = grid(m_Frame1, "grdExams", 2, 5, 1, 0, 240, 3150, 4125, 930);
+    // The exam list is the window's working copy of the request's exams; it
+    // lies behind the requested-exams grid.
+    m_grdExams->stackUnder(m_msfgRequest);
 
     // The remarks box lies above the grid so that, grown, it covers its upper rows.
     m_txtRemarks = place(new widgets::RemarksBox(m_Frame1), "txtRemarks", 930, 270, 5235, RemarksCollapsedHeight);
@@ -336,9 +353,11 @@ void frmDownloaded::buildButtons()
     m_cmdPrint = pictureButton(m_fraMedTech, "cmdPrint", QStringLiteral("&View Result"),
                                QStyle::SP_FileDialogContentsView, medTech, 120, 270, 870, 1050);
     m_cmdPrint->setFont(centuryGothic());
+    fitCaption(m_cmdPrint);
     m_cmdVerify = pictureButton(m_fraMedTech, "cmdVerify", QStringLiteral("View && Save"),
                                 QStyle::SP_DialogApplyButton, medTech, 120, 270, 870, 1050);
     m_cmdVerify->setFont(centuryGothic());
+    fitCaption(m_cmdVerify);
     m_cmdVerify->hide();
 
     m_cmdSave = pictureButton(m_fraAll, "cmdSave", QStringLiteral("&Save"), QStyle::SP_DialogSaveButton,
@@ -448,6 +467,17 @@ void frmDownloaded::setTopTwips(int top)
 void frmDownloaded::setLeftTwips(float left)
 {
     move(widgets::Twips::toPixelsX(qRound(left), this), y());
+}
+
+void frmDownloaded::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // A grid filled before the window was shown scrolled its current cell into
+    // a viewport that had no size yet; it starts at its top-left corner.
+    for (FlexGrid *g : {m_msfgDLresult, m_msfgRequest, m_grdExams}) {
+        g->horizontalScrollBar()->setValue(0);
+        g->verticalScrollBar()->setValue(0);
+    }
 }
 
 void frmDownloaded::showModal()
