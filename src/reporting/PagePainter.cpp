@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -72,6 +73,22 @@ double verticalPosition(const QTextDocument &document, const QTextCursor &cursor
     return blockRect.top() + (line.isValid() ? line.y() : 0.0);
 }
 
+// A paragraph or cell holding just the name (the group's heading) is
+// preferred to the name inside other text, so that a short group name is not
+// found in a row of the group before.
+QTextCursor findGroupName(const QTextDocument &body, const QString &name, const QTextCursor &from)
+{
+    const QRegularExpression whole(QStringLiteral("^\\s*%1\\s*$").arg(QRegularExpression::escape(name)));
+    for (const QTextCursor &start : {from, QTextCursor(const_cast<QTextDocument *>(&body))}) {
+        QTextCursor found = body.find(whole, start);
+        if (found.isNull())
+            found = body.find(name, start, QTextDocument::FindCaseSensitively);
+        if (!found.isNull())
+            return found;
+    }
+    return {};
+}
+
 // Each group lands on the page where its name first appears in the body, at
 // or after where the group before it appeared.
 QList<ReportGroup> locateGroups(const QStringList &names, const QTextDocument &body, double pageHeight, int pageCount)
@@ -81,9 +98,7 @@ QList<ReportGroup> locateGroups(const QStringList &names, const QTextDocument &b
     for (const QString &name : names) {
         int page = groups.isEmpty() ? 0 : groups.last().page;
         if (!name.isEmpty()) {
-            QTextCursor found = body.find(name, from, QTextDocument::FindCaseSensitively);
-            if (found.isNull())
-                found = body.find(name, 0, QTextDocument::FindCaseSensitively);
+            const QTextCursor found = findGroupName(body, name, from);
             if (!found.isNull()) {
                 page = std::clamp(int(verticalPosition(body, found) / pageHeight), 0, pageCount - 1);
                 from = found;

@@ -92,7 +92,7 @@ TEST(ReportEngine, ExportWritesAPdfWithTheValuesAndUnicodeNames)
     ASSERT_TRUE(QFileInfo::exists(path));
     const QString text = ReportFixture::pdfText(path);
     for (const char *expected : {"St. Mary & Joseph", "Lab <Central>", "1 Lab Street, Springfield", "Request R1 mode [2]",
-                                 "First exam: Glucose 1",
+                                 "First exam: Hematology index",
                                  "Müller", "Peña", "O'Brien", "Glucose 1", "Haemoglobin", "Chemistry", "Hematology",
                                  "Page 1 of 1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();

@@ -35,6 +35,9 @@ CREATE TABLE tblResults (RequestNum TEXT, Section TEXT, ExamName TEXT, PatientNa
 INSERT INTO tessaly_procedure VALUES ('Lab_Report_Test', 1,
   'SELECT Section, ExamName, PatientName, Value, ?2 AS Mode FROM tblResults WHERE RequestNum = ?1 ORDER BY rowid');
 )";
+    // A chemistry exam that names the other group: the group tree must still
+    // find the hematology group at its heading.
+    sql += "INSERT INTO tblResults VALUES ('R1', 'Chemistry', 'Hematology index', 'Peña', '1.0');\n";
     const char *patients[] = {"Müller", "Peña", "O''Brien"};
     for (int i = 0; i < chemistryRows; ++i)
         sql += QStringLiteral("INSERT INTO tblResults VALUES ('R1', 'Chemistry', 'Glucose %1', '%2', '%3');\n")

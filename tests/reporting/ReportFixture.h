@@ -15,9 +15,9 @@ namespace tessaly::testing {
 
 // A tiny embedded laboratory in a temporary folder, built from scripts the
 // fixture writes itself: a hospital table and a result procedure taking the
-// request number and the entry mode. Request "R1" has `chemistryRows`
-// chemistry results (patients Müller, Peña and O'Brien in turn) and three
-// hematology results.
+// request number and the entry mode. Request "R1" has a chemistry exam
+// "Hematology index", `chemistryRows` chemistry results "Glucose N"
+// (patients Müller, Peña and O'Brien in turn) and three hematology results.
 class ReportFixture
 {
 public:
