@@ -1,6 +1,7 @@
 #include "Value.h"
 
 #include "automation/AutomationError.h"
+#include "automation/OleDate.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -17,35 +18,9 @@ using automation::AutomationError;
 namespace ErrorNumber = automation::ErrorNumber;
 
 const QString DateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-const QDate OleEpoch(1899, 12, 30);
-constexpr double MsecsPerDay = 86400000.0;
 
 [[noreturn]] void typeMismatch() { throw AutomationError::standard(ErrorNumber::TypeMismatch); }
 [[noreturn]] void invalidUseOfNull() { throw AutomationError::standard(ErrorNumber::InvalidUseOfNull); }
-
-// Automation dates count days from 30 December 1899; the time is the fraction
-// of the day, taken as positive also before the epoch.
-double toOleDate(const QDateTime &value)
-{
-    const double days = double(OleEpoch.daysTo(value.date()));
-    const double fraction = value.time().msecsSinceStartOfDay() / MsecsPerDay;
-    return days >= 0 ? days + fraction : days - fraction;
-}
-
-QDateTime fromOleDate(double value)
-{
-    if (!std::isfinite(value) || std::fabs(value) > 3.0e6)
-        typeMismatch();
-    const double whole = std::trunc(value);
-    const double fraction = std::fabs(value - whole);
-    qint64 msecs = qint64(std::llround(fraction * MsecsPerDay));
-    qint64 days = qint64(whole);
-    if (msecs >= qint64(MsecsPerDay)) {
-        msecs -= qint64(MsecsPerDay);
-        days += value >= 0 ? 1 : -1;
-    }
-    return QDateTime(OleEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(msecs)));
-}
 
 std::optional<double> textToDouble(const QString &text)
 {
@@ -99,7 +74,7 @@ double Value::toDouble() const
             return *v;
         typeMismatch();
     case Kind::DateTime:
-        return toOleDate(std::get<QDateTime>(m_value));
+        return automation::OleDate::fromDateTime(std::get<QDateTime>(m_value));
     }
     typeMismatch();
 }
@@ -137,7 +112,11 @@ QDateTime Value::toDateTime() const
         return std::get<QDateTime>(m_value);
     case Kind::Integer:
     case Kind::Real:
-        return fromOleDate(toDouble());
+        try {
+            return automation::OleDate::toDateTime(toDouble());
+        } catch (const AutomationError &) {
+            typeMismatch(); // a number too large for a date does not convert
+        }
     case Kind::Text: {
         const QString text = std::get<QString>(m_value).trimmed();
         for (const char *format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
