@@ -77,6 +77,7 @@ private Q_SLOTS:
     void editStartUp_data();
     void editStartUp();
     void instrumentFromSettings();
+    void exitWithEsc_data();
     void exitWithEsc();
     void accessionCheck_data();
     void accessionCheck();
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void cutOffView();
     void sampleFromHematologyOrNone_data();
     void sampleFromHematologyOrNone();
+    void downloadsWithoutExams();
 
     void editorPlacement();
     void typingWritesThrough();
@@ -100,7 +102,7 @@ private Q_SLOTS:
     void saveKeepsApostrophesAndNonAscii();
     void failedSaveRollsBackAndKeepsButtonsUsable();
     void viewResultReenablesButtonsUnverified();
-    void handlerFailureIsShownNotThrown();
+    void lostConnectionFailsTheSaveVisibly();
 
 private:
     void openLaboratory();
@@ -397,13 +399,23 @@ void frmDownloadedTest::instrumentFromSettings()
     QCOMPARE(child<FlexGrid>(*w, "msfgRequest")->rows(), 4);
 }
 
+void frmDownloadedTest::exitWithEsc_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::addRow("access key") << int(Qt::Key_X) << int(Qt::AltModifier);
+}
+
 void frmDownloadedTest::exitWithEsc()
 {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
     auto w = openWindow();
     auto *acc = child<QLineEdit>(*w, "txtAccNum");
     acc->setFocus();
     QTest::keyClicks(acc, QStringLiteral("   "));
-    QTest::keyClick(acc, Qt::Key_Escape);
+    QTest::keyClick(acc, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(!w->isVisible());
     QCOMPARE(w->result(), int(QDialog::Rejected));
     QVERIFY(m_messages.isEmpty());
@@ -553,6 +565,21 @@ void frmDownloadedTest::sampleFromHematologyOrNone()
         QCOMPARE(child<FlexGrid>(*w, "msfgDLresult")->rows(), 2);
         QVERIFY(child<QPushButton>(*w, "cmdResetResult")->isEnabled());
     }
+}
+
+void frmDownloadedTest::downloadsWithoutExams()
+{
+    // A request with a sample but no exams: the downloads still show and the
+    // request grid gets its header texts, with one empty data row.
+    component::SessionState::current().Conn->execute(
+        QStringLiteral("DELETE FROM tbLabRequestExam WHERE RequestNum = ?"), {"24001"});
+    auto w = openWindow();
+    auto *grid = child<FlexGrid>(*w, "msfgRequest");
+    QVERIFY(child<FlexGrid>(*w, "msfgDLresult")->rows() > 1);
+    QCOMPARE(grid->rows(), 2);
+    QCOMPARE(grid->textMatrix(0, 2), QStringLiteral("NAME"));
+    QCOMPARE(grid->textMatrix(1, 1), QString());
+    QCOMPARE(child<FlexGrid>(*w, "grdExams")->rows(), 2);
 }
 
 // ------------------------------------------------------------ in-grid editing
@@ -841,7 +868,7 @@ void frmDownloadedTest::viewResultReenablesButtonsUnverified()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM tbLabLogbook WHERE RequestNum = ?"), {"24001"}), 1);
 }
 
-void frmDownloadedTest::handlerFailureIsShownNotThrown()
+void frmDownloadedTest::lostConnectionFailsTheSaveVisibly()
 {
     auto w = openWindow();
     // The connection goes away under the window: the save shows the failure
