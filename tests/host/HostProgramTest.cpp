@@ -1,0 +1,127 @@
+// tessaly-host as the laboratory's administrator uses it: a process of its
+// own, reaching the component only through the C interface and the registry.
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using tessaly::testing::TestEnvironment;
+
+namespace {
+
+struct HostRun
+{
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+HostRun host(const QStringList &arguments)
+{
+    QProcess process;
+    process.setProgram(QStringLiteral(TESSALY_HOST_PROGRAM));
+    process.setArguments(arguments);
+    process.start();
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+class HostProgram : public ::testing::Test
+{
+protected:
+    TestEnvironment env;
+
+    void prepareLaboratory()
+    {
+        ASSERT_EQ(host({"init", env.filePath("lab"), "--demo", "--fax-folder", env.filePath("fax")}).exitCode, 0);
+        ASSERT_EQ(host({"register"}).exitCode, 0);
+        ASSERT_EQ(host({"settings", "set", "QUOREL Current User", "Connection", "Server", "sqlite:" + env.filePath("lab")})
+                      .exitCode,
+                  0);
+    }
+};
+
+TEST_F(HostProgram, RegisterRecordsBothClassesAndTheSiblingUnregisterRemovesThem)
+{
+    ASSERT_EQ(host({"register"}).exitCode, 0);
+    QFile file(env.registryFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString registry = QString::fromUtf8(file.readAll());
+    for (const char *progId : {"Tessaly.clsLISResultEntry", "Tessaly.ConnSettings", "Pellorin.clslabexams"})
+        EXPECT_TRUE(registry.contains(QLatin1String(progId))) << progId;
+    EXPECT_TRUE(registry.contains("regSQLval"));
+    EXPECT_TRUE(registry.contains("Show_ResultEntry"));
+    file.close();
+
+    ASSERT_EQ(host({"unregister"}).exitCode, 0);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(QString::fromUtf8(file.readAll()).contains("Tessaly.clsLISResultEntry"));
+}
+
+TEST_F(HostProgram, ConnstrGoesThroughTheRegistryAndMasksThePassword)
+{
+    prepareLaboratory();
+    host({"settings", "set", "QUOREL Current User", "Connection", "User", "labuser"});
+    host({"settings", "set", "QUOREL Current User", "Connection", "Password", "s3cr;et"});
+    const HostRun full = host({"connstr"});
+    EXPECT_EQ(full.exitCode, 0) << full.err.toStdString();
+    EXPECT_EQ(full.out.trimmed(), "Provider=SQLOLEDB.8;User ID=labuser;Password =****;Persist Security Info=False;"
+                                  "Initial Catalog=LABORATORY;Data Source=sqlite:" + env.filePath("lab"));
+    EXPECT_FALSE(full.out.contains("s3cr"));
+    EXPECT_EQ(host({"connstr", "regPassword"}).out.trimmed(), "****");
+    EXPECT_EQ(host({"connstr", "1"}).out.trimmed(), "labuser");
+    EXPECT_EQ(host({"settings", "get", "QUOREL Current User", "Connection", "Password"}).out.trimmed(), "****");
+    const HostRun outOfRange = host({"connstr", "6"});
+    EXPECT_NE(outOfRange.exitCode, 0);
+    EXPECT_TRUE(outOfRange.err.contains("Error 5")) << outOfRange.err.toStdString();
+}
+
+TEST_F(HostProgram, InitRefusesAFolderThatHoldsALaboratory)
+{
+    ASSERT_EQ(host({"init", env.filePath("lab")}).exitCode, 0);
+    EXPECT_TRUE(QFile::exists(env.filePath("lab/LABORATORY.db")));
+    EXPECT_TRUE(QFile::exists(env.filePath("lab/patient_data.db")));
+    const HostRun again = host({"init", env.filePath("lab"), "--demo"});
+    EXPECT_NE(again.exitCode, 0);
+    EXPECT_TRUE(again.err.contains("already")) << again.err.toStdString();
+}
+
+TEST_F(HostProgram, OpenWithoutADisplaySaysSoInsteadOfCrashing)
+{
+    prepareLaboratory();
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(TESSALY_HOST_PROGRAM), {"open", "24001"});
+    process.waitForFinished(60000);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError()).contains("No display"));
+}
+
+TEST_F(HostProgram, OpenWithoutRegistrationFailsWith429)
+{
+    const HostRun run = host({"open", "24001"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("Error 429")) << run.err.toStdString();
+}
+
+TEST_F(HostProgram, HelpExplainsEveryCommand)
+{
+    const HostRun help = host({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char *command : {"open", "register", "unregister", "init", "settings", "connstr"})
+        EXPECT_TRUE(help.out.contains(QLatin1String(command))) << command;
+    EXPECT_NE(host({"frobnicate"}).exitCode, 0);
+}
+
+} // namespace
