@@ -8,7 +8,6 @@
 #include "database/Connection.h"
 #include "database/Recordset.h"
 #include "settings/SettingsStore.h"
-#include "widgets/ControlNames.h"
 #include "widgets/DatePattern.h"
 #include "widgets/DatePicker.h"
 #include "widgets/FlexGrid.h"
