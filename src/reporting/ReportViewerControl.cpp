@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -56,6 +57,9 @@ ReportViewerControl::ReportViewerControl(QWidget *parent) : QWidget(parent)
     m_splitter->setSizes({180, 600});
     layout->addWidget(m_splitter, 1);
 
+    m_chooseExportFile = [this](const QString &suggested) {
+        return QFileDialog::getSaveFileName(this, tr("Export Report"), suggested, tr("PDF files (*.pdf)"));
+    };
     buildToolbar();
     connect(m_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this,
             &ReportViewerControl::updateControls);
@@ -210,11 +214,16 @@ void ReportViewerControl::onExportPressed()
     if (!useDefault || !m_report)
         return;
     ExportOptions &options = m_report->exportOptions();
+    const QString suggested = options.diskFileName().isEmpty()
+                                  ? QDir::home().filePath(m_report->title() + QStringLiteral(".pdf"))
+                                  : options.diskFileName();
+    const QString chosen = m_chooseExportFile(suggested);
+    if (chosen.isEmpty())
+        return;
     options.setDestinationType(ExportOptions::DestinationDiskFile);
     options.setFormatType(ExportOptions::FormatPortableDocument);
-    if (options.diskFileName().isEmpty())
-        options.setDiskFileName(QDir::home().filePath(m_report->title() + QStringLiteral(".pdf")));
-    m_report->exportReport(UserPrompt::Dialog);
+    options.setDiskFileName(chosen);
+    m_report->exportReport(UserPrompt::None);
 }
 
 void ReportViewerControl::updateControls()

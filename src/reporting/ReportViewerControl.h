@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -63,6 +64,12 @@ public:
     // Throws AutomationError when printing fails.
     void printReport();
 
+    // How the default export asks for the PDF file: given the suggested
+    // path, returns the chosen one or empty text to cancel. A file dialog
+    // unless replaced (tests answer it themselves).
+    using FileChooser = std::function<QString(const QString &suggestedPath)>;
+    void setExportFileChooser(FileChooser chooser) { m_chooseExportFile = std::move(chooser); }
+
     int pageCount() const;
     int currentPage() const; // from 0
     void showPage(int page);
@@ -91,6 +98,7 @@ private:
     bool m_displayGroupTree = true;
     bool m_enableGroupTree = true;
     bool m_enableExportButton = false;
+    FileChooser m_chooseExportFile;
 
     QToolBar *m_toolbar = nullptr;
     QAction *m_print = nullptr;

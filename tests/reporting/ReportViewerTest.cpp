@@ -186,6 +186,24 @@ TEST_F(ViewerTest, ExportButtonIsOfferedBySettingAndAsksItsHandler)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no file dialog once the handler took over";
 }
 
+TEST_F(ViewerTest, ExportButtonByDefaultAsksForTheFileAndWritesIt)
+{
+    viewer.setEnableExportButton(true);
+    showReport();
+    const QString path = fixture.filePath(QStringLiteral("exported.pdf"));
+    QStringList suggested;
+    viewer.setExportFileChooser([&](const QString &suggestion) {
+        suggested.append(suggestion);
+        return suggested.size() == 1 ? QString() : path; // cancel first, then choose
+    });
+    press("exportAction");
+    EXPECT_FALSE(QFileInfo::exists(path)) << "cancelled";
+    press("exportAction");
+    ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_TRUE(ReportFixture::pdfText(path).contains("Leucocytes"));
+    EXPECT_TRUE(suggested.value(0).endsWith("Test Result Report.pdf")) << suggested.value(0).toStdString();
+}
+
 TEST_F(ViewerTest, WithoutAReportTheViewerIsEmpty)
 {
     viewer.viewReport();
