@@ -1,6 +1,7 @@
 #include "ReportComposer.h"
 
 #include "Report.h"
+#include "ReportErrors.h"
 
 #include <kainjow/mustache.hpp>
 
@@ -99,9 +100,13 @@ ReportComposer::ReportComposer(const Report &report, const std::vector<db::Recor
             continue;
         const db::Recordset &rows = tables[i];
         const int column = rows.columnIndex(groups->column);
+        if (column < 0)
+            throw ReportError::make(ReportError::InvalidFileFormat,
+                                    QStringLiteral("The report %1 groups by \"%2\", which is no column of the table %3.")
+                                        .arg(report.filePath(), groups->column, groups->table));
         std::vector<mustache::data> groupRows;
         for (const QList<db::Value> &row : rows.rows()) {
-            const QString name = column < 0 ? QString() : row.at(column).toText();
+            const QString name = row.at(column).toText();
             qsizetype index = m_groupNames.indexOf(name);
             if (index < 0) {
                 index = m_groupNames.size();

@@ -329,6 +329,21 @@ INSTANTIATE_TEST_SUITE_P(ReportEngine, MoveToDatabase,
                                            MoveCase{"tbHospital", "LABORATORY..tbHospital", "LABORATORY", "tbHospital"},
                                            MoveCase{".dbo.X", "LABORATORY.dbo.X", "LABORATORY", "X"}));
 
+TEST(ReportEngine, GroupsByAColumnTheTableLacksIsAnError)
+{
+    ReportFixture fixture;
+    QFile original(ReportFixture::templatePath());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(original.readAll()).replace("groups Results Section", "groups Results Sektion");
+    const auto report = ReportEngine().openReport(fixture.writeTemplate(QStringLiteral("Grouped.RPT"), text), 1);
+    for (auto &table : report->tables()) {
+        table.moveToDatabase(QStringLiteral("LABORATORY"));
+        table.setLogOnInfo(fixture.server(), QStringLiteral("LABORATORY"), QString(), QString());
+    }
+    const AutomationError error = errorOf([&] { report->renderPdf(); });
+    EXPECT_TRUE(error.description().contains("Sektion")) << error.description().toStdString();
+}
+
 TEST(ReportEngine, LocationWithoutDatabaseReadsTheLogonsOwnDatabase)
 {
     ReportFixture fixture;
