@@ -1,0 +1,94 @@
+#include "SampleSearch.h"
+
+#include "automation/AutomationError.h"
+#include "component/SessionState.h"
+#include "frmSampleSearch.h"
+#include "widgets/DatePattern.h"
+#include "widgets/MessageBoxService.h"
+
+#include <QLocale>
+
+#include <optional>
+
+namespace tessaly::samplesearch {
+
+namespace {
+
+std::optional<QDate> readDate(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const QLocale locale;
+    for (const QLocale::FormatType form : {QLocale::ShortFormat, QLocale::LongFormat}) {
+        const QDateTime withTime = locale.toDateTime(trimmed, form);
+        if (withTime.isValid())
+            return withTime.date();
+        const QDate date = locale.toDate(trimmed, form);
+        if (date.isValid())
+            return date;
+    }
+    if (const auto monthFirst = widgets::DatePattern::parseDate(trimmed))
+        return monthFirst;
+    const QDate iso = QDate::fromString(trimmed.left(10), Qt::ISODate);
+    if (iso.isValid())
+        return iso;
+    return std::nullopt;
+}
+
+QString describe(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const automation::AutomationError &e) {
+        return e.description();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown failure");
+    }
+}
+
+void showError(std::exception_ptr failure)
+{
+    widgets::MessageBoxService::show(SampleSearchMessage::ErrorPrefix + describe(failure),
+                                     SampleSearchMessage::ErrorStyle);
+}
+
+} // namespace
+
+QString Show_SampleSearch(const QDate &resultDate, const QString &instrumentId, const QString &instrumentName,
+                          const QString &searchString)
+{
+    auto &session = component::SessionState::current();
+    session.SelectedSample.clear();
+    try {
+        frmSampleSearch dialog;
+        dialog.setWResultDate(resultDate.toString(QStringLiteral("MM/dd/yyyy")));
+        dialog.setWInstrumentID(instrumentId);
+        dialog.setWSearchString(searchString);
+        if (dialog.showModal() == frmSampleSearch::ShowOutcome::ClosedWhileLoading) {
+            widgets::MessageBoxService::show(SampleSearchMessage::NoResultsPrefix + instrumentName,
+                                             SampleSearchMessage::NoResultsStyle,
+                                             SampleSearchMessage::NoResultsTitle);
+            return {};
+        }
+    } catch (...) {
+        showError(std::current_exception());
+        return {};
+    }
+    return session.SelectedSample;
+}
+
+QString Show_SampleSearch(const QString &resultDate, const QString &instrumentId, const QString &instrumentName,
+                          const QString &searchString)
+{
+    const std::optional<QDate> date = readDate(resultDate);
+    if (!date) {
+        component::SessionState::current().SelectedSample.clear();
+        showError(std::make_exception_ptr(
+            automation::AutomationError::standard(automation::ErrorNumber::TypeMismatch)));
+        return {};
+    }
+    return Show_SampleSearch(*date, instrumentId, instrumentName, searchString);
+}
+
+} // namespace tessaly::samplesearch

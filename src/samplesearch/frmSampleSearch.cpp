@@ -1,0 +1,142 @@
+#include "frmSampleSearch.h"
+
+#include "FormHeader.h"
+#include "automation/AutomationError.h"
+#include "component/SessionState.h"
+#include "database/Connection.h"
+#include "database/LabContract.h"
+#include "widgets/ControlNames.h"
+#include "widgets/FlexGrid.h"
+#include "widgets/MessageBoxService.h"
+#include "widgets/Twips.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+namespace tessaly::samplesearch {
+
+using widgets::FlexGrid;
+
+namespace {
+
+constexpr int SampleNumWidth = 1500; // twips
+constexpr int PatientNameWidth = 3000;
+
+template<class W>
+W *place(W *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widgets::placeTwips(widget, left, top, width, height);
+    return widget;
+}
+
+void setColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
+{
+    QPalette p = widget->palette();
+    p.setColor(role, colour);
+    widget->setPalette(p);
+}
+
+db::Connection &connection()
+{
+    db::Connection *conn = component::SessionState::current().Conn.get();
+    if (!conn)
+        throw automation::AutomationError::standard(automation::ErrorNumber::ObjectNotSet);
+    return *conn;
+}
+
+} // namespace
+
+frmSampleSearch::frmSampleSearch(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmSampleSearch"));
+    setWindowTitle(QStringLiteral("Sample Search"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setFixedSize(widgets::Twips::toPixelsX(5280, this), widgets::Twips::toPixelsY(4020, this));
+    buildLayout();
+    connect(m_cmdSelect, &QPushButton::clicked, this, &frmSampleSearch::cmdSelect_Click);
+    connect(m_msfgSampleNum, &FlexGrid::clicked, this, [this](int, int) { cmdSelect_Click(); });
+    connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void frmSampleSearch::buildLayout()
+{
+    m_fraBody = place(new QFrame(this), "fraBody", 0, 600, 5235, 2955);
+    m_fraBody->setFrameShape(QFrame::StyledPanel);
+
+    m_fraHeader = place(new QFrame(this), "fraHeader", 0, 0, 5235, 705);
+    setColour(m_fraHeader, QPalette::Window, Qt::white);
+    m_fraHeader->setAutoFillBackground(true);
+
+    m_Image1 = place(new QLabel(m_fraHeader), "Image1", 90, 150, 480, 480);
+    m_Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(32, 32));
+    m_Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    m_lblHeader = new QLabel(QStringLiteral("Sample Search"), m_fraHeader);
+    place(m_lblHeader, "", 600, 330, 1230, 210);
+    m_lblHeader->setObjectName(widgets::arrayName(QStringLiteral("lblHeader"), 0));
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    m_lblHeader->setFont(font);
+    setColour(m_lblHeader, QPalette::WindowText, QColor(0, 0, 64));
+    setColour(m_lblHeader, QPalette::Window, style()->standardPalette().color(QPalette::Base));
+    // Transparent on the white band, so that the copies Style_FormHeader lays
+    // beneath it show through as its relief.
+    m_lblHeader->setAutoFillBackground(false);
+
+    m_msfgSampleNum = place(new FlexGrid(this), "msfgSampleNum", 120, 780, 4965, 2595);
+    m_msfgSampleNum->setFixedCols(0);
+
+    m_cmdSelect = place(new QPushButton(QStringLiteral("Select"), this), "cmdSelect", 2250, 3600, 1455, 375);
+    m_cmdSelect->setDefault(true);
+    m_cmdCancel = place(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel", 3780, 3600, 1455, 375);
+
+    // Tab indexes: Select 0, Cancel 1, the grid 4.
+    setTabOrder(m_cmdSelect, m_cmdCancel);
+    setTabOrder(m_cmdCancel, m_msfgSampleNum);
+}
+
+frmSampleSearch::LoadOutcome frmSampleSearch::load()
+{
+    Style_FormHeader(this);
+    const db::Recordset samples = db::LabContract::instrumentHemaSampleNum(
+        connection(), QStringLiteral("0"), m_resultDate, m_instrumentId, m_searchString);
+    if (samples.recordCount() == 0)
+        return LoadOutcome::ClosedWhileLoading;
+    m_msfgSampleNum->setColWidthTwips(0, SampleNumWidth);
+    m_msfgSampleNum->setColWidthTwips(1, PatientNameWidth);
+    m_msfgSampleNum->bindRecordset(samples);
+    m_cmdSelect->setFocus();
+    return LoadOutcome::Loaded;
+}
+
+frmSampleSearch::ShowOutcome frmSampleSearch::showModal()
+{
+    if (load() == LoadOutcome::ClosedWhileLoading)
+        return ShowOutcome::ClosedWhileLoading;
+    return exec() == QDialog::Accepted ? ShowOutcome::Selected : ShowOutcome::Cancelled;
+}
+
+void frmSampleSearch::cmdSelect_Click()
+{
+    try {
+        const FlexGrid &grid = *m_msfgSampleNum;
+        const int row = grid.row();
+        if (row < grid.fixedRows() || row >= grid.rows())
+            return; // nothing listed to pick
+        const QString number = grid.cols() > 0 ? grid.textMatrix(row, 0) : QString();
+        const QString name = grid.cols() > 1 ? grid.textMatrix(row, 1) : QString();
+        component::SessionState::current().SelectedSample = number + QLatin1Char('|') + name;
+        accept();
+    } catch (const automation::AutomationError &e) {
+        widgets::MessageBoxService::show(e.description(), 0, {}, this);
+    } catch (const std::exception &e) {
+        widgets::MessageBoxService::show(QString::fromLocal8Bit(e.what()), 0, {}, this);
+    }
+}
+
+} // namespace tessaly::samplesearch
