@@ -5,7 +5,6 @@
 #include "component/SessionState.h"
 #include "database/Connection.h"
 #include "database/LabContract.h"
-#include "widgets/ControlNames.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/MessageBoxService.h"
 #include "widgets/Twips.h"
@@ -75,9 +74,7 @@ void frmSampleSearch::buildLayout()
     m_Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(32, 32));
     m_Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    m_lblHeader = new QLabel(QStringLiteral("Sample Search"), m_fraHeader);
-    place(m_lblHeader, "", 600, 330, 1230, 210);
-    m_lblHeader->setObjectName(widgets::arrayName(QStringLiteral("lblHeader"), 0));
+    m_lblHeader = place(new QLabel(QStringLiteral("Sample Search"), m_fraHeader), "lblHeader_0", 600, 330, 1230, 210);
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(8.25);
     font.setBold(true);
@@ -88,16 +85,13 @@ void frmSampleSearch::buildLayout()
     // beneath it show through as its relief.
     m_lblHeader->setAutoFillBackground(false);
 
-    m_msfgSampleNum = place(new FlexGrid(this), "msfgSampleNum", 120, 780, 4965, 2595);
-    m_msfgSampleNum->setFixedCols(0);
-
     m_cmdSelect = place(new QPushButton(QStringLiteral("Select"), this), "cmdSelect", 2250, 3600, 1455, 375);
     m_cmdSelect->setDefault(true);
     m_cmdCancel = place(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel", 3780, 3600, 1455, 375);
 
-    // Tab indexes: Select 0, Cancel 1, the grid 4.
-    setTabOrder(m_cmdSelect, m_cmdCancel);
-    setTabOrder(m_cmdCancel, m_msfgSampleNum);
+    // Made after the buttons, for the tab indexes: Select 0, Cancel 1, the grid 4.
+    m_msfgSampleNum = place(new FlexGrid(this), "msfgSampleNum", 120, 780, 4965, 2595);
+    m_msfgSampleNum->setFixedCols(0);
 }
 
 frmSampleSearch::LoadOutcome frmSampleSearch::load()
