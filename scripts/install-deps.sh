@@ -10,7 +10,7 @@ packages=(
   unixodbc-dev odbc-postgresql tdsodbc
   libkainjow-mustache-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils xvfb xauth fonts-dejavu-core
+  poppler-utils xvfb xauth fonts-dejavu-core python3
 )
 
 missing=()
