@@ -25,8 +25,16 @@ echo "Demo laboratory: $demo/lab"
 echo "Connection:      $("$host" connstr)"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "No display is available, so the result-entry window cannot open here."
-  echo "On a desktop, run 'make demo' again to work in request $request."
+  # No display: walk the typical road by itself in a virtual one, and leave
+  # a screenshot of every window and the exported PDF behind.
+  echo "No display is available: the demo walks request $request by itself under Xvfb."
+  rm -f "$demo/fax/$request.pdf"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bin/tessaly-demo" "$request" "$demo"
+  if [ -f "$demo/fax/$request.pdf" ]; then
+    cp "$demo/fax/$request.pdf" "$demo/$request.pdf"
+    echo "Exported PDF:    $demo/$request.pdf"
+  fi
+  echo "Screenshots and the PDF are in $demo"
   exit 0
 fi
 
