@@ -1,0 +1,33 @@
+#pragma once
+
+#include "RequestRow.h"
+
+#include <QList>
+
+namespace tessaly::widgets {
+class FlexGrid;
+}
+
+namespace tessaly::resultentry {
+
+// The data rows of the requested-exams grid as they were at one moment, so
+// that the undo of a take-over can put them back.
+class RequestSnapshot
+{
+public:
+    static RequestSnapshot capture(const widgets::FlexGrid &msfgRequest);
+
+    // Gives the grid its earlier row count and its earlier columns 1 to 7 in
+    // every data row; column 0, column 8 (the cut-off value) and the header
+    // row stay as they are.
+    void restore(widgets::FlexGrid &msfgRequest) const;
+
+    int rowCount() const { return m_rowCount; }
+    const QList<RequestRow> &rows() const { return m_rows; }
+
+private:
+    int m_rowCount = 0;
+    QList<RequestRow> m_rows; // grid rows 1 and below
+};
+
+} // namespace tessaly::resultentry
