@@ -28,6 +28,8 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "Error " << e.number() << ": " << e.description() << "\n";
         return 1;
     }
+    for (const QString &step : tour.done())
+        QTextStream(stdout) << "Done: " << step << "\n";
     for (const QString &path : tour.screenshots())
         QTextStream(stdout) << "Screenshot: " << path << "\n";
     if (tour.failed()) {
