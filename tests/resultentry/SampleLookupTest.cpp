@@ -1,0 +1,460 @@
+// The sample lookup of the result-entry window on real controls and the
+// demo laboratory: the result-date rule, the stop for a box that holds a
+// number, the sample search dialog (driven from a zero-time timer), the
+// not-found question with manual entry, the mode-1 load, and the take-over of
+// the loaded sample with Get_SampleResult asking the laboratory.
+#include "TestLaboratory.h"
+
+#include "automation/AutomationError.h"
+#include "component/SessionState.h"
+#include "database/Connection.h"
+#include "database/LaboratoryBuilder.h"
+#include "database/Recordset.h"
+#include "resultentry/DownloadedGrid.h"
+#include "resultentry/RequestFill.h"
+#include "resultentry/ResultTransfer.h"
+#include "resultentry/SampleLookup.h"
+#include "samplesearch/SampleSearch.h"
+#include "samplesearch/frmSampleSearch.h"
+#include "widgets/FlexGrid.h"
+#include "widgets/MessageBoxService.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace tessaly;
+using namespace tessaly::resultentry;
+using widgets::FlexGrid;
+namespace MessageAnswer = widgets::MessageAnswer;
+
+namespace {
+
+const QString Analyser = QStringLiteral("AX1");
+const QString AnalyserName = QStringLiteral("IMMUNOASSAY ANALYSER 1");
+
+// ---------------------------------------------------------------- rules
+
+struct DateCase
+{
+    QDate resultDate;
+    QDate today;
+    bool valid;
+};
+
+class ResultDateRuleTest : public ::testing::TestWithParam<DateCase>
+{
+};
+
+TEST_P(ResultDateRuleTest, NotLaterThanToday)
+{
+    const DateCase c = GetParam();
+    EXPECT_EQ(SampleLookup::isResultDateValid(c.resultDate, c.today), c.valid)
+        << c.resultDate.toString().toStdString() << " on " << c.today.toString().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ResultDateRuleTest,
+                         ::testing::Values(DateCase{QDate(2024, 6, 11), QDate(2024, 6, 10), false},
+                                           DateCase{QDate(2024, 6, 10), QDate(2024, 6, 10), true},
+                                           DateCase{QDate(2024, 6, 9), QDate(2024, 6, 10), true},
+                                           DateCase{QDate(2023, 12, 30), QDate(2024, 1, 5), true},
+                                           DateCase{QDate(2025, 1, 1), QDate(2024, 12, 31), false},
+                                           DateCase{QDate(2024, 2, 29), QDate(2024, 3, 1), true},
+                                           DateCase{QDate(), QDate(2024, 3, 1), false}));
+
+struct NumberCase
+{
+    const char *text;
+    const char *locale;
+    bool number;
+};
+
+class ReadsAsNumberTest : public ::testing::TestWithParam<NumberCase>
+{
+};
+
+TEST_P(ReadsAsNumberTest, DecidesWhetherTheBoxHoldsASampleNumber)
+{
+    const NumberCase c = GetParam();
+    EXPECT_EQ(SampleLookup::readsAsNumber(QString::fromUtf8(c.text), QLocale(QString::fromLatin1(c.locale))), c.number)
+        << "'" << c.text << "' in " << c.locale;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadsAsNumberTest,
+                         ::testing::Values(NumberCase{"12345", "en_US", true}, NumberCase{" 101 ", "en_US", true},
+                                           NumberCase{"-7", "en_US", true}, NumberCase{"+1.5", "en_US", true},
+                                           NumberCase{"1e3", "en_US", true}, NumberCase{"1,5", "de_DE", true},
+                                           NumberCase{"1.5", "de_DE", true}, NumberCase{"", "en_US", false},
+                                           NumberCase{"   ", "en_US", false}, NumberCase{"A123", "en_US", false},
+                                           NumberCase{"SMITH", "en_US", false}, NumberCase{"12a", "en_US", false},
+                                           NumberCase{"1 2", "en_US", false}, NumberCase{"inf", "en_US", false},
+                                           NumberCase{"nan", "en_US", false}));
+
+TEST(SplitPickTest, TakesNumberAndNameApartAtTheBar)
+{
+    EXPECT_EQ(SampleLookup::splitPick(QStringLiteral("A123|DOE JOHN")), (PickedSample{"A123", "DOE JOHN"}));
+    EXPECT_EQ(SampleLookup::splitPick(QStringLiteral("A|B|C")), (PickedSample{"A", "B"}));
+    EXPECT_EQ(SampleLookup::splitPick(QStringLiteral("|")), (PickedSample{"", ""}));
+    EXPECT_EQ(SampleLookup::splitPick(QStringLiteral("A123")), std::nullopt);
+    EXPECT_EQ(SampleLookup::splitPick(QString()), std::nullopt);
+}
+
+TEST(MatchSampleResultTest, LastTrimmedCaseSensitiveMatchWins)
+{
+    const db::Recordset rows(
+        {"TestName", "result", "ItemID"},
+        {{db::Value("a"), db::Value("first"), db::Value(" A12")},
+         {db::Value("b"), db::Value("other"), db::Value("B7")},
+         {db::Value("c"), db::Value("second"), db::Value("A12 ")},
+         {db::Value("d"), db::Value::null(), db::Value("N1")},
+         {db::Value("e"), db::Value("of nothing"), db::Value::null()}});
+    EXPECT_EQ(SampleLookup::matchSampleResult(rows, QStringLiteral("A12")), QStringLiteral("second"));
+    EXPECT_EQ(SampleLookup::matchSampleResult(rows, QStringLiteral("  A12 ")), QStringLiteral("second"));
+    EXPECT_EQ(SampleLookup::matchSampleResult(rows, QStringLiteral("a12")), QString());
+    EXPECT_EQ(SampleLookup::matchSampleResult(rows, QStringLiteral("C1")), QString());
+    EXPECT_EQ(SampleLookup::matchSampleResult(rows, QStringLiteral("N1")), QString());
+    EXPECT_EQ(SampleLookup::matchSampleResult(rows, QString()), QStringLiteral("of nothing"));
+}
+
+// ---------------------------------------------------------------- on the demo laboratory
+
+class LookupFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        component::SessionState::current() = component::SessionState{};
+        m_lab = std::make_unique<tessaly::testing::TestLaboratory>(tessaly::testing::TestLaboratory::Sibling::Unregistered);
+        m_conn.open(db::LaboratoryBuilder::connectionString(m_lab->folder()));
+        component::SessionState::current().Conn = std::make_unique<db::Connection>();
+        component::SessionState::current().Conn->open(db::LaboratoryBuilder::connectionString(m_lab->folder()));
+
+        m_controls.dtpResultDate = new QDateEdit(QDate::currentDate(), &m_window);
+        m_controls.txtSampleNum = new QLineEdit(&m_window);
+        m_controls.txtPName = new QLineEdit(&m_window);
+        m_controls.txtAccNum = new QLineEdit(&m_window);
+        m_controls.cmdResetResult = new QPushButton(ResultTransfer::UseCaption, &m_window);
+        m_controls.cmdResetResult->setEnabled(false);
+        m_controls.msfgDLresult = grid(2, 2, 0);
+        m_controls.msfgRequest = grid(2, 9, 1);
+        m_controls.grdExams = grid(2, 5, 0);
+        fillExamList(QStringLiteral("24001"));
+
+        m_context.conn = &m_conn;
+        m_context.instrumentId = Analyser;
+        m_context.instrumentName = AnalyserName;
+        m_context.refNum = QStringLiteral("R-24-1001");
+        m_context.today = QDate::currentDate();
+        m_context.formatRequestGrid = [this] { ++m_formatRequestCalls; };
+        m_context.showSampleSearch = [this](const QDate &date, const QString &id, const QString &name,
+                                            const QString &search) {
+            m_searches << QStringList{date.toString(Qt::ISODate), id, name, search};
+            return samplesearch::Show_SampleSearch(date, id, name, search);
+        };
+        m_answerer = std::make_unique<widgets::ScopedMessageAnswerer>([this](const widgets::MessageRequest &r) {
+            m_messages << r;
+            return r.style == SampleLookup::NotFoundStyle ? m_questionAnswer : r.defaultAnswer();
+        });
+    }
+
+    void TearDown() override
+    {
+        QCoreApplication::processEvents(); // a driver that found no dialog acts nowhere else
+        m_answerer.reset();
+        component::SessionState::current() = component::SessionState{};
+    }
+
+    FlexGrid *grid(int rows, int cols, int fixedCols)
+    {
+        auto *g = new FlexGrid(&m_window);
+        g->setFixedRows(0);
+        g->setFixedCols(0);
+        g->setCols(cols);
+        g->setRows(rows);
+        g->setFixedRows(1);
+        g->setFixedCols(fixedCols);
+        return g;
+    }
+
+    // The exam-list view of a request, as the window's fill leaves it.
+    void fillExamList(const QString &requestNum)
+    {
+        const RequestExams loaded = RequestFill::loadExams(m_conn, requestNum, 0);
+        FlexGrid &exams = *m_controls.grdExams;
+        FlexGrid &request = *m_controls.msfgRequest;
+        exams.setRows(int(loaded.exams.size()) + 1);
+        request.setRows(int(loaded.exams.size()) + 1);
+        for (int i = 0; i < loaded.exams.size(); ++i) {
+            const ExamRow &e = loaded.exams[i];
+            exams.setTextMatrix(i + 1, 1, e.itemId);
+            exams.setTextMatrix(i + 1, 2, e.examName);
+            exams.setTextMatrix(i + 1, 3, e.requestNum);
+            request.setTextMatrix(i + 1, RequestColumn::ItemId, e.itemId);
+            request.setTextMatrix(i + 1, RequestColumn::Name, e.examName);
+            request.setTextMatrix(i + 1, RequestColumn::RequestNum, e.requestNum);
+        }
+    }
+
+    // Runs `action` on the sample search dialog once it is the modal window.
+    void whenDialogShown(std::function<void(samplesearch::frmSampleSearch *)> action)
+    {
+        QTimer::singleShot(0, [this, action] {
+            auto *dialog = qobject_cast<samplesearch::frmSampleSearch *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            m_dialogShown = true;
+            action(dialog);
+        });
+    }
+
+    static void pickRow(samplesearch::frmSampleSearch *dialog, int row)
+    {
+        auto *g = dialog->findChild<FlexGrid *>(QStringLiteral("msfgSampleNum"));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row, 0)).center());
+    }
+
+    SampleLookup::Outcome run() { return SampleLookup::run(m_controls, m_context, m_used); }
+
+    QStringList column(const FlexGrid &g, int col) const
+    {
+        QStringList texts;
+        for (int r = 1; r < g.rows(); ++r)
+            texts << g.textMatrix(r, col);
+        return texts;
+    }
+
+    std::unique_ptr<tessaly::testing::TestLaboratory> m_lab;
+    db::Connection m_conn;
+    QWidget m_window;
+    SampleLookupControls m_controls;
+    SampleLookupContext m_context;
+    bool m_used = true;
+    int m_formatRequestCalls = 0;
+    QList<QStringList> m_searches;
+    QList<widgets::MessageRequest> m_messages;
+    int m_questionAnswer = MessageAnswer::No;
+    bool m_dialogShown = false;
+    std::unique_ptr<widgets::ScopedMessageAnswerer> m_answerer;
+};
+
+TEST_F(LookupFixture, ABoxHoldingANumberRunsNoDialogAndNoQuery)
+{
+    m_controls.txtSampleNum->setText(QStringLiteral("12345"));
+    m_context.conn = nullptr; // any query would fail
+    EXPECT_EQ(run(), SampleLookup::Outcome::NumberAlreadyThere);
+    EXPECT_FALSE(m_used);
+    EXPECT_EQ(m_formatRequestCalls, 1);
+    EXPECT_EQ(m_controls.msfgDLresult->colWidthTwips(0), 2500) << "the downloaded layout is applied again";
+    EXPECT_TRUE(m_searches.isEmpty());
+    EXPECT_TRUE(m_messages.isEmpty());
+    EXPECT_TRUE(m_controls.dtpResultDate->isEnabled());
+    EXPECT_FALSE(m_controls.cmdResetResult->isEnabled());
+}
+
+TEST_F(LookupFixture, AResultDateOfTomorrowIsRefused)
+{
+    m_controls.dtpResultDate->setDate(QDate::currentDate().addDays(1));
+    const int widthBefore = m_controls.msfgDLresult->colWidthTwips(0);
+    EXPECT_EQ(run(), SampleLookup::Outcome::InvalidDate);
+    EXPECT_FALSE(m_used);
+    EXPECT_EQ(m_formatRequestCalls, 1);
+    EXPECT_EQ(m_controls.msfgDLresult->colWidthTwips(0), widthBefore);
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages[0].lines(), (QStringList{"Result date is invalid!", "", "Please change the result date and try again."}));
+    EXPECT_EQ(m_messages[0].style, 48);
+    EXPECT_EQ(m_messages[0].title, QStringLiteral("Invalid Result Date"));
+    EXPECT_TRUE(m_searches.isEmpty());
+}
+
+class LookupSearchTextTest : public LookupFixture, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(LookupSearchTextTest, TheDialogSearchesForWhatTheBoxHeld)
+{
+    const QString typed = QString::fromUtf8(GetParam());
+    m_controls.txtSampleNum->setText(typed);
+    whenDialogShown([](samplesearch::frmSampleSearch *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    run();
+    ASSERT_EQ(m_searches.size(), 1);
+    EXPECT_EQ(m_searches[0], (QStringList{QDate::currentDate().toString(Qt::ISODate), Analyser, AnalyserName, typed}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, LookupSearchTextTest, ::testing::Values("", "SMITH", "o'brien"));
+
+struct NotFoundCase
+{
+    const char *name;
+    bool cancel; // cancel the dialog, or let it find nothing
+    int answer;
+};
+
+class LookupNotFoundTest : public LookupFixture, public ::testing::WithParamInterface<NotFoundCase>
+{
+};
+
+TEST_P(LookupNotFoundTest, AsksAndOffersManualEntry)
+{
+    const NotFoundCase c = GetParam();
+    m_questionAnswer = c.answer;
+    if (c.cancel)
+        whenDialogShown([](samplesearch::frmSampleSearch *dialog) {
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+        });
+    else
+        m_controls.txtSampleNum->setText(QStringLiteral("NOBODY"));
+    m_controls.msfgRequest->setTextMatrix(1, RequestColumn::Value, QStringLiteral("typed before"));
+    m_controls.msfgRequest->setTextMatrix(1, RequestColumn::CutOff, QStringLiteral("earlier"));
+
+    const SampleLookup::Outcome outcome = run();
+
+    EXPECT_EQ(m_dialogShown, c.cancel);
+    EXPECT_EQ(m_controls.txtSampleNum->text(), QString());
+    QStringList texts;
+    for (const auto &m : m_messages)
+        texts << m.text;
+    QStringList expected;
+    if (!c.cancel)
+        expected << QStringLiteral("No Result(s) Found for ") + AnalyserName;
+    expected << SampleLookup::NotFoundText;
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(m_messages.last().lines(),
+              (QStringList{"Sample not found.", "Would you like to manually enter the results."}));
+    EXPECT_EQ(m_messages.last().style, 292);
+    EXPECT_EQ(m_messages.last().title, QStringLiteral("Message"));
+    EXPECT_EQ(m_messages.last().defaultAnswer(), MessageAnswer::No);
+
+    const FlexGrid &request = *m_controls.msfgRequest;
+    if (c.answer == MessageAnswer::Yes) {
+        EXPECT_EQ(outcome, SampleLookup::Outcome::ManualEntry);
+        EXPECT_EQ(request.rows(), 4);
+        EXPECT_EQ(column(request, RequestColumn::ItemId), (QStringList{"HBSAG", "AHCV", "HIVAG"}));
+        EXPECT_EQ(column(request, RequestColumn::CutOff), (QStringList{"HBSAG", "AHCV", "HIVAG"}));
+        EXPECT_EQ(request.textMatrix(1, RequestColumn::Value), QStringLiteral("typed before"));
+        EXPECT_FALSE(m_controls.dtpResultDate->isEnabled());
+        EXPECT_TRUE(m_controls.cmdResetResult->isEnabled());
+    } else {
+        EXPECT_EQ(outcome, SampleLookup::Outcome::NotFound);
+        EXPECT_EQ(request.textMatrix(1, RequestColumn::CutOff), QStringLiteral("earlier"));
+        EXPECT_TRUE(m_controls.dtpResultDate->isEnabled());
+        EXPECT_FALSE(m_controls.cmdResetResult->isEnabled());
+    }
+    EXPECT_FALSE(m_used);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LookupNotFoundTest,
+                         ::testing::Values(NotFoundCase{"CancelYes", true, MessageAnswer::Yes},
+                                           NotFoundCase{"CancelNo", true, MessageAnswer::No},
+                                           NotFoundCase{"NothingFoundYes", false, MessageAnswer::Yes},
+                                           NotFoundCase{"NothingFoundNo", false, MessageAnswer::No}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LookupFixture, APickLandsInTheThreeBoxesAndNoRowsKeepTheGrid)
+{
+    m_context.showSampleSearch = [](const QDate &, const QString &, const QString &, const QString &) {
+        return QStringLiteral("A123|DOE JOHN");
+    };
+    m_controls.msfgDLresult->setTextMatrix(1, 0, QStringLiteral("shown before"));
+    m_controls.msfgRequest->setRow(2);
+
+    EXPECT_EQ(run(), SampleLookup::Outcome::NothingDownloaded);
+
+    EXPECT_EQ(m_controls.txtSampleNum->text(), QStringLiteral("A123"));
+    EXPECT_EQ(m_controls.txtAccNum->text(), QStringLiteral("A123"));
+    EXPECT_EQ(m_controls.txtPName->text(), QStringLiteral("DOE JOHN"));
+    EXPECT_EQ(m_controls.msfgDLresult->rows(), 2);
+    EXPECT_EQ(m_controls.msfgDLresult->textMatrix(1, 0), QStringLiteral("shown before"));
+    EXPECT_EQ(m_controls.msfgRequest->row(), 1);
+    EXPECT_FALSE(m_controls.dtpResultDate->isEnabled());
+    EXPECT_TRUE(m_controls.cmdResetResult->isEnabled());
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
+TEST_F(LookupFixture, APickedSampleLoadsItsResultsWithTheRequestsRefNum)
+{
+    m_context.refNum = QStringLiteral("R-24-1004"); // 205's download names no request itself
+    whenDialogShown([](samplesearch::frmSampleSearch *dialog) { pickRow(dialog, 4); });
+
+    EXPECT_EQ(run(), SampleLookup::Outcome::Loaded);
+
+    EXPECT_TRUE(m_dialogShown);
+    EXPECT_EQ(m_controls.txtSampleNum->text(), QStringLiteral("205"));
+    EXPECT_EQ(m_controls.txtPName->text(), QStringLiteral("DVOŘÁKOVÁ ŽOFIE"));
+    const FlexGrid &dl = *m_controls.msfgDLresult;
+    ASSERT_EQ(dl.rows(), 2);
+    ASSERT_GE(dl.cols(), 20);
+    EXPECT_EQ(dl.textMatrix(0, 4), QStringLiteral("ItemID"));
+    EXPECT_EQ(dl.textMatrix(1, 4), QStringLiteral("BHCG"));
+    EXPECT_EQ(dl.textMatrix(1, 19), QStringLiteral("24004"));
+    EXPECT_EQ(dl.colWidthTwips(0), 2500);
+    EXPECT_TRUE(dl.isColumnHidden(7));
+}
+
+TEST_F(LookupFixture, AFailingLoadIsThrownForTheWindowToShow)
+{
+    m_context.showSampleSearch = [](const QDate &, const QString &, const QString &, const QString &) {
+        return QStringLiteral("101|O'BRIEN SEAN");
+    };
+    m_conn.close();
+    EXPECT_THROW(run(), automation::AutomationError);
+    EXPECT_TRUE(m_controls.dtpResultDate->isEnabled());
+    EXPECT_FALSE(m_controls.cmdResetResult->isEnabled());
+}
+
+TEST_F(LookupFixture, TakeOverOfTheLoadedSampleAsksTheLaboratoryPerMatch)
+{
+    m_controls.txtSampleNum->setText(QStringLiteral("X"));
+    m_context.showSampleSearch = [](const QDate &, const QString &, const QString &, const QString &) {
+        return QStringLiteral("101|O'BRIEN SEAN");
+    };
+    ASSERT_EQ(run(), SampleLookup::Outcome::Loaded);
+
+    const SampleKey key = SampleLookup::keyFrom(m_controls, Analyser, m_context.refNum);
+    QStringList asked;
+    ResultTransfer transfer;
+    const TakeOverPlan plan = transfer.takeOver(*m_controls.msfgDLresult, *m_controls.grdExams, *m_controls.msfgRequest,
+                                                [&](const QString &itemId) {
+                                                    asked << itemId;
+                                                    return SampleLookup::Get_SampleResult(m_conn, key, itemId);
+                                                });
+    ASSERT_EQ(plan.outcome, TakeOverPlan::Outcome::Ready);
+    const FlexGrid &request = *m_controls.msfgRequest;
+    // Download order: AHCV, HIVAG (sent with blanks), then the later HBSAG run.
+    EXPECT_EQ(asked, (QStringList{"AHCV", " HIVAG ", "HBSAG"}));
+    EXPECT_EQ(column(request, RequestColumn::ItemId), (QStringList{"AHCV", "HIVAG", "HBSAG"}));
+    EXPECT_EQ(column(request, RequestColumn::Value), (QStringList{"0.12", "0.30", "0.47"}));
+    EXPECT_EQ(column(request, RequestColumn::Result), (QStringList{"0.12", "0.3", "0.47"}));
+    EXPECT_EQ(column(request, RequestColumn::Unit), (QStringList{"S/CO", "S/CO", "S/CO"}));
+    EXPECT_EQ(column(request, RequestColumn::RequestNum), (QStringList{"24001", "24001", "24001"}));
+    EXPECT_EQ(column(request, RequestColumn::CutOff), (QStringList{"1.00", "1.00", "1.00"}));
+    EXPECT_EQ(request.textMatrix(2, RequestColumn::Name), QString()) << "looked up with the identifier as sent";
+    EXPECT_FALSE(request.textMatrix(1, RequestColumn::Name).isEmpty());
+
+    transfer.undo(*m_controls.msfgRequest);
+    EXPECT_EQ(column(request, RequestColumn::ItemId), (QStringList{"HBSAG", "AHCV", "HIVAG"}));
+    EXPECT_EQ(column(request, RequestColumn::Value), (QStringList{"", "", ""}));
+}
+
+TEST_F(LookupFixture, GetSampleResultQueriesModeFour)
+{
+    const SampleKey key{QDate::currentDate(), QStringLiteral(" AX1 "), QStringLiteral("101"), QStringLiteral("O'BRIEN SEAN"),
+                        QStringLiteral("R-24-1001")};
+    EXPECT_EQ(SampleLookup::Get_SampleResult(m_conn, key, QStringLiteral("HBSAG")), QStringLiteral("0.47"));
+    EXPECT_EQ(SampleLookup::Get_SampleResult(m_conn, key, QStringLiteral("HIVAG")), QStringLiteral("0.30"));
+    EXPECT_EQ(SampleLookup::Get_SampleResult(m_conn, key, QStringLiteral(" HIVAG ")), QStringLiteral("0.30"));
+    EXPECT_EQ(SampleLookup::Get_SampleResult(m_conn, key, QStringLiteral("hbsag")), QString());
+    EXPECT_EQ(SampleLookup::Get_SampleResult(m_conn, key, QStringLiteral("FT4")), QString());
+    SampleKey yesterday = key;
+    yesterday.resultDate = QDate::currentDate().addDays(-1);
+    EXPECT_EQ(SampleLookup::Get_SampleResult(m_conn, yesterday, QStringLiteral("HBSAG")), QStringLiteral("3.85"));
+}
+
+} // namespace
