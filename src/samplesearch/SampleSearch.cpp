@@ -14,6 +14,14 @@ namespace tessaly::samplesearch {
 
 namespace {
 
+// Qt reads a two-digit year as one of the 1900s; a result date is recent.
+QDate recentCentury(const QDate &date, const QString &format)
+{
+    if (format.contains(QStringLiteral("yyyy")) || date.year() >= 1950)
+        return date;
+    return date.addYears(100);
+}
+
 std::optional<QDate> readDate(const QString &text)
 {
     const QString trimmed = text.trimmed();
@@ -21,10 +29,10 @@ std::optional<QDate> readDate(const QString &text)
     for (const QLocale::FormatType form : {QLocale::ShortFormat, QLocale::LongFormat}) {
         const QDateTime withTime = locale.toDateTime(trimmed, form);
         if (withTime.isValid())
-            return withTime.date();
+            return recentCentury(withTime.date(), locale.dateTimeFormat(form));
         const QDate date = locale.toDate(trimmed, form);
         if (date.isValid())
-            return date;
+            return recentCentury(date, locale.dateFormat(form));
     }
     if (const auto monthFirst = widgets::DatePattern::parseDate(trimmed))
         return monthFirst;

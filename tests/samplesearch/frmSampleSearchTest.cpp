@@ -75,6 +75,7 @@ private Q_SLOTS:
     void failureShownWithDescription();
     void resultDateAsText_data();
     void resultDateAsText();
+    void twoDigitYearsAreRecent();
 
 private:
     // Runs `action` on the dialog as soon as it is the active modal window.
@@ -414,6 +415,20 @@ void frmSampleSearchTest::resultDateAsText()
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages[0].text, message);
     }
+}
+
+void frmSampleSearchTest::twoDigitYearsAreRecent()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    const QString shortForm = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    whenShown([](frmSampleSearch *dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cmdSelect")), Qt::LeftButton);
+    });
+    const QString answer = samplesearch::Show_SampleSearch(shortForm, Analyser, AnalyserName, QString());
+    QLocale::setDefault(before);
+    QVERIFY2(!shortForm.contains(QString::number(QDate::currentDate().year())), qPrintable(shortForm));
+    QCOMPARE(answer, QStringLiteral("101|O'BRIEN SEAN"));
 }
 
 QTEST_MAIN(frmSampleSearchTest)
