@@ -1,5 +1,6 @@
 #include "ResultTransfer.h"
 
+#include "automation/AutomationError.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/MessageBoxService.h"
 
@@ -27,6 +28,7 @@ constexpr int SignificantDigits = 15;
 const QString ResultTransfer::UseCaption = QStringLiteral("Use &Result >>");
 const QString ResultTransfer::ResetCaption = QStringLiteral("<< &Reset Result");
 const QString ResultTransfer::ShortRowsTitle = QStringLiteral("Downloaded Results");
+const QString ResultTransfer::FailureTitle = QStringLiteral("Result Entry");
 
 QString ResultTransfer::shortRowsMessage(int columnsFound)
 {
@@ -161,11 +163,20 @@ void ResultTransfer::cmdResetResult_Click(const TransferControls &controls, bool
                                           const SampleResultLookup &sampleResult)
 {
     if (!dlResultsUsed) {
-        const TakeOverPlan planned =
-            takeOver(*controls.msfgDLresult, *controls.grdExams, *controls.msfgRequest, sampleResult);
+        QWidget *window = controls.cmdResetResult->window();
+        TakeOverPlan planned;
+        try {
+            planned = takeOver(*controls.msfgDLresult, *controls.grdExams, *controls.msfgRequest, sampleResult);
+        } catch (const automation::AutomationError &e) {
+            widgets::MessageBoxService::show(e.description(), FailureStyle, FailureTitle, window);
+            return;
+        } catch (const std::exception &e) {
+            widgets::MessageBoxService::show(QString::fromLocal8Bit(e.what()), FailureStyle, FailureTitle, window);
+            return;
+        }
         if (planned.outcome == TakeOverPlan::Outcome::ShortRows) {
             widgets::MessageBoxService::show(shortRowsMessage(planned.columnsFound), ShortRowsStyle, ShortRowsTitle,
-                                             controls.cmdResetResult->window());
+                                             window);
             return;
         }
         if (controls.txtResult)

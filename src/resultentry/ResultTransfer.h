@@ -75,6 +75,8 @@ public:
     static const QString ShortRowsTitle;
     static constexpr int ShortRowsStyle = 48; // OK, exclamation icon
     static QString shortRowsMessage(int columnsFound);
+    static constexpr int FailureStyle = 16; // OK, critical
+    static const QString FailureTitle;
 
     // A text that reads as a number under `locale`, written back in the
     // general number form: at most 15 significant digits, no trailing zeros,
@@ -111,8 +113,10 @@ public:
 
     // The button's click: takes over when `dlResultsUsed` is false, else
     // undoes; switches the flag, the caption and the lookup button, and
-    // hides the result editor. A refused take-over tells the user and
-    // changes nothing. Database failures are thrown, with the grid unchanged.
+    // hides the result editor. A refused take-over, and one whose analyser
+    // results the laboratory failed to give (a message box with the
+    // description, style 16, title "Result Entry"), tell the user and change
+    // nothing.
     void cmdResetResult_Click(const TransferControls &controls, bool &dlResultsUsed,
                               const SampleResultLookup &sampleResult);
 

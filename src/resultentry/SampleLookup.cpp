@@ -25,6 +25,7 @@ const QString SampleLookup::InvalidDateTitle = QStringLiteral("Invalid Result Da
 const QString SampleLookup::NotFoundText =
     QStringLiteral("Sample not found.\r\nWould you like to manually enter the results.");
 const QString SampleLookup::NotFoundTitle = QStringLiteral("Message");
+const QString SampleLookup::FailureTitle = QStringLiteral("Result Entry");
 
 namespace {
 
@@ -138,7 +139,16 @@ SampleLookup::Outcome SampleLookup::run(const SampleLookupControls &c, const Sam
         return Outcome::ManualEntry;
     }
 
-    const db::Recordset rows = sampleResults(open(context.conn), keyFrom(c, context.instrumentId, context.refNum));
+    db::Recordset rows;
+    try {
+        rows = sampleResults(open(context.conn), keyFrom(c, context.instrumentId, context.refNum));
+    } catch (const automation::AutomationError &e) {
+        widgets::MessageBoxService::show(e.description(), FailureStyle, FailureTitle, window);
+        return Outcome::Failed;
+    } catch (const std::exception &e) {
+        widgets::MessageBoxService::show(QString::fromLocal8Bit(e.what()), FailureStyle, FailureTitle, window);
+        return Outcome::Failed;
+    }
     const bool bound = DownloadedGrid::bindRows(*c.msfgDLresult, rows);
     if (c.msfgRequest->rows() > 1)
         c.msfgRequest->setRow(1);

@@ -85,6 +85,7 @@ public:
         NotFound,           // nothing found, the user declined
         Loaded,             // the sample's results are in the grid
         NothingDownloaded,  // the sample has no results; the grid kept what it showed
+        Failed,             // the laboratory failed; the user was told
     };
 
     static const QString InvalidDateText;
@@ -93,6 +94,8 @@ public:
     static const QString NotFoundText;
     static constexpr int NotFoundStyle = 292; // Yes/No, question, No the default
     static const QString NotFoundTitle;
+    static constexpr int FailureStyle = 16; // OK, critical
+    static const QString FailureTitle;
 
     // Valid when the calendar date is not later than today's.
     static bool isResultDateValid(const QDate &resultDate, const QDate &today);
@@ -118,8 +121,10 @@ public:
     static SampleKey keyFrom(const SampleLookupControls &controls, const QString &instrumentId,
                              const QString &refNum);
 
-    // The lookup from cmdSearchSampleNum or Enter in txtSampleNum. Database
-    // failures are thrown; what was done before them stays.
+    // The lookup from cmdSearchSampleNum or Enter in txtSampleNum. A failing
+    // load is shown as a message box with its description (style 16, title
+    // "Result Entry"); what was done before it stays and the date is not
+    // locked.
     static Outcome run(const SampleLookupControls &controls, const SampleLookupContext &context,
                        bool &dlResultsUsed);
 };

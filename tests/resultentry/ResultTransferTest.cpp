@@ -2,6 +2,7 @@
 // its undo, the manual-entry copy and the downloaded grid's layout, on real
 // flex grids. The analyser's result per item comes from a recording lookup
 // here; SampleLookupTest runs the same take-over against the demo laboratory.
+#include "automation/AutomationError.h"
 #include "database/Recordset.h"
 #include "resultentry/DownloadedGrid.h"
 #include "resultentry/RequestRow.h"
@@ -426,6 +427,22 @@ TEST_F(ButtonFixture, ShortRowsAreRefusedWithAMessageAndNothingToggles)
     EXPECT_EQ(cmdResetResult->text(), ResultTransfer::UseCaption);
     EXPECT_TRUE(cmdSearchSampleNum->isEnabled());
     EXPECT_EQ(g.msfgRequest->textMatrix(1, RequestColumn::ItemId), QStringLiteral("X"));
+}
+
+TEST_F(ButtonFixture, AFailingLaboratoryIsShownAndNothingToggles)
+{
+    transfer.cmdResetResult_Click(controls, used, [](const QString &) -> QString {
+        throw automation::AutomationError(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+    });
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Operation is not allowed when the object is closed."));
+    EXPECT_EQ(shown[0].style, 16);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Result Entry"));
+    EXPECT_FALSE(used);
+    EXPECT_EQ(cmdResetResult->text(), ResultTransfer::UseCaption);
+    EXPECT_TRUE(cmdSearchSampleNum->isEnabled());
+    EXPECT_EQ(g.msfgRequest->textMatrix(1, RequestColumn::ItemId), QStringLiteral("X"));
+    EXPECT_FALSE(transfer.isTakenOver());
 }
 
 // ---------------------------------------------------------------- downloaded grid layout

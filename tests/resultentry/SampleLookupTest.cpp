@@ -398,15 +398,20 @@ TEST_F(LookupFixture, APickedSampleLoadsItsResultsWithTheRequestsRefNum)
     EXPECT_TRUE(dl.isColumnHidden(7));
 }
 
-TEST_F(LookupFixture, AFailingLoadIsThrownForTheWindowToShow)
+TEST_F(LookupFixture, AFailingLoadIsShownAndLocksNothing)
 {
     m_context.showSampleSearch = [](const QDate &, const QString &, const QString &, const QString &) {
         return QStringLiteral("101|O'BRIEN SEAN");
     };
     m_conn.close();
-    EXPECT_THROW(run(), automation::AutomationError);
+    EXPECT_EQ(run(), SampleLookup::Outcome::Failed);
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_FALSE(m_messages[0].text.isEmpty());
+    EXPECT_EQ(m_messages[0].style, 16);
+    EXPECT_EQ(m_messages[0].title, QStringLiteral("Result Entry"));
     EXPECT_TRUE(m_controls.dtpResultDate->isEnabled());
     EXPECT_FALSE(m_controls.cmdResetResult->isEnabled());
+    EXPECT_EQ(m_controls.txtSampleNum->text(), QStringLiteral("101"));
 }
 
 TEST_F(LookupFixture, TakeOverOfTheLoadedSampleAsksTheLaboratoryPerMatch)
