@@ -38,6 +38,8 @@ void UiScript::tick()
         Q_EMIT stopped();
         return;
     }
+    if (m_actPending)
+        return;
     Step &next = m_steps.front();
     if (!next.ready()) {
         if (++m_waitedTicks > StepTimeoutTicks)
@@ -46,9 +48,15 @@ void UiScript::tick()
     }
     m_waitedTicks = 0;
     m_done << next.description;
-    const auto act = next.act;
+    // The act runs outside this timer's activation: an act that opens a modal
+    // window blocks in its event loop, and Qt does not fire a timer again
+    // while its previous activation is still running.
+    m_actPending = true;
+    QTimer::singleShot(0, this, [this, act = next.act] {
+        m_actPending = false;
+        act();
+    });
     m_steps.pop_front();
-    act();
 }
 
 void UiScript::fail(const QString &why)

@@ -64,6 +64,7 @@ private:
     std::deque<Step> m_steps;
     QTimer m_timer;
     int m_waitedTicks = 0;
+    bool m_actPending = false;
     bool m_failed = false;
     QString m_failure;
     QStringList m_done;

@@ -1,5 +1,7 @@
 #include "frmDownloaded.h"
 
+#include "samplesearch/SampleSearch.h"
+
 #include "EntryDates.h"
 #include "RequestFill.h"
 #include "ResultSaver.h"
@@ -384,6 +386,9 @@ void frmDownloaded::connectHandlers()
     connect(m_cmdSave, &widgets::PictureButton::clicked, this, [this] { runHandler([this] { Save_AndReport(true, false); }); });
     connect(m_cmdPrint, &widgets::PictureButton::clicked, this, [this] { runHandler([this] { Save_AndReport(true, true); }); });
 
+    connect(m_cmdSearchSampleNum, &QPushButton::clicked, this, [this] { runHandler([this] { runSampleLookup(); }); });
+    connect(m_cmdResetResult, &QPushButton::clicked, this, [this] { runHandler([this] { cmdResetResult_Click(); }); });
+    m_txtSampleNum->installEventFilter(this);
     connect(m_msfgRequest, &FlexGrid::clicked, this, [this] { runHandler([this] { Place_ResultEditor(); }); });
     connect(m_msfgRequest, &FlexGrid::gotFocus, this, [this] { runHandler([this] { Place_ResultEditor(); }); });
     connect(m_msfgRequest, &FlexGrid::enterCell, this, [this] { runHandler([this] { Place_ResultEditor(); }); });
@@ -826,6 +831,14 @@ bool frmDownloaded::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
+    if (watched == m_txtSampleNum && event->type() == QEvent::KeyPress) {
+        // Enter looks the sample up even while the lookup button is
+        // disabled; the key itself is left to the box.
+        const auto key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            runHandler([this] { runSampleLookup(); });
+        return false;
+    }
     if ((watched == this || watched == m_Frame1) && event->type() == QEvent::MouseButtonPress)
         collapseRemarks();
     return QDialog::eventFilter(watched, event);
@@ -838,6 +851,38 @@ void frmDownloaded::runHandler(const std::function<void()> &handler)
     } catch (...) {
         MessageBoxService::show(describe(std::current_exception()), 16, HandlerTitle, this);
     }
+}
+
+SampleLookupControls frmDownloaded::lookupControls() const
+{
+    return {m_dtpResultDate, m_txtSampleNum, m_txtPName, m_txtAccNum, m_cmdResetResult,
+            m_msfgDLresult, m_msfgRequest, m_grdExams};
+}
+
+void frmDownloaded::runSampleLookup()
+{
+    SampleLookupContext context;
+    context.conn = session().Conn.get();
+    context.instrumentId = m_instrumentId;
+    context.instrumentName = m_instrumentName;
+    context.refNum = session().context.RefNum;
+    context.today = QDate::currentDate();
+    context.formatRequestGrid = [this] { Format_RequestGrid(); };
+    context.showSampleSearch = [](const QDate &date, const QString &id, const QString &name, const QString &search) {
+        return samplesearch::Show_SampleSearch(date, id, name, search);
+    };
+    SampleLookup::run(lookupControls(), context, m_dlResultsUsed);
+}
+
+void frmDownloaded::cmdResetResult_Click()
+{
+    const TransferControls controls{m_msfgDLresult, m_grdExams, m_msfgRequest,
+                                    m_txtResult, m_cmdResetResult, m_cmdSearchSampleNum};
+    const SampleKey key = SampleLookup::keyFrom(lookupControls(), m_instrumentId, session().context.RefNum);
+    db::Connection &conn = *session().Conn;
+    m_transfer.cmdResetResult_Click(controls, m_dlResultsUsed, [&conn, key](const QString &itemId) {
+        return SampleLookup::Get_SampleResult(conn, key, itemId);
+    });
 }
 
 void installResultEntryWindow()

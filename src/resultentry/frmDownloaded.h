@@ -2,6 +2,8 @@
 
 #include "ModeControls.h"
 #include "RequestRow.h"
+#include "ResultTransfer.h"
+#include "SampleLookup.h"
 #include "component/ResultEntryWindow.h"
 
 #include <QDialog>
@@ -165,9 +167,15 @@ private:
     QString m_instrumentName;
     bool m_dlResultsUsed = false;
     bool m_viewWithVerification = false;
+    ResultTransfer m_transfer;
     ModeControls m_mode;
 
     bool m_placing = false;
+
+    // The analyser lookup and the take-over.
+    SampleLookupControls lookupControls() const;
+    void runSampleLookup();
+    void cmdResetResult_Click();
 };
 
 // Lets the component create this window.
