@@ -417,7 +417,8 @@ ORDER BY c.RowNumber
 -- no result rows; its values are the analyser results of the sample that
 -- the request''s save marked as used (the latest marked hematology run gives
 -- analyser, sample and day; the latest run of each item on it gives the
--- value). Remarks and accession number come from the logbook.
+-- value). Remarks and accession number come from the logbook, the
+-- verifier as in the cut-off report.
 INSERT INTO tessaly_procedure(name, step, body) VALUES ('Lab_Report_ShortForm', 1, '
 WITH usedRun AS (
     SELECT h.InstrumentID, h.SampleNum, date(h.Resultdate) AS day
@@ -440,6 +441,13 @@ firstLog AS (
       FROM tbLabLogbook l
      WHERE l.RequestNum = trim(?1)
      ORDER BY l.LogbookID
+     LIMIT 1
+),
+lastVerification AS (
+    SELECT v.RequestNum, v.EmployeeCode, v.SupervisorId, v.DateVerified
+      FROM tbLabResultVerification v
+     WHERE v.RequestNum = trim(?1)
+     ORDER BY v.DateVerified DESC, v.VerificationID DESC
      LIMIT 1
 )
 SELECT
@@ -468,6 +476,9 @@ SELECT
     COALESCE(l.AccessionNum, '''') AS AccessionNum,
     COALESCE(l.DateSubmitted, '''') AS DateSubmitted,
     COALESCE(l.LRALogged, '''') AS LRALogged,
+    COALESCE(verifier.Name, v.EmployeeCode, '''') AS VerifiedBy,
+    COALESCE(supervisor.Name, v.SupervisorId, '''') AS Supervisor,
+    COALESCE(v.DateVerified, '''') AS DateVerified,
     COALESCE(?2, '''') AS ReportMode
 FROM tbLabRequestExam e
 JOIN tbLabRequest r ON r.RequestNum = e.RequestNum
@@ -478,6 +489,9 @@ LEFT JOIN patient_data.tbPatient p ON p.HospNum = r.HospNum
 LEFT JOIN tbLabPersonnel doctor ON doctor.PersonnelID = r.DoctorID
 LEFT JOIN tbLabSection section ON section.SectionID = r.SectionID
 LEFT JOIN tbLabSpecimen specimen ON specimen.SpecimenId = r.SpecimenId
+LEFT JOIN lastVerification v ON v.RequestNum = r.RequestNum
+LEFT JOIN tbLabPersonnel verifier ON verifier.PersonnelID = v.EmployeeCode
+LEFT JOIN tbLabPersonnel supervisor ON supervisor.PersonnelID = v.SupervisorId
 WHERE e.RequestNum = trim(?1)
 ORDER BY RowNumber
 ');

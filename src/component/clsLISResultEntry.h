@@ -47,13 +47,16 @@ public:
     // Number of objects alive in this process (for DllCanUnloadNow).
     static int liveObjects();
 
+    // The steps of Show_ResultEntry that fill the session for a report: the
+    // hospital's report header (title, name, address, fax folder) from the
+    // open connection, and the report logon from the settings store. Used
+    // also where a report is drawn without the window.
+    static void readHospitalHeader();
+    static void readReportLogon();
+
 protected:
     automation::Variant invokeSlot(const automation::MemberDesc &member,
                                    const QList<automation::Variant> &arguments) override;
-
-private:
-    void readHospitalHeader();
-    void readReportLogon();
 };
 
 } // namespace tessaly::component

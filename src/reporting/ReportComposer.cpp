@@ -20,11 +20,20 @@ namespace {
 
 std::string utf8(const QString &text) { return text.toStdString(); }
 
+// A column value. An empty one is false, so that "{{#DateVerified}}...{{/DateVerified}}"
+// draws only what the row has; as a placeholder it still prints nothing.
+mustache::data columnValue(const QString &text)
+{
+    if (text.isEmpty())
+        return mustache::data(false);
+    return mustache::data(utf8(text));
+}
+
 mustache::data rowData(const db::Recordset &rows, const QList<db::Value> &row)
 {
     mustache::data object;
     for (int column = 0; column < rows.columnCount(); ++column)
-        object.set(utf8(rows.columns().at(column)), utf8(row.at(column).toText()));
+        object.set(utf8(rows.columns().at(column)), columnValue(row.at(column).toText()));
     return object;
 }
 

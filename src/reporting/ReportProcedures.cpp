@@ -1,0 +1,204 @@
+#include "ReportProcedures.h"
+
+#include "ComponentFolder.h"
+#include "ExportFile.h"
+#include "Report.h"
+#include "ReportEngine.h"
+#include "ReportErrors.h"
+#include "ResultReportRule.h"
+#include "frmReportViewer.h"
+
+#include "component/SessionState.h"
+#include "database/Connection.h"
+#include "database/LabContract.h"
+#include "widgets/HourglassCursor.h"
+#include "widgets/MessageBoxService.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+namespace tessaly::reporting {
+
+namespace {
+
+constexpr int InformationOk = 64;
+constexpr int CriticalOk = 16;
+constexpr int PathNotFound = 76;
+const QString LineBreak = QStringLiteral("\r\n");
+
+component::SessionState &session() { return component::SessionState::current(); }
+
+db::Connection &connection()
+{
+    db::Connection *conn = session().Conn.get();
+    if (!conn || !conn->isOpen())
+        throw automation::AutomationError(automation::ErrorNumber::ProviderError,
+                                          QStringLiteral("The laboratory connection is not open."));
+    return *conn;
+}
+
+bool isMarked(const db::Recordset &marks, const char *column)
+{
+    const QString name = QString::fromLatin1(column);
+    return marks.hasColumn(name) && marks.field(name).toText().trimmed() == QLatin1String("Y");
+}
+
+QString describe(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const automation::AutomationError &e) {
+        return e.description();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown failure");
+    }
+}
+
+// Opens the request's template, or releases the open report when no template
+// rule holds, so that nothing of an earlier request is shown or exported.
+void openResultReport()
+{
+    component::SessionState &s = session();
+    const std::optional<ResultReportChoice> choice = ResultReportRule::choose(s);
+    if (!choice) {
+        s.Report.reset();
+        return;
+    }
+    Open_LabReport(ComponentFolder::filePath(choice->templateFile), QString::fromLatin1(ResultReportRule::DatabaseName),
+                   choice->values);
+}
+
+void exportTo(Report &report, const QString &path)
+{
+    ExportOptions &options = report.exportOptions();
+    options.setDestinationType(ExportOptions::DestinationDiskFile);
+    options.setDiskFileName(path);
+    options.setFormatType(ExportOptions::FormatPortableDocument);
+    report.exportReport(UserPrompt::None);
+}
+
+} // namespace
+
+void Open_LabReport(const QString &templatePath, const QString &databaseName, const QStringList &values)
+{
+    component::SessionState &s = session();
+    s.Report.reset();
+    std::shared_ptr<Report> report = ReportEngine().openReport(templatePath, ReportEngine::OpenByTemporaryCopy);
+    report->setTextProperty(s.HospitalName);
+    for (ReportTable &table : report->tables()) {
+        table.moveToDatabase(databaseName);
+        table.setLogOnInfo(s.DbServer, databaseName, s.DbUser, s.DbPassword);
+    }
+    if (!values.isEmpty())
+        report->setParameterValues(values);
+    s.Report = std::move(report);
+}
+
+void Show_Report(bool showGroupTree, const QString &caption, bool directPrint, bool withVerification, QWidget *parent)
+{
+    component::SessionState &s = session();
+    if (directPrint) {
+        // The report is released whether or not the printer took it.
+        const std::shared_ptr<Report> report = std::exchange(s.Report, nullptr);
+        if (!report)
+            return;
+        report->setDisplayPrintTimestamp(false);
+        report->printOut(UserPrompt::None);
+        return;
+    }
+    frmReportViewer viewer(parent);
+    viewer.setWithVerification(withVerification);
+    viewer.setShowGroupTree(showGroupTree);
+    viewer.setWindowTitle(caption);
+    viewer.setDirectPrint(false);
+    viewer.exec();
+}
+
+void Load_DeliveryFlags()
+{
+    component::SessionState &s = session();
+    s.FaxResult = false;
+    s.EmailResult = false;
+    const db::Recordset marks = db::LabContract::masterDeliveryMarks(connection(), s.RequestNum);
+    if (marks.recordCount() == 0)
+        return;
+    if (isMarked(marks, "FaxResult")) {
+        s.FaxResult = true;
+        return;
+    }
+    s.EmailResult = isMarked(marks, "EmailResult");
+}
+
+bool Verify_AndExport(QWidget *parent)
+{
+    component::SessionState &s = session();
+    db::Connection &conn = connection();
+    if (!db::LabContract::logbookHasRequest(conn, s.RequestNum))
+        return false;
+    db::LabContract::saveVerifyResults(conn, s.RequestNum, s.EmployeeCode, s.SupervisorId);
+    try {
+        Export_DeliveryPdf(parent);
+    } catch (...) {
+        // The verification is recorded; the user learns that the file is not.
+        showReportFailure(parent);
+    }
+    return true;
+}
+
+void Export_DeliveryPdf(QWidget *parent)
+{
+    component::SessionState &s = session();
+    if (!s.EmailResult && !s.FaxResult)
+        return;
+    const QString path = ExportFile::pathFor(s.FaxPath, s.RequestNum);
+    if (!QFileInfo(s.FaxPath).isDir())
+        throw ReportError::make(PathNotFound, QStringLiteral("The fax folder %1 does not exist; the report of request "
+                                                             "%2 was not exported.")
+                                                  .arg(s.FaxPath, s.RequestNum.trimmed()));
+    if (!s.Report)
+        throw ReportError::make(ReportError::FileNotFound,
+                                QStringLiteral("Request %1 has no result report (form type \"%2\", value type \"%3\"); "
+                                               "%4 was not written.")
+                                    .arg(s.RequestNum.trimmed(), s.context.FormType, s.context.ValueType, path));
+    exportTo(*s.Report, path);
+    if (s.EmailResult)
+        widgets::MessageBoxService::show(QStringLiteral("Result is now ready for Email.") + LineBreak
+                                             + QStringLiteral("Already exported in drive ") + s.FaxPath,
+                                         InformationOk, QString(), parent);
+    else
+        widgets::MessageBoxService::show(QStringLiteral("Result is now ready for Fax.") + LineBreak
+                                             + QStringLiteral("Report is already exported in drive ") + s.FaxPath,
+                                         InformationOk, QString(), parent);
+}
+
+void Print_Result(bool viewWithVerification, QWidget *parent)
+{
+    try {
+        openResultReport();
+        Show_Report(false, QString::fromLatin1(ResultReportRule::ViewerCaption), session().PrintAfterVerify,
+                    viewWithVerification, parent);
+    } catch (...) {
+        showReportFailure(parent);
+    }
+}
+
+void Export_Report(QWidget *parent)
+{
+    const widgets::HourglassCursor hourglass;
+    try {
+        openResultReport();
+        Export_DeliveryPdf(parent);
+    } catch (...) {
+        showReportFailure(parent);
+    }
+}
+
+void showReportFailure(QWidget *parent)
+{
+    widgets::MessageBoxService::show(describe(std::current_exception()), CriticalOk, QString(), parent);
+}
+
+} // namespace tessaly::reporting

@@ -1,0 +1,217 @@
+#include "frmReportViewer.h"
+
+#include "FaxPicture.h"
+#include "ReportProcedures.h"
+#include "ReportViewerControl.h"
+
+#include "component/SessionState.h"
+#include "widgets/HourglassCursor.h"
+#include "widgets/Twips.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include <functional>
+
+namespace tessaly::reporting {
+
+namespace {
+
+// Twips. The window is wide enough for the fax frame, whose right edge lies
+// at 14685.
+constexpr int InitialWidth = 14880;
+constexpr int InitialHeight = 10500;
+constexpr int EscapeKey = 27;
+
+component::SessionState &session() { return component::SessionState::current(); }
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    button->setFont(font);
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(255, 192, 128); }"));
+    button->setAutoDefault(false);
+    button->hide();
+    return button;
+}
+
+// The FormType rule of loading: laboratory and hematology forms get the
+// viewer's export button.
+bool offersExport(const QString &formType, const QString &valueType)
+{
+    return formType == QLatin1String("L")
+           || (formType == QLatin1String("H")
+               && (valueType == QLatin1String("L") || valueType == QLatin1String("H") || valueType == QLatin1String("P")));
+}
+
+} // namespace
+
+frmReportViewer::frmReportViewer(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmReportViewer"));
+    setWindowTitle(QStringLiteral("View Report"));
+    setModal(true);
+    buildLayout();
+}
+
+frmReportViewer::~frmReportViewer()
+{
+    if (m_arrowCursorPushed)
+        QApplication::restoreOverrideCursor();
+}
+
+void frmReportViewer::buildLayout()
+{
+    m_crViewer1 = new ReportViewerControl(this);
+    m_crViewer1->setObjectName(QStringLiteral("crViewer1"));
+    widgets::placeTwips(m_crViewer1, 0, 0, 10485, 4455);
+
+    m_cmdVerify = makeButton(this, "cmdVerify", QStringLiteral("&Verify/Save"));
+    widgets::placeTwips(m_cmdVerify, 9000, 360, 1275, 375);
+    m_cmdEdit = makeButton(this, "cmdEdit", QStringLiteral("&Edit"));
+    widgets::placeTwips(m_cmdEdit, 10290, 360, 855, 375);
+    m_cmdPrint = makeButton(this, "cmdPrint", QStringLiteral("Verify/Save/ &Print"));
+    widgets::placeTwips(m_cmdPrint, 7170, 360, 1815, 375);
+
+    m_fmeFax = new QFrame(this);
+    m_fmeFax->setObjectName(QStringLiteral("fmeFax"));
+    m_fmeFax->setFrameShape(QFrame::Box);
+    m_fmeFax->setLineWidth(1);
+    widgets::placeTwips(m_fmeFax, 11160, 120, 3525, 585);
+    m_Image1 = new QLabel(m_fmeFax);
+    m_Image1->setObjectName(QStringLiteral("Image1"));
+    m_Image1->setGeometry(m_fmeFax->contentsRect());
+    m_Image1->setPixmap(FaxPicture::draw(m_Image1->size(), devicePixelRatioF()));
+    m_Image1->setToolTip(QStringLiteral("The result of this request goes by fax."));
+    m_fmeFax->hide();
+
+    // The buttons and the fax frame lie over the top band of the viewer.
+    for (QWidget *w : {static_cast<QWidget *>(m_cmdVerify), static_cast<QWidget *>(m_cmdEdit),
+                       static_cast<QWidget *>(m_cmdPrint), static_cast<QWidget *>(m_fmeFax)})
+        w->raise();
+    setTabOrder(m_crViewer1, m_cmdVerify);
+    setTabOrder(m_cmdVerify, m_cmdEdit);
+    setTabOrder(m_cmdEdit, m_cmdPrint);
+    setTabOrder(m_cmdPrint, m_fmeFax);
+
+    connect(m_cmdVerify, &QPushButton::clicked, this, [this] { runHandler([this] { verify(false); }); });
+    connect(m_cmdPrint, &QPushButton::clicked, this, [this] { runHandler([this] { verify(true); }); });
+    connect(m_cmdEdit, &QPushButton::clicked, this, [this] { runHandler([this] { cmdEdit_Click(); }); });
+    connect(m_crViewer1, &ReportViewerControl::printButtonClicked, this,
+            [this] { runHandler([this] { printFromViewer(); }); });
+    // The argument is a reference: the control must see the answer.
+    connect(
+        m_crViewer1, &ReportViewerControl::exportButtonClicked, this, [](bool &useDefault) { useDefault = true; },
+        Qt::DirectConnection);
+
+    resize(widgets::Twips::toPixelsX(InitialWidth, this), widgets::Twips::toPixelsY(InitialHeight, this));
+}
+
+void frmReportViewer::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    // A caller's wait cursor must not hang over a window that waits for the user.
+    if (QApplication::overrideCursor()) {
+        QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+        m_arrowCursorPushed = true;
+    }
+    runHandler([this] { Form_Load(); });
+}
+
+void frmReportViewer::Form_Load()
+{
+    component::SessionState &s = session();
+    if (m_withVerification) {
+        m_cmdVerify->show();
+        m_cmdEdit->show();
+        m_cmdPrint->show();
+    }
+    Load_DeliveryFlags();
+    m_fmeFax->setVisible(s.FaxResult);
+    if (offersExport(s.context.FormType, s.context.ValueType))
+        m_crViewer1->setEnableExportButton(true);
+    m_crViewer1->setReport(s.Report);
+    m_crViewer1->setDisplayGroupTree(m_showGroupTree);
+    m_crViewer1->setEnableGroupTree(m_showGroupTree);
+    if (m_directPrint)
+        m_crViewer1->printReport();
+    else
+        m_crViewer1->viewReport();
+}
+
+void frmReportViewer::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    m_crViewer1->setGeometry(0, 0, width(), height());
+}
+
+void frmReportViewer::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmReportViewer::verify(bool thenPrint)
+{
+    const widgets::HourglassCursor hourglass;
+    Load_DeliveryFlags();
+    if (!Verify_AndExport(this))
+        return; // no logbook entry yet: nothing is recorded, the window stays
+    m_resultVerified = true;
+    if (thenPrint)
+        session().PrintAfterVerify = true;
+    close();
+}
+
+void frmReportViewer::cmdEdit_Click()
+{
+    m_resultVerified = false;
+    close();
+}
+
+void frmReportViewer::printFromViewer()
+{
+    m_crViewer1->printReport();
+    close();
+}
+
+void frmReportViewer::done(int result)
+{
+    if (!m_closed) {
+        m_closed = true;
+        component::SessionState &s = session();
+        m_crViewer1->setReport(nullptr);
+        s.Report.reset();
+        if (m_resultVerified && m_withVerification)
+            s.ViewerVerified = true;
+        if (m_arrowCursorPushed) {
+            QApplication::restoreOverrideCursor();
+            m_arrowCursorPushed = false;
+        }
+    }
+    QDialog::done(result);
+}
+
+void frmReportViewer::runHandler(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        showReportFailure(this);
+    }
+}
+
+} // namespace tessaly::reporting

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace tessaly::reporting {
+
+class ReportViewerControl;
+
+// The modal window in which the result report is looked at and, when opened
+// for verification, verified and saved (with or without printing). It shows
+// the session's Report, releases it when it closes, and hands its outcome
+// back through the session's ViewerVerified and PrintAfterVerify.
+//
+// Loading runs when the window is first shown, after the properties are set.
+// No exception leaves a handler: a failure is shown as a message box and the
+// window stays open.
+class frmReportViewer : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmReportViewer(QWidget *parent = nullptr);
+    ~frmReportViewer() override;
+
+    void setWithVerification(bool value) { m_withVerification = value; }
+    void setShowGroupTree(bool value) { m_showGroupTree = value; }
+    void setDirectPrint(bool value) { m_directPrint = value; }
+    bool ResultVerified() const { return m_resultVerified; }
+
+    ReportViewerControl *viewer() const { return m_crViewer1; }
+
+    // Every way of closing ends here, once.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void buildLayout();
+    void Form_Load();
+    void verify(bool thenPrint);
+    void cmdEdit_Click();
+    void printFromViewer();
+    void runHandler(const std::function<void()> &handler);
+
+    ReportViewerControl *m_crViewer1 = nullptr;
+    QPushButton *m_cmdVerify = nullptr;
+    QPushButton *m_cmdEdit = nullptr;
+    QPushButton *m_cmdPrint = nullptr;
+    QFrame *m_fmeFax = nullptr;
+    QLabel *m_Image1 = nullptr;
+
+    bool m_withVerification = false;
+    bool m_showGroupTree = false;
+    bool m_directPrint = false;
+    bool m_resultVerified = false;
+    bool m_loaded = false;
+    bool m_closed = false;
+    bool m_arrowCursorPushed = false;
+};
+
+} // namespace tessaly::reporting

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "TestLaboratory.h"
+
+#include <QString>
+
+namespace tessaly::testing {
+
+// The demo laboratory with the calling thread's session connected to it, as
+// Show_ResultEntry leaves it: request number, hospital header, report logon
+// and patient context loaded. Everything the session holds is reset at the
+// end, so the next test starts clean.
+class ResultReportLab : public TestLaboratory
+{
+public:
+    ResultReportLab();
+    ~ResultReportLab();
+
+    // Loads the request as Show_ResultEntry does.
+    void openRequest(const QString &requestNum, const QString &employeeName = QStringLiteral("JOANA SILVA, RMT"));
+
+    // One statement on the session's connection.
+    void exec(const QString &sql, const QStringList &values = {});
+    int count(const QString &sql, const QStringList &values = {});
+
+    // Sets the delivery marks of a request's master row (a Null for an empty QString()).
+    void setMarks(const QString &requestNum, const QString &fax, const QString &email);
+
+    // What the short form's save leaves behind for request 24004: its logbook
+    // entry and the mark of sample 205's analyser run.
+    void saveShortForm24004();
+
+    // Points the reporting's printer at a PDF file.
+    void printInto(const QString &pdfPath);
+};
+
+} // namespace tessaly::testing

@@ -1,0 +1,528 @@
+// The result report on the demo laboratory: the shipped templates drawn from
+// real data and read back with pdftotext, the template rule and report
+// values, the delivery marks, the export for fax and e-mail with its
+// messages and refusals, and printing into a pdf: printer.
+#include "ReportFixture.h"
+#include "ResultReportLab.h"
+
+#include "automation/AutomationError.h"
+#include "component/SessionState.h"
+#include "database/Connection.h"
+#include "reporting/ComponentFolder.h"
+#include "reporting/ExportFile.h"
+#include "reporting/Report.h"
+#include "reporting/ReportProcedures.h"
+#include "reporting/ResultReportRule.h"
+#include "settings/SettingsStore.h"
+#include "widgets/MessageBoxService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+using component::SessionState;
+using reporting::ResultReportChoice;
+using reporting::ResultReportRule;
+using tessaly::testing::ReportFixture;
+using tessaly::testing::ResultReportLab;
+using widgets::MessageRequest;
+using widgets::ScopedMessageAnswerer;
+
+namespace {
+
+SessionState &session() { return SessionState::current(); }
+
+int answerOk(const MessageRequest &) { return widgets::MessageAnswer::Ok; }
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Sets an environment variable for one test and restores it afterwards.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const QString &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value.toLocal8Bit());
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+class ResultReport : public ::testing::Test
+{
+protected:
+    ResultReportLab lab;
+
+    // Opens the request's template as the result printing does and draws it.
+    QString renderedText()
+    {
+        const std::optional<ResultReportChoice> choice = ResultReportRule::choose(session());
+        EXPECT_TRUE(choice.has_value());
+        if (!choice)
+            return {};
+        reporting::Open_LabReport(reporting::ComponentFolder::filePath(choice->templateFile),
+                                  QStringLiteral("LABORATORY"), choice->values);
+        const QString path = lab.filePath(QStringLiteral("report.pdf"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(session().Report->renderPdf().pdf);
+        file.close();
+        return ReportFixture::pdfText(path);
+    }
+
+    int verifications(const QString &requestNum)
+    {
+        return lab.count(QStringLiteral("SELECT count(*) FROM tbLabResultVerification WHERE RequestNum = ?"),
+                         {requestNum});
+    }
+};
+
+// --- The shipped templates --------------------------------------------------
+
+struct TemplateCase
+{
+    const char *requestNum;
+    const char *templateFile;
+    bool saveShortForm;
+    std::vector<const char *> expected;
+    std::vector<const char *> absent;
+};
+
+class ShippedTemplate : public ResultReport, public ::testing::WithParamInterface<TemplateCase>
+{
+};
+
+TEST_P(ShippedTemplate, DrawsHospitalPatientResultsAndSignatures)
+{
+    const TemplateCase &c = GetParam();
+    if (c.saveShortForm)
+        lab.saveShortForm24004();
+    lab.openRequest(QString::fromLatin1(c.requestNum));
+    EXPECT_EQ(ResultReportRule::choose(session())->templateFile, QString::fromLatin1(c.templateFile));
+
+    const QString text = renderedText();
+    const SessionState &s = session();
+    // Header and context common to both forms.
+    QStringList expected{QStringLiteral("ST. BRIGID'S GENERAL HOSPITAL"),
+                         QStringLiteral("DEPARTMENT OF LABORATORY MEDICINE"),
+                         QStringLiteral("14 Harbour Road, Port Elmsley"),
+                         QStringLiteral("LABORATORY RESULT"),
+                         s.context.PatientName,
+                         s.context.Age + QStringLiteral(" / ") + s.context.Sex,
+                         s.context.Ward,
+                         s.context.Doctor,
+                         QString::fromLatin1(c.requestNum),
+                         QStringLiteral("JOANA SILVA, RMT"),
+                         QStringLiteral("DR. FRANCIS O'HARE, FPSP"),
+                         QStringLiteral("Page 1 of 1")};
+    for (const char *e : c.expected)
+        expected << QString::fromUtf8(e);
+    ASSERT_FALSE(s.context.Age.isEmpty());
+    for (const QString &e : expected)
+        EXPECT_TRUE(text.contains(e)) << "missing \"" << e.toStdString() << "\" in\n" << text.toStdString();
+    for (const char *a : c.absent)
+        EXPECT_FALSE(text.contains(QString::fromUtf8(a))) << a << "\n" << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ResultReport, ShippedTemplate,
+    ::testing::Values(
+        // P / 5, verified: values, cut-offs, results, remarks and the verifier.
+        TemplateCase{"24003", "LabPrint_WithCutOff_Result.RPT", false,
+                     {"PEÑA, MARÍA JOSÉ", "HEPATITIS PROFILE", "Patient value", "Cut-off value", "0.35", "125.60",
+                      "10.00", "NON-REACTIVE", "REACTIVE", "Patient's second sample",
+                      "Result verified by GRACE ADEYEMI, RMT", "103"},
+                     {"not yet verified"}},
+        // 5 / 5, saved but not verified.
+        TemplateCase{"24002", "LabPrint_WithCutOff_Result.RPT", false,
+                     {"MÜLLER, HANS", "0.42", "0.08", "1.00", "Specimen slightly hemolysed", "Result not yet verified."},
+                     {"verified by"}},
+        // D / D after its save: the analyser value of the used run and the logbook remarks.
+        TemplateCase{"24004", "LabPrint_ShortFormWIthRemark.RPT", true,
+                     {"DVOŘÁKOVÁ, ŽOFIE", "EMERGENCY", "PREGNANCY TESTS", "Normal values", "1520.4",
+                      "Early morning urine; repeat in 48 hours", "Result not yet verified."},
+                     {"Cut-off"}}));
+
+TEST_F(ResultReport, CutOffTemplateWithoutSavedRowsSaysSo)
+{
+    lab.openRequest(QStringLiteral("24001"));
+    const QString text = renderedText();
+    EXPECT_TRUE(text.contains("No results have been recorded for this request.")) << text.toStdString();
+    EXPECT_TRUE(text.contains("O'BRIEN, SEAN PATRICK"));
+}
+
+// --- Template rule and report values --------------------------------------
+
+struct RuleCase
+{
+    const char *formType;
+    const char *valueType;
+    int16_t entryMode;
+    const char *templateFile; // nullptr: no report
+    const char *mode;
+};
+
+class TemplateRule : public ::testing::TestWithParam<RuleCase>
+{
+};
+
+TEST_P(TemplateRule, ChoosesTheTemplateAndTheSixValues)
+{
+    const RuleCase &c = GetParam();
+    SessionState s;
+    s.context.FormType = QString::fromLatin1(c.formType);
+    s.context.ValueType = QString::fromLatin1(c.valueType);
+    s.EntryMode = c.entryMode;
+    s.HospitalTitle = QStringLiteral("TITLE");
+    s.HospitalAddress = QStringLiteral("ADDRESS");
+    s.HospitalName = QStringLiteral("NOT A VALUE");
+    s.EmployeeName = QStringLiteral("EMPLOYEE");
+    s.context.Pathologist = QStringLiteral("PATHOLOGIST");
+    s.RequestNum = QStringLiteral("12345");
+    const std::optional<ResultReportChoice> choice = ResultReportRule::choose(s);
+    if (!c.templateFile) {
+        EXPECT_FALSE(choice.has_value());
+        return;
+    }
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(*choice, (ResultReportChoice{QString::fromLatin1(c.templateFile),
+                                           {"TITLE", "ADDRESS", "EMPLOYEE", "PATHOLOGIST", "12345",
+                                            QString::fromLatin1(c.mode)}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ResultReport, TemplateRule,
+    ::testing::Values(RuleCase{"5", "5", 3, "LabPrint_WithCutOff_Result.RPT", "2"},
+                      RuleCase{"5", "D", 3, "LabPrint_WithCutOff_Result.RPT", "2"},
+                      RuleCase{"P", "5", 3, "LabPrint_WithCutOff_Result.RPT", "2"},
+                      RuleCase{"P", "D", 2, "LabPrint_ShortFormWIthRemark.RPT", "2"},
+                      RuleCase{"D", "5", 7, "LabPrint_ShortFormWIthRemark.RPT", "7"},
+                      RuleCase{"D", "", -1, "LabPrint_ShortFormWIthRemark.RPT", "-1"},
+                      RuleCase{"d", "D", 1, nullptr, ""}, RuleCase{"P", "d", 1, nullptr, ""},
+                      RuleCase{"p", "5", 1, nullptr, ""}, RuleCase{"H", "L", 1, nullptr, ""},
+                      RuleCase{"", "", 1, nullptr, ""}));
+
+TEST_F(ResultReport, OpenLabReportMovesLogsOnAndFillsFieldsInOrder)
+{
+    lab.openRequest(QStringLiteral("24003"));
+    SessionState &s = session();
+    s.DbUser = QStringLiteral("labuser");
+    s.DbPassword = QStringLiteral("secret");
+    s.HospitalName = QStringLiteral("HOSPITAL NAME");
+    ReportFixture files;
+    const QString path = files.writeTemplate(QStringLiteral("Seven.RPT"), QStringLiteral(R"(tessaly-report 1
+text-property HospitalName
+parameter A
+parameter B
+parameter C
+parameter D
+parameter E
+parameter F
+parameter G
+table Dotted OLDLAB.dbo.Lab_Report_WithCutOff E F
+table Plain Lab_X.guest.tbLabMaster
+[body]
+<p>{{A}}</p>
+)"));
+    const auto previous = std::make_shared<reporting::Report>(reporting::ReportTemplate{});
+    s.Report = previous;
+    reporting::Open_LabReport(path, QStringLiteral("LABORATORY"), {"1", "2", "3", "4", "5", "6"});
+    ASSERT_TRUE(s.Report);
+    EXPECT_NE(s.Report, previous);
+    EXPECT_EQ(s.Report->textProperty(), "HOSPITAL NAME");
+    ASSERT_EQ(s.Report->tables().size(), 2u);
+    EXPECT_EQ(s.Report->tables()[0].location(), "LABORATORY.dbo.Lab_Report_WithCutOff");
+    EXPECT_EQ(s.Report->tables()[1].location(), "LABORATORY.guest.tbLabMaster");
+    const reporting::LogOnInfo logon{s.DbServer, QStringLiteral("LABORATORY"), "labuser", "secret"};
+    for (const auto &table : s.Report->tables())
+        EXPECT_EQ(table.logOnInfo(), logon) << table.name().toStdString();
+    QList<std::optional<QString>> fields;
+    for (const auto &field : s.Report->parameterFields())
+        fields << field.currentValue();
+    EXPECT_EQ(fields, (QList<std::optional<QString>>{"1", "2", "3", "4", "5", "6", std::nullopt}));
+}
+
+TEST_F(ResultReport, MissingTemplateIsShownWithItsPathAndLeavesNoReport)
+{
+    lab.openRequest(QStringLiteral("24003"));
+    ScopedEnvironment folder("TESSALY_COMPONENT_DIR", lab.filePath(QStringLiteral("empty")));
+    session().Report = std::make_shared<reporting::Report>(reporting::ReportTemplate{});
+    ScopedMessageAnswerer answers(answerOk);
+    reporting::Print_Result(true);
+    ASSERT_EQ(widgets::MessageBoxService::shown().size(), 1);
+    const MessageRequest &box = widgets::MessageBoxService::shown().first();
+    EXPECT_EQ(box.icon, widgets::MessageIcon::Critical);
+    EXPECT_TRUE(box.text.contains(QDir(lab.filePath("empty")).filePath("LabPrint_WithCutOff_Result.RPT")))
+        << box.text.toStdString();
+    EXPECT_FALSE(session().Report);
+    EXPECT_FALSE(session().ViewerVerified);
+}
+
+// --- Delivery marks -----------------------------------------------------------
+
+struct MarksCase
+{
+    const char *fax; // nullptr: Null
+    const char *email;
+    bool faxResult;
+    bool emailResult;
+};
+
+class DeliveryMarks : public ResultReport, public ::testing::WithParamInterface<MarksCase>
+{
+};
+
+TEST_P(DeliveryMarks, OnlyAnUpperCaseYMarksAndFaxWins)
+{
+    const MarksCase &c = GetParam();
+    const auto text = [](const char *mark) { return mark ? QString::fromLatin1(mark) : QString(); };
+    lab.setMarks(QStringLiteral("24005"), text(c.fax), text(c.email));
+    session().RequestNum = QStringLiteral("24005");
+    session().FaxResult = session().EmailResult = true;
+    reporting::Load_DeliveryFlags();
+    EXPECT_EQ(session().FaxResult, c.faxResult);
+    EXPECT_EQ(session().EmailResult, c.emailResult);
+}
+
+INSTANTIATE_TEST_SUITE_P(ResultReport, DeliveryMarks,
+                         ::testing::Values(MarksCase{"Y", "N", true, false}, MarksCase{" Y ", nullptr, true, false},
+                                           MarksCase{"N", "Y", false, true}, MarksCase{nullptr, "\tY ", false, true},
+                                           MarksCase{"Y", "Y", true, false}, MarksCase{"y", "y", false, false},
+                                           MarksCase{"YES", "YES", false, false},
+                                           MarksCase{nullptr, nullptr, false, false}));
+
+TEST_F(ResultReport, NoMasterRowClearsBothFlags)
+{
+    session().RequestNum = QStringLiteral("24004");
+    session().FaxResult = session().EmailResult = true;
+    reporting::Load_DeliveryFlags();
+    EXPECT_FALSE(session().FaxResult);
+    EXPECT_FALSE(session().EmailResult);
+}
+
+// --- Verification and export ----------------------------------------------------
+
+TEST_F(ResultReport, VerifiedEmailRequestIsExportedAndTheUserTold)
+{
+    lab.openRequest(QStringLiteral("24002")); // marked for e-mail, logged
+    renderedText();
+    reporting::Load_DeliveryFlags();
+    ScopedMessageAnswerer answers(answerOk);
+    EXPECT_TRUE(reporting::Verify_AndExport());
+    EXPECT_EQ(verifications("24002"), 1);
+
+    EXPECT_EQ(filesIn(lab.faxFolder()), QStringList{"24002.pdf"});
+    EXPECT_TRUE(ReportFixture::pdfText(QDir(lab.faxFolder()).filePath("24002.pdf")).contains("MÜLLER, HANS"));
+    ASSERT_EQ(widgets::MessageBoxService::shown().size(), 1);
+    const MessageRequest &box = widgets::MessageBoxService::shown().first();
+    EXPECT_EQ(box.text, "Result is now ready for Email.\r\nAlready exported in drive " + lab.faxFolder());
+    EXPECT_EQ(box.style, 64);
+    EXPECT_EQ(box.title, "Tessaly");
+}
+
+TEST_F(ResultReport, VerifiedFaxRequestShowsTheFaxMessage)
+{
+    lab.setMarks(QStringLiteral("24003"), QStringLiteral("Y"), QStringLiteral("Y"));
+    lab.openRequest(QStringLiteral("24003"));
+    renderedText();
+    reporting::Load_DeliveryFlags();
+    ScopedMessageAnswerer answers(answerOk);
+    EXPECT_TRUE(reporting::Verify_AndExport());
+    EXPECT_EQ(filesIn(lab.faxFolder()), QStringList{"24003.pdf"});
+    ASSERT_EQ(widgets::MessageBoxService::shown().size(), 1);
+    EXPECT_EQ(widgets::MessageBoxService::shown().first().text,
+              "Result is now ready for Fax.\r\nReport is already exported in drive " + lab.faxFolder());
+}
+
+TEST_F(ResultReport, NoLogbookRowRecordsNothingAndShowsNothing)
+{
+    lab.openRequest(QStringLiteral("24001")); // marked for fax, never saved
+    reporting::Load_DeliveryFlags();
+    ASSERT_TRUE(session().FaxResult);
+    ScopedMessageAnswerer answers(answerOk);
+    EXPECT_FALSE(reporting::Verify_AndExport());
+    EXPECT_EQ(verifications("24001"), 0);
+    EXPECT_TRUE(widgets::MessageBoxService::shown().isEmpty());
+    EXPECT_TRUE(filesIn(lab.faxFolder()).isEmpty());
+}
+
+TEST_F(ResultReport, UnmarkedRequestIsVerifiedWithoutExport)
+{
+    lab.openRequest(QStringLiteral("24003")); // master row N / N
+    renderedText();
+    reporting::Load_DeliveryFlags();
+    ScopedMessageAnswerer answers(answerOk);
+    EXPECT_TRUE(reporting::Verify_AndExport());
+    EXPECT_EQ(verifications("24003"), 2);
+    EXPECT_TRUE(widgets::MessageBoxService::shown().isEmpty());
+    EXPECT_TRUE(filesIn(lab.faxFolder()).isEmpty());
+}
+
+TEST_F(ResultReport, FailedExportIsShownAndTheVerificationStaysRecorded)
+{
+    lab.openRequest(QStringLiteral("24002"));
+    renderedText();
+    session().FaxPath = lab.filePath(QStringLiteral("no-such-fax-folder"));
+    reporting::Load_DeliveryFlags();
+    ScopedMessageAnswerer answers(answerOk);
+    EXPECT_TRUE(reporting::Verify_AndExport());
+    EXPECT_EQ(verifications("24002"), 1);
+    ASSERT_EQ(widgets::MessageBoxService::shown().size(), 1);
+    const MessageRequest &box = widgets::MessageBoxService::shown().first();
+    EXPECT_EQ(box.icon, widgets::MessageIcon::Critical);
+    EXPECT_TRUE(box.text.contains(session().FaxPath)) << box.text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(session().FaxPath));
+}
+
+TEST_F(ResultReport, ReadOnlyFaxFolderIsNamedInTheMessage)
+{
+    lab.openRequest(QStringLiteral("24002"));
+    reporting::Load_DeliveryFlags();
+    const QString folder = lab.faxFolder();
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile probe(QDir(folder).filePath("probe"));
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.close();
+        probe.remove();
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        GTEST_SKIP() << "this user writes into read-only folders";
+    }
+    ScopedMessageAnswerer answers(answerOk);
+    reporting::Export_Report();
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_EQ(widgets::MessageBoxService::shown().size(), 1);
+    EXPECT_TRUE(widgets::MessageBoxService::shown().first().text.contains(QDir(folder).filePath("24002.pdf")));
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
+TEST_F(ResultReport, ExportReportOpensTheTemplateAndExportsForTheLoadedMarks)
+{
+    lab.openRequest(QStringLiteral("24002"));
+    reporting::Load_DeliveryFlags();
+    ScopedMessageAnswerer answers(answerOk);
+    reporting::Export_Report();
+    EXPECT_EQ(filesIn(lab.faxFolder()), QStringList{"24002.pdf"});
+    EXPECT_TRUE(session().Report) << "the report stays open";
+    ASSERT_EQ(widgets::MessageBoxService::shown().size(), 1);
+    EXPECT_EQ(widgets::MessageBoxService::shown().first().icon, widgets::MessageIcon::Information);
+}
+
+TEST_F(ResultReport, MarkedRequestWithoutTemplateExportsNothingAndSaysWhy)
+{
+    lab.openRequest(QStringLiteral("24002"));
+    session().context.FormType = QStringLiteral("X");
+    reporting::Load_DeliveryFlags();
+    ScopedMessageAnswerer answers(answerOk);
+    reporting::Export_Report();
+    EXPECT_TRUE(filesIn(lab.faxFolder()).isEmpty());
+    ASSERT_EQ(widgets::MessageBoxService::shown().size(), 1);
+    EXPECT_TRUE(widgets::MessageBoxService::shown().first().text.contains("has no result report"));
+}
+
+class UnsafeRequestNumber : public ResultReport, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(UnsafeRequestNumber, IsRefusedAndWritesNothingAnywhere)
+{
+    lab.openRequest(QStringLiteral("24002"));
+    renderedText();
+    reporting::Load_DeliveryFlags();
+    // The export would be named after this request number.
+    const QString requestNum = QString::fromUtf8(GetParam());
+    session().RequestNum = requestNum;
+    const QStringList parentBefore = filesIn(lab.path());
+    ScopedMessageAnswerer answers(answerOk);
+    try {
+        reporting::Export_DeliveryPdf();
+        FAIL() << "exported for " << GetParam();
+    } catch (const automation::AutomationError &e) {
+        EXPECT_TRUE(e.description().contains("cannot name an export file")) << e.description().toStdString();
+    }
+    EXPECT_TRUE(filesIn(lab.faxFolder()).isEmpty());
+    EXPECT_EQ(filesIn(lab.path()), parentBefore);
+    EXPECT_TRUE(widgets::MessageBoxService::shown().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ResultReport, UnsafeRequestNumber,
+                         ::testing::Values("../24002", "..", "24002/../../x", "sub/24002", "..\\24002", "24\x01"
+                                                                                                        "002",
+                                           "24\n002", "24:02", "24*02", "", "   "));
+
+struct ExportPathCase
+{
+    const char *faxPath;
+    const char *requestNum;
+    const char *path;
+};
+
+class ExportPath : public ::testing::TestWithParam<ExportPathCase>
+{
+};
+
+TEST_P(ExportPath, JoinsFolderAndRequestNumberWithTheSeparator)
+{
+    EXPECT_EQ(reporting::ExportFile::pathFor(QString::fromLatin1(GetParam().faxPath),
+                                             QString::fromLatin1(GetParam().requestNum)),
+              QString::fromLatin1(GetParam().path));
+}
+
+INSTANTIATE_TEST_SUITE_P(ResultReport, ExportPath,
+                         ::testing::Values(ExportPathCase{"/srv/fax", "12345", "/srv/fax/12345.pdf"},
+                                           ExportPathCase{"/srv/fax/", "12345", "/srv/fax/12345.pdf"},
+                                           ExportPathCase{"/srv/fax", " 12345 ", "/srv/fax/12345.pdf"},
+                                           ExportPathCase{"/srv/fax", "R-24.1", "/srv/fax/R-24.1.pdf"}));
+
+TEST(ResultReportExportFile, NoFaxFolderIsRefused)
+{
+    EXPECT_THROW(reporting::ExportFile::pathFor(QString(), QStringLiteral("12345")), automation::AutomationError);
+}
+
+// --- Printing -----------------------------------------------------------------------
+
+TEST_F(ResultReport, DirectPrintGoesToThePdfPrinterWithoutTimestampAndReleasesTheReport)
+{
+    const QString printed = lab.filePath(QStringLiteral("printed.pdf"));
+    lab.printInto(printed);
+    lab.openRequest(QStringLiteral("24003"));
+    session().PrintAfterVerify = true;
+    reporting::Print_Result(true);
+    ASSERT_TRUE(QFileInfo::exists(printed));
+    const QString text = ReportFixture::pdfText(printed);
+    EXPECT_TRUE(text.contains("PEÑA, MARÍA JOSÉ"));
+    EXPECT_TRUE(text.contains("125.60"));
+    EXPECT_FALSE(text.contains("Printed ")) << "the print timestamp is off for a direct print";
+    EXPECT_FALSE(session().Report);
+}
+
+TEST_F(ResultReport, MissingPrinterIsShownByName)
+{
+    settings::SettingsStore::write(QStringLiteral("Tessaly"), QStringLiteral("Reporting"), QStringLiteral("Printer"),
+                                   QStringLiteral("Ward 3 LaserJet"));
+    lab.openRequest(QStringLiteral("24003"));
+    session().PrintAfterVerify = true;
+    ScopedMessageAnswerer answers(answerOk);
+    reporting::Print_Result(true);
+    ASSERT_EQ(widgets::MessageBoxService::shown().size(), 1);
+    EXPECT_TRUE(widgets::MessageBoxService::shown().first().text.contains("Ward 3 LaserJet"));
+    EXPECT_FALSE(session().Report);
+}
+
+} // namespace
