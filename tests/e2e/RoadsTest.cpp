@@ -1,0 +1,310 @@
+// The whole road of a request, as a host and a technologist meet it: the test
+// knows nothing of the component's classes. It registers the component,
+// creates Tessaly.clsLISResultEntry by name through the C interface and drives
+// the real windows with clicks and key presses while Show_ResultEntry runs.
+// The laboratory engine is a parameter, so a server engine can run the same
+// roads.
+#include "ComponentClient.h"
+#include "TestLaboratory.h"
+#include "UiScript.h"
+#include "database/Connection.h"
+#include "database/LaboratoryBuilder.h"
+#include "widgets/MessageBoxService.h"
+#include "widgets/MessageRequest.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+using tessaly::host::ComponentClient;
+using tessaly::host::UiScript;
+using tessaly::testing::TestLaboratory;
+using tessaly::widgets::MessageRequest;
+
+namespace {
+
+enum class Engine { EmbeddedSqlite };
+
+// One laboratory for one road, on the engine under test.
+class RoadLaboratory
+{
+public:
+    explicit RoadLaboratory(Engine engine)
+    {
+        switch (engine) {
+        case Engine::EmbeddedSqlite:
+            m_lab = std::make_unique<TestLaboratory>();
+            m_connectionString = tessaly::db::LaboratoryBuilder::connectionString(m_lab->folder());
+            break;
+        }
+        TestLaboratory::registerComponentLibrary(QStringLiteral("libtessaly.so"));
+    }
+
+    QString faxFolder() const { return m_lab->faxFolder(); }
+
+    // The laboratory as the road left it, read on a connection of its own.
+    tessaly::db::Recordset query(const QString &sql, const QList<tessaly::db::Value> &values = {}) const
+    {
+        tessaly::db::Connection conn;
+        conn.open(m_connectionString);
+        return conn.execute(sql, values);
+    }
+
+private:
+    std::unique_ptr<TestLaboratory> m_lab;
+    QString m_connectionString;
+};
+
+// Gives the script's timer the chance to run once the modal loops are gone.
+#define QTRY_VERIFY_WITH_TIMEOUT_GTEST(condition)                                 \
+    for (int waited = 0; !(condition) && waited < 5000; waited += 20)            \
+        QTest::qWait(20)
+
+QString pdfText(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// A technologist's and a supervisor's hands: the script and the messages
+// they answer (every message is answered with its default button and kept).
+class Road : public ::testing::TestWithParam<Engine>
+{
+protected:
+    Road()
+        : m_answers([this](const MessageRequest &request) {
+            m_messages << request;
+            return request.defaultAnswer();
+        })
+    {
+    }
+
+    // Opens `request` as the host would and runs the script while the window is up.
+    void open(ComponentClient &entry, const QString &request)
+    {
+        m_script = std::make_unique<UiScript>();
+        m_addSteps(*m_script);
+        m_script->start();
+        entry.call(QStringLiteral("Show_ResultEntry"), {request});
+        // The script's last steps check what the closed window left behind.
+        QTRY_VERIFY_WITH_TIMEOUT_GTEST(m_script->finished() || m_script->failed());
+        ASSERT_FALSE(m_script->failed()) << m_script->failure().toStdString();
+        ASSERT_TRUE(m_script->finished()) << "the window closed before the road's end";
+    }
+
+    void steps(std::function<void(UiScript &)> addSteps) { m_addSteps = std::move(addSteps); }
+
+    static ComponentClient *newEntry(const char *employee, bool clerk = false, bool editMode = false)
+    {
+        auto *entry = new ComponentClient(QStringLiteral("Tessaly.clsLISResultEntry"));
+        entry->put(QStringLiteral("EmployeeCode"), QString::fromLatin1(employee));
+        entry->put(QStringLiteral("EmployeeName"), QStringLiteral("Ana Reyes, RMT"));
+        entry->put(QStringLiteral("SupervisorId"), QStringLiteral("SUP01"));
+        entry->put(QStringLiteral("EntryMode"), 1);
+        entry->put(QStringLiteral("Clerk"), clerk);
+        entry->put(QStringLiteral("EditMode"), editMode);
+        entry->put(QStringLiteral("VerifyMode"), false);
+        return entry;
+    }
+
+    template<class W>
+    static W *control(const char *window, const char *name)
+    {
+        return UiScript::child<W>(window, name);
+    }
+
+    static void typeInto(QWidget *box, const QString &text)
+    {
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+    }
+
+    static bool entryWindowReady() { return UiScript::isActiveModal("frmDownloaded"); }
+    static bool entryWindowClosed() { return UiScript::window("frmDownloaded") == nullptr; }
+
+    QList<MessageRequest> m_messages;
+
+private:
+    tessaly::widgets::ScopedMessageAnswerer m_answers;
+    std::unique_ptr<UiScript> m_script;
+    std::function<void(UiScript &)> m_addSteps;
+};
+
+TEST_P(Road, TypicalRequestFromTheAnalyserToTheFaxFolder)
+{
+    RoadLaboratory lab(GetParam());
+    std::unique_ptr<ComponentClient> entry(newEntry("MT01"));
+    steps([](UiScript &s) {
+        // The worklist found sample 101; its downloads match the request's exams.
+        s.step("Use Result is pressed", [] {
+            auto *use = control<QAbstractButton>("frmDownloaded", "cmdResetResult");
+            return entryWindowReady() && use && use->isEnabled();
+        }, [] { UiScript::click(control<QAbstractButton>("frmDownloaded", "cmdResetResult")); });
+        s.step("the first value is corrected", [] {
+            auto *grid = control<QTableWidget>("frmDownloaded", "msfgRequest");
+            return grid->item(1, 4) && !grid->item(1, 4)->text().isEmpty();
+        }, [] {
+            UiScript::clickCell(control<QTableWidget>("frmDownloaded", "msfgRequest"), 1, 3);
+            typeInto(control<QLineEdit>("frmDownloaded", "txtResult"), QStringLiteral("0.48"));
+            QTest::keyClick(control<QLineEdit>("frmDownloaded", "txtResult"), Qt::Key_Return);
+        });
+        s.step("the accession number is typed", entryWindowReady, [] {
+            typeInto(control<QLineEdit>("frmDownloaded", "txtAccNum"), QStringLiteral("ACC-24001"));
+            QTest::keyClick(control<QLineEdit>("frmDownloaded", "txtAccNum"), Qt::Key_Tab);
+        });
+        s.step("View Result is pressed", entryWindowReady,
+               [] { UiScript::click(control<QAbstractButton>("frmDownloaded", "cmdPrint")); });
+        s.step("the supervisor verifies", [] {
+            auto *verify = control<QAbstractButton>("frmReportViewer", "cmdVerify");
+            return UiScript::isActiveModal("frmReportViewer") && verify && verify->isVisible();
+        }, [] { UiScript::click(control<QAbstractButton>("frmReportViewer", "cmdVerify")); });
+        s.step("the result-entry window closes", entryWindowClosed, [] {});
+    });
+    open(*entry, QStringLiteral("24001"));
+
+    // The user was told twice where the fax went: by the verification and by the run's export.
+    const QString faxMessage = "Result is now ready for Fax.\r\nReport is already exported in drive " + lab.faxFolder();
+    int faxMessages = 0;
+    for (const MessageRequest &m : m_messages)
+        faxMessages += m.text == faxMessage ? 1 : 0;
+    EXPECT_EQ(faxMessages, 2);
+
+    const auto logbook = lab.query("SELECT EmployeeCode, AccessionNum FROM tbLabLogbook WHERE RequestNum = ?", {"24001"});
+    ASSERT_EQ(logbook.recordCount(), 1);
+    EXPECT_EQ(logbook.field("EmployeeCode").toText(), "MT01");
+    EXPECT_EQ(logbook.field("AccessionNum").toText(), "ACC-24001");
+
+    auto saved = lab.query("SELECT RowNumber, ItemID, PatientValue, result FROM tbLabResultCutOff "
+                           "WHERE RequestNum = ? ORDER BY RowNumber", {"24001"});
+    ASSERT_EQ(saved.recordCount(), 3);
+    EXPECT_EQ(saved.field("RowNumber").toInteger(), 1);
+    EXPECT_EQ(saved.field("PatientValue").toText(), "0.48");
+    for (int row = 1; !saved.eof(); saved.moveNext(), ++row)
+        EXPECT_EQ(saved.field("RowNumber").toInteger(), row);
+
+    const auto hema = lab.query("SELECT RequestNum, EmployeeCode FROM tbLabInstrumentDLHemaResult "
+                                "WHERE SampleNum = '101' AND InstrumentID = 'AX1' AND Resultdate >= date('now', 'localtime')");
+    ASSERT_EQ(hema.recordCount(), 1);
+    EXPECT_EQ(hema.field("RequestNum").toText(), "24001");
+    EXPECT_EQ(hema.field("EmployeeCode").toText(), "MT01");
+
+    const auto verified = lab.query("SELECT EmployeeCode, SupervisorId FROM tbLabResultVerification WHERE RequestNum = ?", {"24001"});
+    ASSERT_EQ(verified.recordCount(), 1);
+    EXPECT_EQ(verified.field("SupervisorId").toText(), "SUP01");
+
+    const QString pdf = QDir(lab.faxFolder()).filePath(QStringLiteral("24001.pdf"));
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains("O'BRIEN")) << text.toStdString();
+    EXPECT_TRUE(text.contains("0.48")) << text.toStdString();
+}
+
+TEST_P(Road, TheClerkSavesButNeverReachesTheMedTechButtons)
+{
+    RoadLaboratory lab(GetParam());
+    std::unique_ptr<ComponentClient> entry(newEntry("CL07", true));
+    steps([](UiScript &s) {
+        s.step("the clerk types the accession number and saves", [] {
+            return entryWindowReady() && !control<QGroupBox>("frmDownloaded", "fraMedTech")->isEnabled();
+        }, [] {
+            typeInto(control<QLineEdit>("frmDownloaded", "txtAccNum"), QStringLiteral("ACC-CLERK"));
+            QTest::keyClick(control<QLineEdit>("frmDownloaded", "txtAccNum"), Qt::Key_Tab);
+            UiScript::click(control<QAbstractButton>("frmDownloaded", "cmdSave"));
+        });
+        s.step("Esc closes the window after the save", [] {
+            return entryWindowReady() && !control<QAbstractButton>("frmDownloaded", "cmdSave")->isEnabled();
+        }, [] { QTest::keyClick(UiScript::window("frmDownloaded"), Qt::Key_Escape); });
+        s.step("the window is gone", entryWindowClosed, [] {});
+    });
+    open(*entry, QStringLiteral("24005"));
+
+    const auto logbook = lab.query("SELECT EmployeeCode, AccessionNum FROM tbLabLogbook WHERE RequestNum = ?", {"24005"});
+    ASSERT_EQ(logbook.recordCount(), 1);
+    EXPECT_EQ(logbook.field("EmployeeCode").toText(), "CL07");
+    EXPECT_EQ(logbook.field("AccessionNum").toText(), "ACC-CLERK");
+    EXPECT_EQ(lab.query("SELECT 1 FROM tbLabResultVerification WHERE RequestNum = ?", {"24005"}).recordCount(), 0);
+    EXPECT_FALSE(QFile::exists(QDir(lab.faxFolder()).filePath("24005.pdf")));
+}
+
+TEST_P(Road, EditingAVerifiedRequestCannotSaveOverIt)
+{
+    RoadLaboratory lab(GetParam());
+    std::unique_ptr<ComponentClient> entry(newEntry("MT01", false, true));
+    const int savedBefore = lab.query("SELECT 1 FROM tbLabResultCutOff WHERE RequestNum = ?", {"24003"}).recordCount();
+    steps([](UiScript &s) {
+        s.step("Save is locked, View Result is not", [] {
+            return entryWindowReady() && !control<QAbstractButton>("frmDownloaded", "cmdSave")->isEnabled()
+                && control<QAbstractButton>("frmDownloaded", "cmdPrint")->isEnabled();
+        }, [] {
+            typeInto(control<QLineEdit>("frmDownloaded", "txtAccNum"), QStringLiteral("ACC-EDIT"));
+            QTest::keyClick(control<QLineEdit>("frmDownloaded", "txtAccNum"), Qt::Key_Tab);
+            UiScript::click(control<QAbstractButton>("frmDownloaded", "cmdPrint"));
+        });
+        s.step("the viewer sends the result back for editing", [] {
+            auto *edit = control<QAbstractButton>("frmReportViewer", "cmdEdit");
+            return UiScript::isActiveModal("frmReportViewer") && edit && edit->isVisible();
+        }, [] { UiScript::click(control<QAbstractButton>("frmReportViewer", "cmdEdit")); });
+        s.step("back in the window, View Result is usable again and Save still locked", [] {
+            return entryWindowReady() && control<QAbstractButton>("frmDownloaded", "cmdPrint")->isEnabled();
+        }, [] {
+            EXPECT_FALSE(control<QAbstractButton>("frmDownloaded", "cmdSave")->isEnabled());
+            QTest::keyClick(UiScript::window("frmDownloaded"), Qt::Key_Escape);
+        });
+        s.step("the window is gone", entryWindowClosed, [] {});
+    });
+    open(*entry, QStringLiteral("24003"));
+    // Unverified in the viewer: nothing was verified again and the recorded rows stand.
+    EXPECT_EQ(lab.query("SELECT 1 FROM tbLabResultVerification WHERE RequestNum = ?", {"24003"}).recordCount(), 1);
+    EXPECT_EQ(lab.query("SELECT 1 FROM tbLabResultCutOff WHERE RequestNum = ?", {"24003"}).recordCount(), savedBefore);
+}
+
+TEST_P(Road, ASecondRequestInEditModeStartsFromTheLastSave)
+{
+    RoadLaboratory lab(GetParam());
+    std::unique_ptr<ComponentClient> entry(newEntry("MT01"));
+    steps([](UiScript &s) {
+        s.step("remarks and accession number are typed and saved", entryWindowReady, [] {
+            typeInto(control<QTextEdit>("frmDownloaded", "txtRemarks"), QStringLiteral("Haemolysed; O'Neil informed"));
+            typeInto(control<QLineEdit>("frmDownloaded", "txtAccNum"), QStringLiteral("ACC-FIRST"));
+            QTest::keyClick(control<QLineEdit>("frmDownloaded", "txtAccNum"), Qt::Key_Tab);
+            UiScript::click(control<QAbstractButton>("frmDownloaded", "cmdSave"));
+        });
+        s.step("Exit after the save", [] {
+            return entryWindowReady() && !control<QAbstractButton>("frmDownloaded", "cmdSave")->isEnabled();
+        }, [] { UiScript::click(control<QAbstractButton>("frmDownloaded", "cmdClose")); });
+        s.step("the window is gone", entryWindowClosed, [] {});
+    });
+    open(*entry, QStringLiteral("24002"));
+
+    entry->put(QStringLiteral("EditMode"), true);
+    QString accession, remarks;
+    steps([&](UiScript &s) {
+        s.step("the second window opens with the last save's values", entryWindowReady, [&] {
+            accession = control<QLineEdit>("frmDownloaded", "txtAccNum")->text();
+            remarks = control<QTextEdit>("frmDownloaded", "txtRemarks")->toPlainText();
+            UiScript::click(control<QAbstractButton>("frmDownloaded", "cmdClose"));
+        });
+        s.step("the window is gone", entryWindowClosed, [] {});
+    });
+    open(*entry, QStringLiteral("24005"));
+    EXPECT_EQ(accession, "ACC-FIRST");
+    EXPECT_EQ(remarks, "Haemolysed; O'Neil informed");
+    const auto logbook = lab.query("SELECT Remarks, AccessionNum FROM tbLabLogbook WHERE RequestNum = ?", {"24002"});
+    ASSERT_GE(logbook.recordCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Road, ::testing::Values(Engine::EmbeddedSqlite),
+                         [](const auto &) { return std::string("EmbeddedSqlite"); });
+
+} // namespace
