@@ -1,16 +1,28 @@
 #include "HostProgram.h"
 
 #include "ComponentClient.h"
+#include "automation/AutomationError.h"
+#include "component/ConnSettings.h"
+#include "component/PatientContext.h"
+#include "component/SessionState.h"
+#include "component/clsLISResultEntry.h"
+#include "database/Connection.h"
 #include "database/ConnectionString.h"
 #include "database/LaboratoryBuilder.h"
+#include "reporting/ComponentFolder.h"
+#include "reporting/Report.h"
+#include "reporting/ReportProcedures.h"
+#include "reporting/ResultReportRule.h"
 #include "settings/SettingsStore.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <exception>
+#include <memory>
 
 namespace tessaly::host {
 
@@ -57,6 +69,15 @@ Commands:
   settings set APP SECTION KEY VALUE
                              Reads or writes the per-user settings store.
                              Passwords are shown masked.
+  report REQUEST --pdf FILE [--employee-name NAME] [--entry-mode N]
+                             Draws the result report of REQUEST into the PDF
+                             file FILE without opening any window: the
+                             template its form and value type choose, on the
+                             laboratory of the connection settings, with the
+                             hospital header and report logon the result
+                             entry uses. For re-sending a lost fax and for
+                             checking templates. NAME is the employee printed
+                             as performer, N the entry mode of short forms.
   connstr [TYPE] [CATALOG]   Prints what ConnSettings.connStr returns, called
                              by name through the class registry; TYPE is a
                              number 1-5 or a regSQLval name (default regString),
@@ -112,6 +133,44 @@ int regTypeOf(const QString &text)
     return number;
 }
 
+// Drawing pages needs a GUI application object, never a display: the
+// offscreen platform serves one on machines without a screen. None is made
+// when the process has one already.
+std::unique_ptr<QGuiApplication> makeHeadlessApplication()
+{
+    if (QCoreApplication::instance())
+        return nullptr;
+    static int argc = 3;
+    static char name[] = "tessaly-host";
+    static char platformOption[] = "-platform";
+    static char platform[] = "offscreen";
+    static char *argv[] = {name, platformOption, platform, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+// The connection the report command opened, closed again however it ends.
+class ReportSession
+{
+public:
+    ReportSession()
+    {
+        component::SessionState &s = component::SessionState::current();
+        s.Conn = std::make_unique<db::Connection>();
+        s.Conn->open(component::ConnSettings().connStr(component::ConnSettings::regString,
+                                                       QStringLiteral("LABORATORY")));
+    }
+    ~ReportSession()
+    {
+        component::SessionState &s = component::SessionState::current();
+        s.Report.reset();
+        if (s.Conn)
+            s.Conn->close();
+        s.Conn.reset();
+    }
+    ReportSession(const ReportSession &) = delete;
+    ReportSession &operator=(const ReportSession &) = delete;
+};
+
 } // namespace
 
 int HostProgram::run(const QStringList &arguments)
@@ -136,9 +195,13 @@ int HostProgram::run(const QStringList &arguments)
             return settings(rest);
         if (command == QLatin1String("connstr"))
             return connstr(rest);
+        if (command == QLatin1String("report"))
+            return report(rest);
         err() << "Unknown command: " << command << "\n";
         return usage(2);
     } catch (const HostError &e) {
+        err() << "Error " << e.number() << ": " << e.description() << "\n";
+    } catch (const automation::AutomationError &e) {
         err() << "Error " << e.number() << ": " << e.description() << "\n";
     } catch (const std::exception &e) {
         err() << "Error: " << e.what() << "\n";
@@ -248,6 +311,57 @@ int HostProgram::connstr(const QStringList &args)
         out() << (result.isEmpty() ? QString() : Mask) << "\n";
     else
         out() << (regType == 4 ? masked(result) : result) << "\n";
+    return 0;
+}
+
+int HostProgram::report(const QStringList &args)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption pdf(QStringLiteral("pdf"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption employeeName(QStringLiteral("employee-name"), {}, QStringLiteral("NAME"));
+    const QCommandLineOption entryMode(QStringLiteral("entry-mode"), {}, QStringLiteral("N"));
+    parser.addOptions({pdf, employeeName, entryMode});
+    parser.addPositionalArgument(QStringLiteral("REQUEST"), {});
+    if (!parser.parse(QStringList{QStringLiteral("report")} + args) || parser.positionalArguments().size() != 1
+        || !parser.isSet(pdf) || parser.value(pdf).isEmpty())
+        throw HostError(5, parser.errorText().isEmpty() ? QStringLiteral("report needs one REQUEST and --pdf FILE")
+                                                        : parser.errorText());
+    int16_t mode = 0;
+    if (parser.isSet(entryMode)) {
+        bool ok = false;
+        const int value = parser.value(entryMode).toInt(&ok);
+        if (!ok || value < INT16_MIN || value > INT16_MAX)
+            throw HostError(13, QStringLiteral("--entry-mode must be a whole number: %1").arg(parser.value(entryMode)));
+        mode = int16_t(value);
+    }
+    const QString requestNum = parser.positionalArguments().first();
+    const QString file = QFileInfo(parser.value(pdf)).absoluteFilePath();
+
+    const std::unique_ptr<QGuiApplication> application = makeHeadlessApplication();
+    const ReportSession reportSession;
+    component::SessionState &s = component::SessionState::current();
+    s.RequestNum = requestNum;
+    s.EmployeeName = parser.value(employeeName);
+    s.EntryMode = mode;
+    component::clsLISResultEntry::readHospitalHeader();
+    component::clsLISResultEntry::readReportLogon();
+    component::Load_PatientContext(requestNum);
+
+    const std::optional<reporting::ResultReportChoice> choice = reporting::ResultReportRule::choose(s);
+    if (!choice)
+        throw HostError(53, QStringLiteral("Request %1 has no result report: the laboratory does not know it, or its "
+                                           "form type \"%2\" and value type \"%3\" choose no template.")
+                                .arg(requestNum, s.context.FormType, s.context.ValueType));
+    const QString templatePath = reporting::ComponentFolder::filePath(choice->templateFile);
+    reporting::Open_LabReport(templatePath, QString::fromLatin1(reporting::ResultReportRule::DatabaseName),
+                              choice->values);
+    reporting::ExportOptions &options = s.Report->exportOptions();
+    options.setDestinationType(reporting::ExportOptions::DestinationDiskFile);
+    options.setDiskFileName(file);
+    options.setFormatType(reporting::ExportOptions::FormatPortableDocument);
+    s.Report->exportReport(reporting::UserPrompt::None);
+    out() << "Wrote the report of request " << requestNum << " (" << QFileInfo(templatePath).fileName() << ") to "
+          << file << "\n";
     return 0;
 }
 

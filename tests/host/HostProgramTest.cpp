@@ -119,9 +119,63 @@ TEST_F(HostProgram, HelpExplainsEveryCommand)
 {
     const HostRun help = host({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char *command : {"open", "register", "unregister", "init", "settings", "connstr"})
+    for (const char *command : {"open", "register", "unregister", "init", "settings", "connstr", "report"})
         EXPECT_TRUE(help.out.contains(QLatin1String(command))) << command;
     EXPECT_NE(host({"frobnicate"}).exitCode, 0);
+}
+
+// pdftotext -layout of a PDF file.
+QString pdfText(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {"-layout", "-enc", "UTF-8", path, "-"});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST_F(HostProgram, ReportDrawsTheRequestsResultReportWithoutAnyWindow)
+{
+    prepareLaboratory();
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    process.setProcessEnvironment(environment);
+    const QString pdf = env.filePath("resend/24003.pdf");
+    QDir().mkpath(env.filePath("resend"));
+    process.start(QStringLiteral(TESSALY_HOST_PROGRAM),
+                  {"report", "24003", "--pdf", pdf, "--employee-name", "JOANA SILVA, RMT"});
+    process.waitForFinished(60000);
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).contains("LabPrint_WithCutOff_Result.RPT"));
+    const QString text = pdfText(pdf);
+    for (const char *expected : {"ST. BRIGID'S GENERAL HOSPITAL", "PEÑA, MARÍA JOSÉ", "24003", "125.60", "REACTIVE",
+                                 "JOANA SILVA, RMT", "DR. FRANCIS O'HARE, FPSP", "Result verified by"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+}
+
+TEST_F(HostProgram, ReportOfTheShortFormTakesTheEntryMode)
+{
+    prepareLaboratory();
+    const QString pdf = env.filePath("24004.pdf");
+    const HostRun run = host({"report", "24004", "--pdf", pdf, "--entry-mode", "1"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("LabPrint_ShortFormWIthRemark.RPT"));
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains("DVOŘÁKOVÁ, ŽOFIE")) << text.toStdString();
+    EXPECT_TRUE(text.contains("PREGNANCY TESTS"));
+}
+
+TEST_F(HostProgram, ReportRefusesUnknownRequestsAndMissingArguments)
+{
+    prepareLaboratory();
+    const HostRun unknown = host({"report", "99999", "--pdf", env.filePath("x.pdf")});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(unknown.err.contains("99999")) << unknown.err.toStdString();
+    EXPECT_FALSE(QFile::exists(env.filePath("x.pdf")));
+    EXPECT_NE(host({"report", "24003"}).exitCode, 0);
+    EXPECT_NE(host({"report", "--pdf", env.filePath("y.pdf")}).exitCode, 0);
 }
 
 } // namespace
