@@ -6,13 +6,13 @@
 
 #include "component/SessionState.h"
 #include "widgets/HourglassCursor.h"
+#include "widgets/PictureButton.h"
 #include "widgets/Twips.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPushButton>
 
 #include <functional>
 
@@ -28,16 +28,19 @@ constexpr int EscapeKey = 27;
 
 component::SessionState &session() { return component::SessionState::current(); }
 
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
+// A caption-only button whose access key clicks at once, as the windows' buttons do.
+widgets::PictureButton *makeButton(QWidget *parent, const char *name, const QString &caption)
 {
-    auto *button = new QPushButton(caption, parent);
+    auto *button = new widgets::PictureButton(parent);
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setObjectName(QString::fromLatin1(name));
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSizeF(8.25);
     font.setBold(true);
     button->setFont(font);
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(255, 192, 128); }"));
-    button->setAutoDefault(false);
+    button->setStyleSheet(QStringLiteral("QToolButton { background-color: rgb(255, 192, 128); "
+                                         "border: 1px solid rgb(160, 110, 60); border-radius: 2px; }"));
     button->hide();
     return button;
 }
@@ -101,9 +104,9 @@ void frmReportViewer::buildLayout()
     setTabOrder(m_cmdEdit, m_cmdPrint);
     setTabOrder(m_cmdPrint, m_fmeFax);
 
-    connect(m_cmdVerify, &QPushButton::clicked, this, [this] { runHandler([this] { verify(false); }); });
-    connect(m_cmdPrint, &QPushButton::clicked, this, [this] { runHandler([this] { verify(true); }); });
-    connect(m_cmdEdit, &QPushButton::clicked, this, [this] { runHandler([this] { cmdEdit_Click(); }); });
+    connect(m_cmdVerify, &widgets::PictureButton::clicked, this, [this] { runHandler([this] { verify(false); }); });
+    connect(m_cmdPrint, &widgets::PictureButton::clicked, this, [this] { runHandler([this] { verify(true); }); });
+    connect(m_cmdEdit, &widgets::PictureButton::clicked, this, [this] { runHandler([this] { cmdEdit_Click(); }); });
     connect(m_crViewer1, &ReportViewerControl::printButtonClicked, this,
             [this] { runHandler([this] { printFromViewer(); }); });
     // The argument is a reference: the control must see the answer.

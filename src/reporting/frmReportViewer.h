@@ -4,7 +4,10 @@
 
 class QFrame;
 class QLabel;
-class QPushButton;
+
+namespace tessaly::widgets {
+class PictureButton;
+}
 
 namespace tessaly::reporting {
 
@@ -50,9 +53,9 @@ private:
     void runHandler(const std::function<void()> &handler);
 
     ReportViewerControl *m_crViewer1 = nullptr;
-    QPushButton *m_cmdVerify = nullptr;
-    QPushButton *m_cmdEdit = nullptr;
-    QPushButton *m_cmdPrint = nullptr;
+    widgets::PictureButton *m_cmdVerify = nullptr;
+    widgets::PictureButton *m_cmdEdit = nullptr;
+    widgets::PictureButton *m_cmdPrint = nullptr;
     QFrame *m_fmeFax = nullptr;
     QLabel *m_Image1 = nullptr;
 

@@ -1,0 +1,316 @@
+// The report viewer window driven offscreen with real key and mouse events on
+// the demo laboratory: loading, the verification buttons with and without a
+// logbook entry, Edit, Esc, the close box, the viewer's print notification,
+// the fax frame and the export button rule, and the modal road through
+// Print_Result.
+#include "ReportFixture.h"
+#include "ResultReportLab.h"
+
+#include "component/SessionState.h"
+#include "database/Connection.h"
+#include "database/LabContract.h"
+#include "reporting/ComponentFolder.h"
+#include "reporting/Report.h"
+#include "reporting/ReportProcedures.h"
+#include "reporting/ReportViewerControl.h"
+#include "reporting/ResultReportRule.h"
+#include "reporting/frmReportViewer.h"
+#include "widgets/MessageBoxService.h"
+#include "widgets/Twips.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QAbstractButton>
+#include <QFrame>
+#include <QLabel>
+#include <QAbstractButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+using component::SessionState;
+using reporting::frmReportViewer;
+using reporting::ReportViewerControl;
+using tessaly::testing::ReportFixture;
+using tessaly::testing::ResultReportLab;
+using widgets::MessageBoxService;
+using widgets::ScopedMessageAnswerer;
+
+namespace {
+
+SessionState &session() { return SessionState::current(); }
+
+int answerOk(const widgets::MessageRequest &) { return widgets::MessageAnswer::Ok; }
+
+class ViewerWindow : public ::testing::Test
+{
+protected:
+    ResultReportLab lab;
+    ScopedMessageAnswerer answers{answerOk};
+
+    // Opens the request's report as Print_Result does, and a viewer window on it.
+    std::unique_ptr<frmReportViewer> open(const QString &requestNum, bool withVerification)
+    {
+        lab.openRequest(requestNum);
+        const auto choice = reporting::ResultReportRule::choose(session());
+        if (choice)
+            reporting::Open_LabReport(reporting::ComponentFolder::filePath(choice->templateFile),
+                                      QStringLiteral("LABORATORY"), choice->values);
+        auto viewer = std::make_unique<frmReportViewer>();
+        viewer->setWithVerification(withVerification);
+        viewer->setShowGroupTree(false);
+        viewer->setWindowTitle(QStringLiteral("Laboratory Result"));
+        viewer->setDirectPrint(false);
+        viewer->show();
+        viewer->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(viewer.get()));
+        return viewer;
+    }
+
+    static QAbstractButton *button(frmReportViewer &viewer, const char *name)
+    {
+        return viewer.findChild<QAbstractButton *>(QString::fromLatin1(name));
+    }
+
+    static void click(frmReportViewer &viewer, const char *name)
+    {
+        QAbstractButton *b = button(viewer, name);
+        ASSERT_NE(b, nullptr) << name;
+        ASSERT_TRUE(b->isVisible()) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    int verifications(const QString &requestNum)
+    {
+        return lab.count(QStringLiteral("SELECT count(*) FROM tbLabResultVerification WHERE RequestNum = ?"),
+                         {requestNum});
+    }
+};
+
+TEST_F(ViewerWindow, LayoutNamesAndLoading)
+{
+    auto viewer = open(QStringLiteral("24002"), true);
+    ReportViewerControl *control = viewer->findChild<ReportViewerControl *>(QStringLiteral("crViewer1"));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->geometry(), QRect(0, 0, viewer->width(), viewer->height())) << "fitted to the window";
+    EXPECT_EQ(control->pageCount(), 1) << "the report is shown";
+    EXPECT_FALSE(control->displayGroupTree());
+    EXPECT_FALSE(control->enableGroupTree());
+
+    const struct { const char *name; QRect twips; const char *caption; } buttons[] = {
+        {"cmdVerify", {9000, 360, 1275, 375}, "&Verify/Save"},
+        {"cmdEdit", {10290, 360, 855, 375}, "&Edit"},
+        {"cmdPrint", {7170, 360, 1815, 375}, "Verify/Save/ &Print"},
+    };
+    for (const auto &b : buttons) {
+        QAbstractButton *w = button(*viewer, b.name);
+        ASSERT_NE(w, nullptr) << b.name;
+        EXPECT_EQ(w->text(), QString::fromLatin1(b.caption));
+        EXPECT_EQ(w->geometry(), widgets::Twips::toPixels(b.twips, w)) << b.name;
+        EXPECT_TRUE(w->isVisible()) << b.name;
+        EXPECT_TRUE(w->font().bold());
+        EXPECT_TRUE(w->styleSheet().contains("255, 192, 128"));
+    }
+    QFrame *fax = viewer->findChild<QFrame *>(QStringLiteral("fmeFax"));
+    ASSERT_NE(fax, nullptr);
+    EXPECT_EQ(fax->geometry(), widgets::Twips::toPixels(QRect(11160, 120, 3525, 585), fax));
+    EXPECT_GE(viewer->width(), fax->geometry().right());
+    QLabel *image = fax->findChild<QLabel *>(QStringLiteral("Image1"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_FALSE(image->pixmap().isNull());
+    EXPECT_FALSE(fax->isVisible()) << "24002 goes by e-mail, not by fax";
+
+    // Tab order: viewer, Verify, Edit, Print.
+    EXPECT_EQ(button(*viewer, "cmdVerify")->nextInFocusChain(), button(*viewer, "cmdEdit"));
+    EXPECT_EQ(button(*viewer, "cmdEdit")->nextInFocusChain(), button(*viewer, "cmdPrint"));
+
+    viewer->resize(900, 500);
+    EXPECT_EQ(control->geometry(), QRect(0, 0, 900, 500));
+}
+
+TEST_F(ViewerWindow, FaxRequestShowsTheFaxFrame)
+{
+    auto viewer = open(QStringLiteral("24001"), true);
+    EXPECT_TRUE(viewer->findChild<QFrame *>(QStringLiteral("fmeFax"))->isVisible());
+    EXPECT_TRUE(session().FaxResult);
+}
+
+TEST_F(ViewerWindow, WithoutVerificationTheButtonsStayHiddenAndNothingIsVerified)
+{
+    auto viewer = open(QStringLiteral("24002"), false);
+    for (const char *name : {"cmdVerify", "cmdEdit", "cmdPrint"})
+        EXPECT_FALSE(button(*viewer, name)->isVisible()) << name;
+    QTest::keyClick(viewer.get(), Qt::Key_Escape);
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_FALSE(session().ViewerVerified);
+    EXPECT_FALSE(session().Report) << "the window releases the report";
+    EXPECT_EQ(verifications("24002"), 0);
+}
+
+TEST_F(ViewerWindow, VerifyRecordsExportsAndClosesVerified)
+{
+    auto viewer = open(QStringLiteral("24002"), true);
+    click(*viewer, "cmdVerify");
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_TRUE(viewer->ResultVerified());
+    EXPECT_TRUE(session().ViewerVerified);
+    EXPECT_FALSE(session().PrintAfterVerify);
+    EXPECT_FALSE(session().Report);
+    EXPECT_EQ(verifications("24002"), 1);
+    EXPECT_TRUE(QFileInfo::exists(QDir(lab.faxFolder()).filePath("24002.pdf")));
+    ASSERT_EQ(MessageBoxService::shown().size(), 1);
+    EXPECT_TRUE(MessageBoxService::shown().first().text.startsWith("Result is now ready for Email."));
+}
+
+TEST_F(ViewerWindow, VerifyAndPrintAlsoAsksForThePrint)
+{
+    auto viewer = open(QStringLiteral("24003"), true);
+    QTest::keyClick(button(*viewer, "cmdPrint"), Qt::Key_Space);
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_TRUE(session().ViewerVerified);
+    EXPECT_TRUE(session().PrintAfterVerify);
+}
+
+TEST_F(ViewerWindow, WithoutLogbookEntryVerifyKeepsTheWindowOpenUntilTheEntryExists)
+{
+    auto viewer = open(QStringLiteral("24001"), true);
+    click(*viewer, "cmdVerify");
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_FALSE(viewer->ResultVerified());
+    EXPECT_TRUE(MessageBoxService::shown().isEmpty()) << "nothing is shown";
+    EXPECT_EQ(verifications("24001"), 0);
+
+    db::LabContract::saveToLogbook(*session().Conn, QStringLiteral("24001"), QString(), QStringLiteral("MT001"),
+                                   db::Value(), db::Value(), QStringLiteral("101"));
+    click(*viewer, "cmdVerify");
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_TRUE(session().ViewerVerified);
+    EXPECT_EQ(verifications("24001"), 1);
+    EXPECT_TRUE(QFileInfo::exists(QDir(lab.faxFolder()).filePath("24001.pdf")));
+}
+
+TEST_F(ViewerWindow, EditClosesUnverified)
+{
+    auto viewer = open(QStringLiteral("24002"), true);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key_E, Qt::AltModifier);
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_FALSE(viewer->ResultVerified());
+    EXPECT_FALSE(session().ViewerVerified);
+    EXPECT_EQ(verifications("24002"), 0);
+}
+
+TEST_F(ViewerWindow, EscAndTheCloseBoxCloseUnverified)
+{
+    for (const bool byEscape : {true, false}) {
+        auto viewer = open(QStringLiteral("24002"), true);
+        if (byEscape)
+            QTest::keyClick(viewer.get(), Qt::Key_Escape);
+        else
+            viewer->close(); // what the window manager's close box does
+        EXPECT_FALSE(viewer->isVisible()) << byEscape;
+        EXPECT_FALSE(session().ViewerVerified) << byEscape;
+        EXPECT_FALSE(session().Report) << byEscape;
+    }
+}
+
+TEST_F(ViewerWindow, ViewersPrintButtonPrintsAndCloses)
+{
+    const QString printed = lab.filePath(QStringLiteral("viewer-print.pdf"));
+    lab.printInto(printed);
+    auto viewer = open(QStringLiteral("24003"), true);
+    QAction *print = viewer->findChild<QAction *>(QStringLiteral("printAction"));
+    ASSERT_NE(print, nullptr);
+    QCoreApplication::sendPostedEvents();
+    QWidget *toolButton = viewer->findChild<QToolBar *>(QStringLiteral("toolbar"))->widgetForAction(print);
+    ASSERT_NE(toolButton, nullptr);
+    QTest::mouseClick(toolButton, Qt::LeftButton);
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_FALSE(session().ViewerVerified);
+    ASSERT_TRUE(QFileInfo::exists(printed));
+    EXPECT_TRUE(ReportFixture::pdfText(printed).contains("PEÑA, MARÍA JOSÉ"));
+}
+
+TEST_F(ViewerWindow, FailedPrintIsShownAndTheWindowStays)
+{
+    lab.printInto(QString()); // "pdf:" with no file
+    auto viewer = open(QStringLiteral("24003"), true);
+    Q_EMIT viewer->viewer()->printButtonClicked();
+    EXPECT_TRUE(viewer->isVisible());
+    ASSERT_EQ(MessageBoxService::shown().size(), 1);
+    EXPECT_EQ(MessageBoxService::shown().first().icon, widgets::MessageIcon::Critical);
+}
+
+struct ExportRuleCase
+{
+    const char *formType;
+    const char *valueType;
+    bool exportButton;
+};
+
+class ExportButtonRule : public ViewerWindow, public ::testing::WithParamInterface<ExportRuleCase>
+{
+};
+
+TEST_P(ExportButtonRule, LaboratoryAndHematologyFormsGetTheExportButton)
+{
+    lab.openRequest(QStringLiteral("24002"));
+    session().context.FormType = QString::fromLatin1(GetParam().formType);
+    session().context.ValueType = QString::fromLatin1(GetParam().valueType);
+    frmReportViewer viewer;
+    viewer.show();
+    EXPECT_EQ(viewer.viewer()->enableExportButton(), GetParam().exportButton);
+    bool useDefault = false;
+    Q_EMIT viewer.viewer()->exportButtonClicked(useDefault);
+    EXPECT_TRUE(useDefault) << "the window lets the viewer export by itself";
+}
+
+INSTANTIATE_TEST_SUITE_P(ViewerWindow, ExportButtonRule,
+                         ::testing::Values(ExportRuleCase{"L", "", true}, ExportRuleCase{"L", "D", true},
+                                           ExportRuleCase{"H", "L", true}, ExportRuleCase{"H", "H", true},
+                                           ExportRuleCase{"H", "P", true}, ExportRuleCase{"H", "D", false},
+                                           ExportRuleCase{"h", "L", false}, ExportRuleCase{"5", "5", false}));
+
+TEST_F(ViewerWindow, PrintResultShowsTheViewerModallyAndHandsBackTheVerification)
+{
+    lab.openRequest(QStringLiteral("24002"));
+    QString caption;
+    bool buttonsShown = false;
+    QTimer::singleShot(0, [&] {
+        auto *viewer = qobject_cast<frmReportViewer *>(QApplication::activeModalWidget());
+        ASSERT_NE(viewer, nullptr);
+        caption = viewer->windowTitle();
+        buttonsShown = button(*viewer, "cmdVerify")->isVisible();
+        QTest::mouseClick(button(*viewer, "cmdVerify"), Qt::LeftButton);
+    });
+    reporting::Print_Result(true);
+    EXPECT_EQ(caption, "Laboratory Result");
+    EXPECT_TRUE(buttonsShown);
+    EXPECT_TRUE(session().ViewerVerified);
+    EXPECT_FALSE(session().Report);
+    EXPECT_EQ(verifications("24002"), 1);
+}
+
+TEST_F(ViewerWindow, RequestWithoutTemplateOpensAnEmptyViewer)
+{
+    lab.openRequest(QStringLiteral("24002"));
+    session().context.FormType = QStringLiteral("X");
+    int pages = -1;
+    QTimer::singleShot(0, [&] {
+        auto *viewer = qobject_cast<frmReportViewer *>(QApplication::activeModalWidget());
+        ASSERT_NE(viewer, nullptr);
+        pages = viewer->viewer()->pageCount();
+        QTest::keyClick(viewer, Qt::Key_Escape);
+    });
+    reporting::Print_Result(false);
+    EXPECT_EQ(pages, 0);
+    EXPECT_TRUE(MessageBoxService::shown().isEmpty());
+}
+
+} // namespace
