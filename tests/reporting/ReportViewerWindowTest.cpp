@@ -18,14 +18,13 @@
 #include "widgets/MessageBoxService.h"
 #include "widgets/Twips.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
-#include <QAbstractButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
