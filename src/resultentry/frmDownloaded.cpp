@@ -876,6 +876,11 @@ void frmDownloaded::runSampleLookup()
 
 void frmDownloaded::cmdResetResult_Click()
 {
+    // Pressed by its access key from the result editor, the button takes the
+    // focus as a click does: the editor, hidden with the focus, would pass it
+    // to the grid, which would place the editor again at once.
+    if (m_txtResult->hasFocus())
+        m_cmdResetResult->setFocus(Qt::ShortcutFocusReason);
     const TransferControls controls{m_msfgDLresult, m_grdExams, m_msfgRequest,
                                     m_txtResult, m_cmdResetResult, m_cmdSearchSampleNum};
     const SampleKey key = SampleLookup::keyFrom(lookupControls(), m_instrumentId, session().context.RefNum);

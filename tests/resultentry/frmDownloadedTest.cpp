@@ -1,7 +1,7 @@
 // The result-entry window on a real embedded demo laboratory, built afresh for
 // every test, driven with key and mouse events on the offscreen platform.
 // Each test checks what the window shows and what reached the database.
-#include "TestEnvironment.h"
+#include "DemoWindow.h"
 
 #include "component/SessionState.h"
 #include "database/Connection.h"
@@ -41,17 +41,10 @@ struct Message
     QString title;
 };
 
-struct DemoRequest
-{
-    const char *requestNum;
-    const char *refNum;
-    const char *formType;
-    const char *valueType;
-};
-
-constexpr DemoRequest ExamList{"24001", "R-24-1001", "5", "5"};   // worklist sample 101, three exams
-constexpr DemoRequest CutOff{"24002", "R-24-1002", "5", "5"};     // recorded results, hematology sample 102
-constexpr DemoRequest NoSample{"24005", "R-24-1005", "P", "D"};   // no sample anywhere, two exams
+using tessaly::testing::CutOff;
+using tessaly::testing::DemoRequest;
+using tessaly::testing::ExamList;
+using tessaly::testing::NoSample;
 
 QRect twipsRect(int left, int top, int width, int height)
 {
@@ -134,10 +127,6 @@ void frmDownloadedTest::init()
         m_messages.append({request.text, request.style, request.title});
         return request.defaultAnswer();
     });
-    settings::SettingsStore::write(QStringLiteral("QuorelInstrumentID"), QStringLiteral("Laboratory"),
-                                   QStringLiteral("LabMachineInterface"), QStringLiteral("AX1"));
-    settings::SettingsStore::write(QStringLiteral("QuorelInstrumentname"), QStringLiteral("Laboratory"),
-                                   QStringLiteral("LabMachineInterface"), QStringLiteral("IMMUNOASSAY ANALYSER 1"));
     openLaboratory();
     setRequest(ExamList);
 }
@@ -151,33 +140,17 @@ void frmDownloadedTest::cleanup()
 
 void frmDownloadedTest::openLaboratory()
 {
-    const QString folder = m_env->filePath(QStringLiteral("lab"));
-    db::LaboratoryBuilder::create(folder, true);
-    auto &session = component::SessionState::current();
-    session.Conn = std::make_unique<db::Connection>();
-    session.Conn->open(db::LaboratoryBuilder::connectionString(folder));
+    tessaly::testing::openDemoLaboratory(*m_env);
 }
 
 void frmDownloadedTest::setRequest(const DemoRequest &request)
 {
-    auto &session = component::SessionState::current();
-    session.RequestNum = QString::fromLatin1(request.requestNum);
-    session.EmployeeCode = QStringLiteral("MT001");
-    session.context.RefNum = QString::fromLatin1(request.refNum);
-    session.context.FormType = QString::fromLatin1(request.formType);
-    session.context.ValueType = QString::fromLatin1(request.valueType);
+    tessaly::testing::setDemoRequest(request);
 }
 
 std::unique_ptr<frmDownloaded> frmDownloadedTest::openWindow(bool fill)
 {
-    auto window = std::make_unique<frmDownloaded>();
-    if (fill)
-        window->Fill_Results();
-    window->show();
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get()))
-        qWarning("window not active");
-    return window;
+    return tessaly::testing::openDemoWindow(fill);
 }
 
 int frmDownloadedTest::count(const QString &sql, const QList<db::Value> &values)
@@ -202,8 +175,7 @@ static void typeText(QWidget *widget, const QString &text)
 
 void frmDownloadedTest::clickCell(FlexGrid *grid, int row, int col)
 {
-    const QRect cell = grid->visualItemRect(grid->item(row, col));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    tessaly::testing::clickCell(grid, row, col);
 }
 
 // ------------------------------------------------------------------ window

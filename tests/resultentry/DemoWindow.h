@@ -1,0 +1,91 @@
+#pragma once
+
+// What the result-entry window tests share: the demo laboratory built afresh
+// in a test's own folder, a demo request put into the session, the window
+// opened on the offscreen platform, and small helpers to reach its controls.
+#include "TestEnvironment.h"
+
+#include "component/SessionState.h"
+#include "database/Connection.h"
+#include "database/LaboratoryBuilder.h"
+#include "resultentry/frmDownloaded.h"
+#include "settings/SettingsStore.h"
+#include "widgets/FlexGrid.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace tessaly::testing {
+
+struct DemoRequest
+{
+    const char *requestNum;
+    const char *refNum;
+    const char *formType;
+    const char *valueType;
+};
+
+// The demo requests (db/README.md).
+inline constexpr DemoRequest ExamList{"24001", "R-24-1001", "5", "5"};   // worklist sample 101, three exams
+inline constexpr DemoRequest CutOff{"24002", "R-24-1002", "5", "5"};     // recorded results, hematology sample 102
+inline constexpr DemoRequest SearchOnly{"24004", "R-24-1004", "D", "D"}; // sample 205 only through the search
+inline constexpr DemoRequest NoSample{"24005", "R-24-1005", "P", "D"};   // no sample anywhere, two exams
+
+inline const QString DemoAnalyser = QStringLiteral("AX1");
+inline const QString DemoAnalyserName = QStringLiteral("IMMUNOASSAY ANALYSER 1");
+
+// Names the demo analyser in the settings and opens the session's
+// connection to a new demo laboratory in the environment's folder.
+inline void openDemoLaboratory(const TestEnvironment &env)
+{
+    const QString section = QStringLiteral("Laboratory");
+    const QString key = QStringLiteral("LabMachineInterface");
+    settings::SettingsStore::write(QStringLiteral("QuorelInstrumentID"), section, key, DemoAnalyser);
+    settings::SettingsStore::write(QStringLiteral("QuorelInstrumentname"), section, key, DemoAnalyserName);
+    const QString folder = env.filePath(QStringLiteral("lab"));
+    db::LaboratoryBuilder::create(folder, true);
+    auto &session = component::SessionState::current();
+    session.Conn = std::make_unique<db::Connection>();
+    session.Conn->open(db::LaboratoryBuilder::connectionString(folder));
+}
+
+inline void setDemoRequest(const DemoRequest &request)
+{
+    auto &session = component::SessionState::current();
+    session.RequestNum = QString::fromLatin1(request.requestNum);
+    session.EmployeeCode = QStringLiteral("MT001");
+    session.context.RefNum = QString::fromLatin1(request.refNum);
+    session.context.FormType = QString::fromLatin1(request.formType);
+    session.context.ValueType = QString::fromLatin1(request.valueType);
+}
+
+// The window as the component opens it: start-up, Fill_Results, shown.
+inline std::unique_ptr<resultentry::frmDownloaded> openDemoWindow(bool fill = true)
+{
+    auto window = std::make_unique<resultentry::frmDownloaded>();
+    if (fill)
+        window->Fill_Results();
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get()))
+        qWarning("window not active");
+    return window;
+}
+
+template<class W>
+W *control(const QWidget &window, const char *name)
+{
+    W *found = window.findChild<W *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+inline void clickCell(widgets::FlexGrid *grid, int row, int col)
+{
+    const QRect cell = grid->visualItemRect(grid->item(row, col));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+} // namespace tessaly::testing

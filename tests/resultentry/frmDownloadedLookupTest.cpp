@@ -1,0 +1,590 @@
+// The analyser lookup and the take-over on the real result-entry window and
+// the real sample search dialog, on a demo laboratory built for every test.
+// Keys and clicks go to the window on the offscreen platform; message boxes
+// are answered by a script; the modal sample search is driven from a
+// zero-time timer that finds it as the active modal window.
+#include "DemoWindow.h"
+
+#include "component/SessionState.h"
+#include "database/Connection.h"
+#include "database/Recordset.h"
+#include "resultentry/frmDownloaded.h"
+#include "widgets/FlexGrid.h"
+#include "widgets/MessageBoxService.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+using namespace tessaly;
+using resultentry::frmDownloaded;
+using tessaly::testing::clickCell;
+using tessaly::testing::control;
+using tessaly::testing::DemoRequest;
+using widgets::FlexGrid;
+using widgets::MessageRequest;
+namespace MessageAnswer = widgets::MessageAnswer;
+
+namespace {
+
+constexpr int NotFoundStyle = 292;
+const QString UseCaption = QStringLiteral("Use &Result >>");
+const QString ResetCaption = QStringLiteral("<< &Reset Result");
+
+const DemoRequest &demoRequest(const QString &requestNum)
+{
+    for (const DemoRequest *r : {&testing::ExamList, &testing::CutOff, &testing::SearchOnly, &testing::NoSample})
+        if (requestNum == QLatin1String(r->requestNum))
+            return *r;
+    qFatal("no demo request %s", qPrintable(requestNum));
+}
+
+QStringList column(const FlexGrid &grid, int col)
+{
+    QStringList texts;
+    for (int r = 1; r < grid.rows(); ++r)
+        texts << grid.textMatrix(r, col);
+    return texts;
+}
+
+// Every cell of a grid, header row included, for before-and-after checks.
+QList<QStringList> cells(const FlexGrid &grid, int firstCol = 0, int lastCol = -1)
+{
+    const int last = lastCol < 0 ? grid.cols() - 1 : lastCol;
+    QList<QStringList> table;
+    for (int r = 0; r < grid.rows(); ++r) {
+        QStringList row;
+        for (int c = firstCol; c <= last; ++c)
+            row << grid.textMatrix(r, c);
+        table << row;
+    }
+    return table;
+}
+
+// What a lookup may change among the controls around it.
+struct LookupState
+{
+    bool resultDateEnabled;
+    QDate resultDate;
+    bool resetEnabled;
+    QString resetCaption;
+    bool searchEnabled;
+    QString sampleNum;
+    QString patientName;
+    QString accessionNum;
+    QList<QStringList> downloaded;
+    QList<QStringList> requested;
+    bool operator==(const LookupState &) const = default;
+};
+
+enum class Trigger { Enter, KeypadEnter, Button };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Trigger)
+
+class frmDownloadedLookupTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void numberInTheBoxLooksNothingUp_data();
+    void numberInTheBoxLooksNothingUp();
+    void pickFromTheSearch_data();
+    void pickFromTheSearch();
+    void nothingFound_data();
+    void nothingFound();
+    void resultDateOfTomorrow_data();
+    void resultDateOfTomorrow();
+
+    void takeOverAndReset();
+    void lookupWhileTakenOver();
+    void saveSendsTheTakenOverRows();
+    void saveMarksThePickedSample();
+
+private:
+    std::unique_ptr<frmDownloaded> open(const DemoRequest &request);
+    LookupState state() const;
+    void trigger(Trigger how);
+    // Arms a zero-time timer that runs `act` on the modal window it finds;
+    // without one it only notes that there was none.
+    void whenModal(std::function<void(QWidget *)> act);
+    static void pickSample(QWidget *dialog, const QString &sampleNum, QStringList *listed = nullptr);
+
+    template<class W>
+    W *child(const char *name) const
+    {
+        return control<W>(*m_window, name);
+    }
+
+    std::unique_ptr<tessaly::testing::TestEnvironment> m_env;
+    std::unique_ptr<widgets::ScopedMessageAnswerer> m_answerer;
+    std::unique_ptr<frmDownloaded> m_window;
+    QList<MessageRequest> m_messages;
+    QMap<int, int> m_answers; // style -> answer; the default button otherwise
+    QString m_modalSeen;      // object name of the modal window the timer found
+};
+
+// ------------------------------------------------------------------ fixture
+
+void frmDownloadedLookupTest::init()
+{
+    component::SessionState::current() = component::SessionState{};
+    m_env = std::make_unique<tessaly::testing::TestEnvironment>();
+    m_messages.clear();
+    m_answers.clear();
+    m_modalSeen.clear();
+    m_answerer = std::make_unique<widgets::ScopedMessageAnswerer>([this](const MessageRequest &request) {
+        m_messages << request;
+        return m_answers.value(request.style, request.defaultAnswer());
+    });
+    tessaly::testing::openDemoLaboratory(*m_env);
+}
+
+void frmDownloadedLookupTest::cleanup()
+{
+    QCoreApplication::processEvents(); // a timer that found no modal window acts nowhere else
+    m_window.reset();
+    m_answerer.reset();
+    component::SessionState::current() = component::SessionState{};
+    m_env.reset();
+}
+
+std::unique_ptr<frmDownloaded> frmDownloadedLookupTest::open(const DemoRequest &request)
+{
+    tessaly::testing::setDemoRequest(request);
+    return tessaly::testing::openDemoWindow();
+}
+
+LookupState frmDownloadedLookupTest::state() const
+{
+    auto *reset = child<QPushButton>("cmdResetResult");
+    return {child<QDateEdit>("dtpResultDate")->isEnabled(),
+            child<QDateEdit>("dtpResultDate")->date(),
+            reset->isEnabled(),
+            reset->text(),
+            child<QPushButton>("cmdSearchSampleNum")->isEnabled(),
+            child<QLineEdit>("txtSampleNum")->text(),
+            child<QLineEdit>("txtPName")->text(),
+            child<QLineEdit>("txtAccNum")->text(),
+            cells(*child<FlexGrid>("msfgDLresult")),
+            cells(*child<FlexGrid>("msfgRequest"))};
+}
+
+void frmDownloadedLookupTest::trigger(Trigger how)
+{
+    auto *box = child<QLineEdit>("txtSampleNum");
+    switch (how) {
+    case Trigger::Enter:
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        break;
+    case Trigger::KeypadEnter:
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
+        break;
+    case Trigger::Button:
+        QTest::mouseClick(child<QPushButton>("cmdSearchSampleNum"), Qt::LeftButton);
+        break;
+    }
+    QCoreApplication::processEvents();
+}
+
+void frmDownloadedLookupTest::whenModal(std::function<void(QWidget *)> act)
+{
+    QTimer::singleShot(0, this, [this, act] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        m_modalSeen = modal->objectName();
+        act(modal);
+    });
+}
+
+void frmDownloadedLookupTest::pickSample(QWidget *dialog, const QString &sampleNum, QStringList *listed)
+{
+    auto *grid = control<FlexGrid>(*dialog, "msfgSampleNum");
+    const QStringList numbers = column(*grid, 0);
+    if (listed)
+        *listed = numbers;
+    const int row = int(numbers.indexOf(sampleNum)) + 1;
+    if (row > 0)
+        clickCell(grid, row, 0);
+    else
+        QTest::keyClick(dialog, Qt::Key_Escape); // never leave the dialog open
+}
+
+// ------------------------------------------------------------------ lookup
+
+void frmDownloadedLookupTest::numberInTheBoxLooksNothingUp_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<Trigger>("how");
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<bool>("buttonEnabled");
+    QTest::addColumn<bool>("runs");
+    QTest::addRow("cut-off view, Enter") << "24002" << Trigger::Enter << "102" << false << true;
+    QTest::addRow("cut-off view, keypad Enter") << "24002" << Trigger::KeypadEnter << "102" << false << true;
+    QTest::addRow("cut-off view, disabled button") << "24002" << Trigger::Button << "102" << false << false;
+    QTest::addRow("worklist sample, Enter") << "24001" << Trigger::Enter << "101" << true << true;
+    QTest::addRow("worklist sample, button") << "24001" << Trigger::Button << "101" << true << true;
+}
+
+void frmDownloadedLookupTest::numberInTheBoxLooksNothingUp()
+{
+    QFETCH(QString, request);
+    QFETCH(Trigger, how);
+    QFETCH(QString, sample);
+    QFETCH(bool, buttonEnabled);
+    QFETCH(bool, runs);
+    m_window = open(demoRequest(request));
+    QCOMPARE(child<QLineEdit>("txtSampleNum")->text(), sample);
+    QCOMPARE(child<QPushButton>("cmdSearchSampleNum")->isEnabled(), buttonEnabled);
+    m_window->setDLResultsUsed(true);
+    const LookupState before = state();
+    // On a closed connection any query of the lookup or of the dialog fails
+    // and is shown.
+    component::SessionState::current().Conn->close();
+
+    whenModal([](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    trigger(how);
+
+    QCOMPARE(m_window->DLResultsUsed(), !runs);
+    QCOMPARE(m_modalSeen, QString());
+    QCOMPARE(m_messages.size(), 0);
+    QCOMPARE(state(), before);
+    QVERIFY(m_window->isVisible());
+    if (runs) // the downloaded layout is applied again
+        QCOMPARE(child<FlexGrid>("msfgDLresult")->colWidthTwips(0), 2500);
+}
+
+void frmDownloadedLookupTest::pickFromTheSearch_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addRow("empty box") << "" << QStringList{"101", "102", "103", "205"};
+    QTest::addRow("part of the name") << "Žofie" << QStringList{"205"};
+}
+
+void frmDownloadedLookupTest::pickFromTheSearch()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, listed);
+    m_window = open(testing::SearchOnly);
+    auto *box = child<QLineEdit>("txtSampleNum");
+    QCOMPARE(box->text(), QString());
+    box->setFocus();
+    for (const QChar c : typed)
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(box->text(), typed);
+
+    QStringList shown;
+    whenModal([&shown](QWidget *dialog) { pickSample(dialog, QStringLiteral("205"), &shown); });
+    trigger(Trigger::Enter);
+
+    QCOMPARE(m_modalSeen, QStringLiteral("frmSampleSearch"));
+    QCOMPARE(shown, listed);
+    QCOMPARE(m_messages.size(), 0);
+    QCOMPARE(box->text(), QStringLiteral("205"));
+    QCOMPARE(child<QLineEdit>("txtAccNum")->text(), QStringLiteral("205"));
+    QCOMPARE(child<QLineEdit>("txtPName")->text(), QStringLiteral("DVOŘÁKOVÁ ŽOFIE"));
+
+    // Mode 1, given the request's RefNum, names the request in column 19.
+    auto *downloaded = child<FlexGrid>("msfgDLresult");
+    QCOMPARE(downloaded->rows(), 2);
+    QVERIFY(downloaded->cols() >= 20);
+    QCOMPARE(downloaded->textMatrix(0, 4), QStringLiteral("ItemID"));
+    QCOMPARE(downloaded->textMatrix(1, 4), QStringLiteral("BHCG"));
+    QCOMPARE(downloaded->textMatrix(1, 1), QStringLiteral("1520.4"));
+    QCOMPARE(downloaded->textMatrix(1, 19), QStringLiteral("24004"));
+    QCOMPARE(downloaded->colWidthTwips(0), 2500);
+    QVERIFY(downloaded->isColumnHidden(7));
+
+    QCOMPARE(child<FlexGrid>("msfgRequest")->row(), 1);
+    QVERIFY(!child<QDateEdit>("dtpResultDate")->isEnabled());
+    auto *reset = child<QPushButton>("cmdResetResult");
+    QVERIFY(reset->isEnabled());
+    QCOMPARE(reset->text(), UseCaption);
+    QVERIFY(child<QPushButton>("cmdSearchSampleNum")->isEnabled());
+    QVERIFY(!m_window->DLResultsUsed());
+}
+
+void frmDownloadedLookupTest::nothingFound_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("cancel"); // cancel the dialog by Esc, or let it find nothing
+    QTest::addColumn<int>("answer");
+    QTest::addRow("Esc, No") << "" << true << MessageAnswer::No;
+    QTest::addRow("Esc, Yes") << "" << true << MessageAnswer::Yes;
+    QTest::addRow("NOBODY, No") << "NOBODY" << false << MessageAnswer::No;
+    QTest::addRow("NOBODY, Yes") << "NOBODY" << false << MessageAnswer::Yes;
+}
+
+void frmDownloadedLookupTest::nothingFound()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, cancel);
+    QFETCH(int, answer);
+    m_answers[NotFoundStyle] = answer;
+    m_window = open(testing::NoSample);
+    auto *grid = child<FlexGrid>("msfgRequest");
+    auto *exams = child<FlexGrid>("grdExams");
+    // A result typed before the lookup.
+    clickCell(grid, 1, 3);
+    QTest::keyClicks(child<QLineEdit>("txtResult"), QStringLiteral("7.5"));
+    auto *box = child<QLineEdit>("txtSampleNum");
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClicks(box, typed);
+    const LookupState before = state();
+
+    whenModal([](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    trigger(Trigger::Enter);
+
+    QCOMPARE(m_modalSeen, cancel ? QStringLiteral("frmSampleSearch") : QString());
+    QVERIFY(m_window->isVisible()); // the Esc closed the dialog only
+    QCOMPARE(box->text(), QString());
+    QList<int> styles;
+    for (const MessageRequest &m : m_messages)
+        styles << m.style;
+    const QList<int> expectedStyles = cancel ? QList<int>{NotFoundStyle} : QList<int>{64, NotFoundStyle};
+    QCOMPARE(styles, expectedStyles);
+    if (!cancel) {
+        QCOMPARE(m_messages.first().text, QStringLiteral("No Result(s) Found for IMMUNOASSAY ANALYSER 1"));
+        QCOMPARE(m_messages.first().title, QStringLiteral("Results"));
+    }
+    const MessageRequest &question = m_messages.last();
+    QCOMPARE(question.text, QStringLiteral("Sample not found.\r\nWould you like to manually enter the results."));
+    QCOMPARE(question.title, QStringLiteral("Message"));
+    QCOMPARE(question.defaultAnswer(), int(MessageAnswer::No));
+
+    if (answer == MessageAnswer::No) {
+        LookupState expected = before;
+        expected.sampleNum.clear();
+        QCOMPARE(state(), expected);
+        return;
+    }
+    QCOMPARE(grid->rows(), exams->rows());
+    QCOMPARE(grid->rows(), 3);
+    QCOMPARE(column(*grid, 1), column(*exams, 1));
+    QCOMPARE(column(*grid, 2), column(*exams, 2));
+    QCOMPARE(column(*grid, 7), column(*exams, 3));
+    QCOMPARE(column(*grid, 8), column(*exams, 1));
+    QVERIFY(!column(*grid, 8).first().isEmpty());
+    QCOMPARE(grid->textMatrix(1, 3), QStringLiteral("7.5"));
+    QVERIFY(!child<QDateEdit>("dtpResultDate")->isEnabled());
+    QVERIFY(child<QPushButton>("cmdResetResult")->isEnabled());
+    QCOMPARE(child<QPushButton>("cmdResetResult")->text(), UseCaption);
+    QCOMPARE(cells(*child<FlexGrid>("msfgDLresult")), before.downloaded);
+}
+
+void frmDownloadedLookupTest::resultDateOfTomorrow_data()
+{
+    QTest::addColumn<Trigger>("how");
+    QTest::addRow("Enter") << Trigger::Enter;
+    QTest::addRow("button") << Trigger::Button;
+}
+
+void frmDownloadedLookupTest::resultDateOfTomorrow()
+{
+    QFETCH(Trigger, how);
+    m_window = open(testing::SearchOnly);
+    auto *date = child<QDateEdit>("dtpResultDate");
+    date->setDate(QDate::currentDate().addDays(1));
+    m_window->setDLResultsUsed(true);
+    const LookupState before = state();
+
+    whenModal([](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    trigger(how);
+
+    QCOMPARE(m_modalSeen, QString());
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages[0].lines(),
+             (QStringList{"Result date is invalid!", "", "Please change the result date and try again."}));
+    QCOMPARE(m_messages[0].style, 48);
+    QCOMPARE(m_messages[0].title, QStringLiteral("Invalid Result Date"));
+    QVERIFY(!m_window->DLResultsUsed());
+    QCOMPARE(state(), before);
+    QVERIFY(date->isEnabled());
+}
+
+// ------------------------------------------------------------------ take-over
+
+void frmDownloadedLookupTest::takeOverAndReset()
+{
+    m_window = open(testing::ExamList);
+    auto *grid = child<FlexGrid>("msfgRequest");
+    auto *exams = child<FlexGrid>("grdExams");
+    auto *editor = child<QLineEdit>("txtResult");
+    auto *reset = child<QPushButton>("cmdResetResult");
+    auto *search = child<QPushButton>("cmdSearchSampleNum");
+    const QList<QStringList> examList = cells(*grid, 1, 7);
+    const QStringList header = cells(*grid).first();
+    const QString nameOf = exams->textMatrix(1, 2); // HBSAG
+    QCOMPARE(exams->textMatrix(1, 1), QStringLiteral("HBSAG"));
+    clickCell(grid, 2, 3);
+    QVERIFY(editor->isVisible());
+
+    QTest::mouseClick(reset, Qt::LeftButton);
+
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(reset->text(), ResetCaption);
+    QVERIFY(!search->isEnabled());
+    QVERIFY(m_window->DLResultsUsed());
+    QCOMPARE(m_messages.size(), 0);
+    // Downloaded order: AHCV, HIVAG (sent with blanks), then the later HBSAG
+    // run; AHBS and TSH belong to no exam of the request.
+    QCOMPARE(grid->rows(), 4);
+    QCOMPARE(column(*grid, 1), (QStringList{"AHCV", "HIVAG", "HBSAG"}));
+    QCOMPARE(column(*grid, 3), (QStringList{"0.12", "0.30", "0.47"}));
+    QCOMPARE(column(*grid, 4), (QStringList{"0.12", "0.3", "0.47"}));
+    QCOMPARE(column(*grid, 5), (QStringList{"S/CO", "S/CO", "S/CO"}));
+    QCOMPARE(column(*grid, 6), (QStringList{"", "", ""}));
+    QCOMPARE(column(*grid, 7), (QStringList{"24001", "24001", "24001"}));
+    QCOMPARE(column(*grid, 8), (QStringList{"1.00", "1.00", "1.00"}));
+    QCOMPARE(grid->textMatrix(1, 2), exams->textMatrix(2, 2));
+    QCOMPARE(grid->textMatrix(2, 2), QString()); // the name is looked up with the identifier as sent
+    QCOMPARE(grid->textMatrix(3, 2), nameOf);
+    QCOMPARE(cells(*grid).first(), header);
+
+    // The editor comes back with the next click, on the taken-over value.
+    clickCell(grid, 3, 3);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->text(), QStringLiteral("0.47"));
+
+    // The second press, by its access key, undoes the take-over; a push
+    // button's access key shows the press before it clicks.
+    QTest::keyClick(editor, Qt::Key_R, Qt::AltModifier);
+
+    QTRY_COMPARE(reset->text(), UseCaption);
+    QVERIFY(search->isEnabled());
+    QVERIFY(!m_window->DLResultsUsed());
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(cells(*grid, 1, 7), examList);
+    QCOMPARE(cells(*grid).first(), header);
+    QCOMPARE(m_messages.size(), 0);
+}
+
+void frmDownloadedLookupTest::lookupWhileTakenOver()
+{
+    m_window = open(testing::ExamList);
+    auto *grid = child<FlexGrid>("msfgRequest");
+    auto *reset = child<QPushButton>("cmdResetResult");
+    auto *search = child<QPushButton>("cmdSearchSampleNum");
+    auto *box = child<QLineEdit>("txtSampleNum");
+    const QList<QStringList> examList = cells(*grid, 1, 7);
+    QTest::mouseClick(reset, Qt::LeftButton);
+    const QList<QStringList> takenOver = cells(*grid, 1, 7);
+    QVERIFY(!search->isEnabled());
+
+    // Enter still looks up while the lookup button is disabled: the user
+    // searches for the patient and picks the sample again.
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("o'brien"));
+    QStringList shown;
+    whenModal([&shown](QWidget *dialog) { pickSample(dialog, QStringLiteral("101"), &shown); });
+    trigger(Trigger::Enter);
+
+    QCOMPARE(shown, QStringList(QStringLiteral("101")));
+    QCOMPARE(box->text(), QStringLiteral("101"));
+    QCOMPARE(child<QLineEdit>("txtPName")->text(), QStringLiteral("O'BRIEN SEAN"));
+    QVERIFY(!m_window->DLResultsUsed());
+    QCOMPARE(reset->text(), ResetCaption); // the caption is the button's own
+    QVERIFY(!search->isEnabled());
+
+    // So the next press takes the new rows over, and the one after that
+    // goes back to the request's own rows, not to the first take-over.
+    QTest::mouseClick(reset, Qt::LeftButton);
+    QVERIFY(m_window->DLResultsUsed());
+    QCOMPARE(cells(*grid, 1, 7), takenOver);
+    QTest::mouseClick(reset, Qt::LeftButton);
+    QVERIFY(!m_window->DLResultsUsed());
+    QCOMPARE(reset->text(), UseCaption);
+    QVERIFY(search->isEnabled());
+    QCOMPARE(cells(*grid, 1, 7), examList);
+    QCOMPARE(m_messages.size(), 0);
+}
+
+void frmDownloadedLookupTest::saveSendsTheTakenOverRows()
+{
+    m_window = open(testing::ExamList);
+    child<QLineEdit>("txtAccNum")->setText(QStringLiteral("ACC-101"));
+    QTest::mouseClick(child<QPushButton>("cmdResetResult"), Qt::LeftButton);
+    // A correction typed over a taken-over value goes with it.
+    auto *grid = child<FlexGrid>("msfgRequest");
+    clickCell(grid, 1, 3);
+    auto *editor = child<QLineEdit>("txtResult");
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("0.13"));
+    QTest::mouseClick(child<QToolButton>("cmdSave"), Qt::LeftButton);
+    QVERIFY2(m_messages.isEmpty(), m_messages.isEmpty() ? "" : qPrintable(m_messages.first().text));
+
+    db::Connection &conn = *component::SessionState::current().Conn;
+    db::Recordset saved = conn.execute(
+        QStringLiteral("SELECT RowNumber, ItemID, ExamName, PatientValue, result, CutOffValue, AccessionNum "
+                       "FROM tbLabResultCutOff WHERE RequestNum = ? ORDER BY RowNumber"),
+        {"24001"});
+    struct Expected
+    {
+        const char *item;
+        QString name;
+        const char *value;
+        const char *result;
+    };
+    const QList<Expected> expected{{"AHCV", grid->textMatrix(1, 2), "0.13", "0.12"},
+                                   {"HIVAG", QString(), "0.30", "0.3"},
+                                   {"HBSAG", grid->textMatrix(3, 2), "0.47", "0.47"}};
+    QCOMPARE(saved.recordCount(), expected.size());
+    for (int i = 0; i < expected.size(); ++i, saved.moveNext()) {
+        QCOMPARE(saved.field(QStringLiteral("RowNumber")).toText(), QString::number(i + 1));
+        QCOMPARE(saved.field(QStringLiteral("ItemID")).toText(), QString::fromLatin1(expected[i].item));
+        QCOMPARE(saved.field(QStringLiteral("ExamName")).toText(), expected[i].name);
+        QCOMPARE(saved.field(QStringLiteral("PatientValue")).toText(), QString::fromLatin1(expected[i].value));
+        QCOMPARE(saved.field(QStringLiteral("result")).toText(), QString::fromLatin1(expected[i].result));
+        QCOMPARE(saved.field(QStringLiteral("CutOffValue")).toText(), QStringLiteral("1.00"));
+        QCOMPARE(saved.field(QStringLiteral("AccessionNum")).toText(), QStringLiteral("ACC-101"));
+    }
+    db::Recordset marked = conn.execute(QStringLiteral(
+        "SELECT COUNT(*) FROM tbLabInstrumentDLHemaResult WHERE SampleNum = '101' AND RequestNum = '24001'"));
+    QVERIFY(marked.field(0).toInteger() >= 1);
+}
+
+void frmDownloadedLookupTest::saveMarksThePickedSample()
+{
+    m_window = open(testing::SearchOnly);
+    whenModal([](QWidget *dialog) { pickSample(dialog, QStringLiteral("205")); });
+    trigger(Trigger::Button);
+    QCOMPARE(m_modalSeen, QStringLiteral("frmSampleSearch"));
+    QTest::mouseClick(child<QPushButton>("cmdResetResult"), Qt::LeftButton);
+    auto *grid = child<FlexGrid>("msfgRequest");
+    QCOMPARE(grid->textMatrix(1, 1), QStringLiteral("BHCG"));
+    QCOMPARE(grid->textMatrix(1, 4), QStringLiteral("1520.4"));
+    QCOMPARE(grid->textMatrix(1, 7), QStringLiteral("24004"));
+    QCOMPARE(grid->textMatrix(2, 1), QStringLiteral("HCGU")); // below the taken-over row, as it was
+
+    QTest::mouseClick(child<QToolButton>("cmdSave"), Qt::LeftButton);
+    QVERIFY2(m_messages.isEmpty(), m_messages.isEmpty() ? "" : qPrintable(m_messages.first().text));
+
+    // The short form keeps no result rows; the picked sample's run is the
+    // one marked as used by the request.
+    db::Connection &conn = *component::SessionState::current().Conn;
+    auto count = [&conn](const QString &sql) { return conn.execute(sql).field(0).toInteger(); };
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM tbLabLogbook WHERE RequestNum = '24004'")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM tbLabResultCutOff WHERE RequestNum = '24004'")), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM tbLabInstrumentDLHemaResult "
+                                  "WHERE SampleNum = '205' AND RequestNum = '24004' AND EmployeeCode = 'MT001'")),
+             1);
+}
+
+QTEST_MAIN(frmDownloadedLookupTest)
+#include "frmDownloadedLookupTest.moc"
