@@ -884,9 +884,10 @@ void frmDownloaded::cmdResetResult_Click()
     const TransferControls controls{m_msfgDLresult, m_grdExams, m_msfgRequest,
                                     m_txtResult, m_cmdResetResult, m_cmdSearchSampleNum};
     const SampleKey key = SampleLookup::keyFrom(lookupControls(), m_instrumentId, session().context.RefNum);
-    db::Connection &conn = *session().Conn;
-    m_transfer.cmdResetResult_Click(controls, m_dlResultsUsed, [&conn, key](const QString &itemId) {
-        return SampleLookup::Get_SampleResult(conn, key, itemId);
+    // The connection is asked for per match, so that an undo needs none and
+    // a take-over without one fails visibly, before the grid is written.
+    m_transfer.cmdResetResult_Click(controls, m_dlResultsUsed, [key](const QString &itemId) {
+        return SampleLookup::Get_SampleResult(connection(), key, itemId);
     });
 }
 

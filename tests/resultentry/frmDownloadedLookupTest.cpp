@@ -110,6 +110,8 @@ private Q_SLOTS:
 
     void takeOverAndReset();
     void lookupWhileTakenOver();
+    void takeOverWithoutTheLaboratory_data();
+    void takeOverWithoutTheLaboratory();
     void saveSendsTheTakenOverRows();
     void saveMarksThePickedSample();
 
@@ -513,6 +515,38 @@ void frmDownloadedLookupTest::lookupWhileTakenOver()
     QVERIFY(search->isEnabled());
     QCOMPARE(cells(*grid, 1, 7), examList);
     QCOMPARE(m_messages.size(), 0);
+}
+
+void frmDownloadedLookupTest::takeOverWithoutTheLaboratory_data()
+{
+    QTest::addColumn<bool>("released"); // the connection released, or only closed
+    QTest::addRow("closed") << false;
+    QTest::addRow("released") << true;
+}
+
+void frmDownloadedLookupTest::takeOverWithoutTheLaboratory()
+{
+    QFETCH(bool, released);
+    m_window = open(testing::ExamList);
+    auto *grid = child<FlexGrid>("msfgRequest");
+    auto *reset = child<QPushButton>("cmdResetResult");
+    const LookupState before = state();
+    auto &session = component::SessionState::current();
+    if (released)
+        session.Conn.reset();
+    else
+        session.Conn->close();
+
+    QTest::mouseClick(reset, Qt::LeftButton);
+
+    // The analyser results come from the laboratory: told, nothing written.
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages[0].style, 16);
+    QCOMPARE(m_messages[0].title, QStringLiteral("Result Entry"));
+    QVERIFY(!m_messages[0].text.isEmpty());
+    QCOMPARE(state(), before);
+    QVERIFY(!m_window->DLResultsUsed());
+    QCOMPARE(cells(*grid), before.requested);
 }
 
 void frmDownloadedLookupTest::saveSendsTheTakenOverRows()
