@@ -9,6 +9,7 @@
 #include "component/SessionState.h"
 #include "database/Connection.h"
 #include "database/Recordset.h"
+#include "reporting/ReportProcedures.h"
 #include "settings/SettingsStore.h"
 #include "widgets/DatePattern.h"
 #include "widgets/DatePicker.h"
@@ -766,16 +767,14 @@ bool frmDownloaded::Save_Entries()
 
 void frmDownloaded::Print_Result()
 {
-    // Seam for the result report: the reporting module opens the template
-    // chosen by the form, shows it with verification when
-    // ViewWithVerification() is set, and leaves ViewerVerified and
-    // PrintAfterVerify in the session. Without it nothing is verified, so the
-    // save-and-report run keeps the window open with its buttons enabled.
+    // Shows the report for verification, or prints it after a verification
+    // that asked for it; failures are shown there and leave ViewerVerified false.
+    reporting::Print_Result(m_viewWithVerification, this);
 }
 
 void frmDownloaded::Export_Report()
 {
-    // Seam for the fax and e-mail export of the verified report.
+    reporting::Export_Report(this);
 }
 
 // ------------------------------------------------------------ small handlers

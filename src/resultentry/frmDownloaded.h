@@ -59,10 +59,9 @@ public:
     // (after the roll-back and a message) when anything failed.
     bool Save_Entries();
     // Shows the result report for verification, or prints it directly after
-    // a verification that asked for it. The reporting module fills this in;
-    // until then there is no report and nothing is shown.
+    // a verification that asked for it.
     void Print_Result();
-    // Exports the verified report for fax or e-mail; filled in with reporting.
+    // Exports the verified report for fax or e-mail.
     void Export_Report();
 
     // Window values.
