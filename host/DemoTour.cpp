@@ -76,10 +76,14 @@ void DemoTour::addSteps()
              click(child<QAbstractButton>("frmDownloaded", "cmdPrint"));
          });
 
+    // The viewer draws its pages in the background: the picture waits until
+    // the window has stood for a moment.
     step(QStringLiteral("the supervisor verifies the report in the viewer"),
-         [] {
+         [shown = 0]() mutable {
              auto *verify = child<QAbstractButton>("frmReportViewer", "cmdVerify");
-             return isActiveModal("frmReportViewer") && verify && verify->isVisible();
+             const bool up = isActiveModal("frmReportViewer") && verify && verify->isVisible();
+             shown = up ? shown + 1 : 0;
+             return shown > 40;
          },
          [this] {
              screenshot(window("frmReportViewer"), QStringLiteral("report-viewer.png"));

@@ -12,6 +12,13 @@ export TESSALY_SETTINGS_DIR="$demo/settings"
 export TESSALY_REGISTRY="$demo/registry.json"
 mkdir -p "$demo"
 
+headless=false
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  headless=true
+  # The walk-through starts from the demo data as shipped, every time.
+  rm -rf "$demo/lab" "$demo/fax"
+fi
+
 if [ ! -f "$demo/lab/LABORATORY.db" ]; then
   "$host" init "$demo/lab" --demo --fax-folder "$demo/fax"
 fi
@@ -24,7 +31,7 @@ fi
 echo "Demo laboratory: $demo/lab"
 echo "Connection:      $("$host" connstr)"
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+if $headless; then
   # No display: walk the typical road by itself in a virtual one, and leave
   # a screenshot of every window and the exported PDF behind.
   echo "No display is available: the demo walks request $request by itself under Xvfb."
