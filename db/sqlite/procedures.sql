@@ -386,7 +386,9 @@ SELECT
     COALESCE(specimen.Specimen, '''') AS Specimen,
     c.RowNumber AS RowNumber,
     c.ItemID AS ItemID,
-    COALESCE(c.ExamName, '''') AS ExamName,
+    -- A row saved without its name (an analyser identifier with blanks
+    -- around it finds none in the grid) still shows the name in the catalogue.
+    COALESCE(NULLIF(c.ExamName, ''''), exam.ExamName, '''') AS ExamName,
     COALESCE(c.PatientValue, '''') AS PatientValue,
     COALESCE(c.CutOffValue, '''') AS CutOffValue,
     COALESCE(c.result, '''') AS result,
