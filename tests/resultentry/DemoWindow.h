@@ -48,6 +48,8 @@ inline void openDemoLaboratory(const TestEnvironment &env)
     auto &session = component::SessionState::current();
     session.Conn = std::make_unique<db::Connection>();
     session.Conn->open(db::LaboratoryBuilder::connectionString(folder));
+    // The report logon, as Show_ResultEntry reads it from the settings.
+    session.DbServer = QStringLiteral("sqlite:") + folder;
 }
 
 inline void setDemoRequest(const DemoRequest &request)

@@ -13,6 +13,7 @@
 #include "widgets/MessageBoxService.h"
 #include "widgets/Twips.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,10 +22,28 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
 #include <optional>
+
+namespace {
+
+// Closes the report viewer unverified once the View Result run shows it
+// (it runs its own modal loop); gives up after a bounded number of turns.
+void closeReportViewerWhenShown(int turnsLeft = 10000)
+{
+    QTimer::singleShot(0, [turnsLeft] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->objectName() == QLatin1String("frmReportViewer"))
+            QTest::keyClick(modal, Qt::Key_Escape);
+        else if (turnsLeft > 0)
+            closeReportViewerWhenShown(turnsLeft - 1);
+    });
+}
+
+} // namespace
 
 using namespace tessaly;
 using widgets::FlexGrid;
@@ -293,6 +312,7 @@ void frmDownloadedTest::modeControls()
     // never a Save that the mode locked.
     if (medTech) {
         child<QLineEdit>(*w, "txtAccNum")->setText(QStringLiteral("A-1"));
+        closeReportViewerWhenShown();
         QTest::mouseClick(print, Qt::LeftButton);
         QVERIFY(m_messages.isEmpty());
         QVERIFY(print->isEnabled());
@@ -831,6 +851,7 @@ void frmDownloadedTest::viewResultReenablesButtonsUnverified()
 {
     auto w = openWindow();
     child<QLineEdit>(*w, "txtAccNum")->setText(QStringLiteral("ACC-6"));
+    closeReportViewerWhenShown();
     QTest::mouseClick(child<QToolButton>(*w, "cmdPrint"), Qt::LeftButton);
     QVERIFY(m_messages.isEmpty());
     QVERIFY(w->isVisible());
