@@ -32,14 +32,16 @@ namespace {
 
 // Closes the report viewer unverified once the View Result run shows it
 // (it runs its own modal loop); gives up after a bounded number of turns.
-void closeReportViewerWhenShown(int turnsLeft = 10000)
+void closeReportViewerWhenShown(int millisecondsLeft = 20000)
 {
-    QTimer::singleShot(0, [turnsLeft] {
+    // Polls on a timer rather than on zero-time turns: the viewer draws its
+    // report first, and zero-time turns would all be spent before it shows.
+    QTimer::singleShot(10, [millisecondsLeft] {
         QWidget *modal = QApplication::activeModalWidget();
         if (modal && modal->objectName() == QLatin1String("frmReportViewer"))
             QTest::keyClick(modal, Qt::Key_Escape);
-        else if (turnsLeft > 0)
-            closeReportViewerWhenShown(turnsLeft - 1);
+        else if (millisecondsLeft > 0)
+            closeReportViewerWhenShown(millisecondsLeft - 10);
     });
 }
 
