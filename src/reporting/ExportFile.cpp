@@ -23,6 +23,9 @@ QString ExportFile::refusal(const QString &requestNum)
         return QStringLiteral("the request number is empty");
     if (number == QLatin1String(".") || number.contains(QLatin1String("..")))
         return QStringLiteral("it contains \"..\" or is \".\"");
+    // File systems take names of at most 255 bytes.
+    if ((number + QStringLiteral(".pdf")).toUtf8().size() > 255)
+        return QStringLiteral("it is too long for a file name");
     for (const QChar c : number) {
         if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
             return QStringLiteral("it contains a control character");

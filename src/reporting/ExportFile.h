@@ -12,8 +12,9 @@ public:
     // The request number is taken without surrounding blanks, as the
     // laboratory compares it. Throws AutomationError 5, naming the request
     // number, when it could name anything but one file inside the folder
-    // (empty, a path separator, "." or "..", a control character, or a
-    // character that file systems refuse), and 76 when there is no folder.
+    // (empty, a path separator, "." or "..", a control character, a
+    // character that file systems refuse, or too long for a file name), and
+    // 76 when there is no folder.
     static QString pathFor(const QString &faxPath, const QString &requestNum);
 
     // Why the request number cannot name an export file; empty when it can.

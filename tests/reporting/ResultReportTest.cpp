@@ -464,7 +464,11 @@ TEST_P(UnsafeRequestNumber, IsRefusedAndWritesNothingAnywhere)
 INSTANTIATE_TEST_SUITE_P(ResultReport, UnsafeRequestNumber,
                          ::testing::Values("../24002", "..", "24002/../../x", "sub/24002", "..\\24002", "24\x01"
                                                                                                         "002",
-                                           "24\n002", "24:02", "24*02", "", "   "));
+                                           "24\n002", "24:02", "24*02", "", "   ",
+                                           "24002-very-long-request-number-that-no-file-system-takes-as-a-name-"
+                                           "24002-very-long-request-number-that-no-file-system-takes-as-a-name-"
+                                           "24002-very-long-request-number-that-no-file-system-takes-as-a-name-"
+                                           "24002-very-long-request-number-that-no-file-system-takes-as-a-name"));
 
 struct ExportPathCase
 {
