@@ -4,6 +4,9 @@
 #include "ReportProcedures.h"
 #include "ReportViewerControl.h"
 
+#include "Report.h"
+
+#include "automation/AutomationError.h"
 #include "component/SessionState.h"
 #include "widgets/HourglassCursor.h"
 #include "widgets/PictureButton.h"
@@ -146,10 +149,19 @@ void frmReportViewer::Form_Load()
     m_crViewer1->setReport(s.Report);
     m_crViewer1->setDisplayGroupTree(m_showGroupTree);
     m_crViewer1->setEnableGroupTree(m_showGroupTree);
-    if (m_directPrint)
-        m_crViewer1->printReport();
-    else
-        m_crViewer1->viewReport();
+    try {
+        if (m_directPrint)
+            m_crViewer1->printReport();
+        else
+            m_crViewer1->viewReport();
+    } catch (const automation::AutomationError &e) {
+        // The user learns which template the failure concerns.
+        if (!s.Report)
+            throw;
+        throw automation::AutomationError(
+            e.number(), QStringLiteral("The report %1 cannot be shown: %2").arg(s.Report->filePath(), e.description()),
+            e.source());
+    }
 }
 
 void frmReportViewer::resizeEvent(QResizeEvent *event)

@@ -246,6 +246,25 @@ TEST_F(ViewerWindow, FailedPrintIsShownAndTheWindowStays)
     EXPECT_EQ(MessageBoxService::shown().first().icon, widgets::MessageIcon::Critical);
 }
 
+TEST_F(ViewerWindow, FailedLogonIsShownWithTheTemplateAndTheWindowStaysUsable)
+{
+    lab.openRequest(QStringLiteral("24002"));
+    session().DbServer = QStringLiteral("sqlite:") + lab.filePath(QStringLiteral("no-laboratory-here"));
+    const auto choice = reporting::ResultReportRule::choose(session());
+    reporting::Open_LabReport(reporting::ComponentFolder::filePath(choice->templateFile), QStringLiteral("LABORATORY"),
+                              choice->values);
+    frmReportViewer viewer;
+    viewer.setWithVerification(true);
+    viewer.show();
+    ASSERT_EQ(MessageBoxService::shown().size(), 1);
+    const QString text = MessageBoxService::shown().first().text;
+    EXPECT_TRUE(text.contains(reporting::ComponentFolder::filePath(choice->templateFile))) << text.toStdString();
+    EXPECT_TRUE(text.contains("no-laboratory-here")) << text.toStdString();
+    EXPECT_TRUE(viewer.isVisible());
+    click(viewer, "cmdEdit");
+    EXPECT_FALSE(viewer.isVisible());
+}
+
 struct ExportRuleCase
 {
     const char *formType;
