@@ -33,6 +33,7 @@
 #include <QScrollBar>
 #include <QScopedValueRollback>
 #include <QStyle>
+#include <QStyleOption>
 
 #include <algorithm>
 
@@ -167,6 +168,28 @@ void fitCaption(QAbstractButton *button)
     button->setFont(f);
 }
 
+// A push button keeps its place and size whichever of its captions it shows.
+// Where the face at hand is wider than the one the window was laid out for,
+// the captions are drawn narrower (condensed, then smaller) rather than cut.
+void fitCaptions(QPushButton *button, const QStringList &captions)
+{
+    QFont font = button->font();
+    auto fits = [&] {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.fontMetrics = QFontMetrics(font, button);
+        const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+        return std::all_of(captions.begin(), captions.end(), [&](const QString &caption) {
+            return option.fontMetrics.size(Qt::TextShowMnemonic, caption).width() <= room;
+        });
+    };
+    for (int stretch = 95; !fits() && stretch >= 75; stretch -= 5)
+        font.setStretch(stretch);
+    while (!fits() && font.pointSizeF() > 6.0)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    button->setFont(font);
+}
+
 // A picker receives its value as text written with a pattern, so that a date
 // picker gets a date without time of day and a time picker a time of day.
 void setPicker(widgets::DatePicker *picker, const QDateTime &value)
@@ -291,6 +314,7 @@ void frmDownloaded::buildDownloadedFrame()
 
     m_cmdResetResult = pushButton(m_Frame6, "cmdResetResult", QStringLiteral("Use &Result >>"), 2805, 4485, 1395, 345);
     m_cmdResetResult->setEnabled(false);
+    fitCaptions(m_cmdResetResult, {ResultTransfer::UseCaption, ResultTransfer::ResetCaption});
 
     m_tabIndex << qMakePair(8, static_cast<QWidget *>(m_dtpResultDate))
                << qMakePair(0, static_cast<QWidget *>(m_txtSampleNum))

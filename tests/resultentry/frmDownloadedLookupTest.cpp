@@ -11,12 +11,14 @@
 #include "resultentry/frmDownloaded.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/MessageBoxService.h"
+#include "widgets/Twips.h"
 
 #include <QApplication>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -114,6 +116,8 @@ private Q_SLOTS:
     void takeOverWithoutTheLaboratory();
     void saveSendsTheTakenOverRows();
     void saveMarksThePickedSample();
+
+    void resetCaptionsFit();
 
 private:
     std::unique_ptr<frmDownloaded> open(const DemoRequest &request);
@@ -618,6 +622,26 @@ void frmDownloadedLookupTest::saveMarksThePickedSample()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM tbLabInstrumentDLHemaResult "
                                   "WHERE SampleNum = '205' AND RequestNum = '24004' AND EmployeeCode = 'MT001'")),
              1);
+}
+
+// ------------------------------------------------------------------ look
+
+void frmDownloadedLookupTest::resetCaptionsFit()
+{
+    m_window = open(testing::ExamList);
+    auto *reset = child<QPushButton>("cmdResetResult");
+    const QRect design = widgets::Twips::toPixels(QRect(2805, 4485, 1395, 345));
+    for (const QString &caption : {UseCaption, ResetCaption}) {
+        QCOMPARE(reset->text(), caption);
+        QStyleOptionButton option;
+        option.initFrom(reset);
+        const QRect room = reset->style()->subElementRect(QStyle::SE_PushButtonContents, &option, reset);
+        const int needed = reset->fontMetrics().size(Qt::TextShowMnemonic, caption).width();
+        QVERIFY2(needed <= room.width(), qPrintable(QStringLiteral("%1: %2 of %3 pixels")
+                                                         .arg(caption).arg(needed).arg(room.width())));
+        QCOMPARE(reset->geometry(), design);
+        QTest::mouseClick(reset, Qt::LeftButton);
+    }
 }
 
 QTEST_MAIN(frmDownloadedLookupTest)

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void headerCopies();
     void headerCopiesMadeAfreshEachShowing();
     void headerNeedsElementZero();
+    void headerTextIsNotCut();
 
     void listsSamples_data();
     void listsSamples();
@@ -241,6 +242,22 @@ void frmSampleSearchTest::headerNeedsElementZero()
         QFAIL("no error for a window without a header label");
     } catch (const automation::AutomationError &e) {
         QCOMPARE(e.number(), 340);
+    }
+}
+
+void frmSampleSearchTest::headerTextIsNotCut()
+{
+    // Whatever face stands in for Arial here, the header and its copies show
+    // the whole text in their design places.
+    auto dialog = loadedDialog(QString());
+    dialog->load();
+    for (int index = 0; index <= 3; ++index) {
+        auto *label = dialog->findChild<QLabel *>(QStringLiteral("lblHeader_%1").arg(index));
+        QVERIFY(label);
+        const int needed = label->fontMetrics().horizontalAdvance(label->text());
+        QVERIFY2(needed <= label->width(), qPrintable(QStringLiteral("element %1: %2 of %3 pixels")
+                                                          .arg(index).arg(needed).arg(label->width())));
+        QCOMPARE(label->size(), Twips::toPixels(QRect(600, 330, 1230, 210)).size());
     }
 }
 
