@@ -499,6 +499,25 @@ TEST(ResultReportExportFile, NoFaxFolderIsRefused)
     EXPECT_THROW(reporting::ExportFile::pathFor(QString(), QStringLiteral("12345")), automation::AutomationError);
 }
 
+TEST(ResultReportComponentFolder, IsTheFolderOfTheModuleLibraryUnlessTheEnvironmentNamesOne)
+{
+    const QString expected = QFileInfo(tessaly::testing::TestEnvironment::componentDir()).canonicalFilePath();
+    {
+        const bool had = qEnvironmentVariableIsSet("TESSALY_COMPONENT_DIR");
+        const QByteArray saved = qgetenv("TESSALY_COMPONENT_DIR");
+        qunsetenv("TESSALY_COMPONENT_DIR");
+        const QString found = QFileInfo(reporting::ComponentFolder::path()).canonicalFilePath();
+        if (had)
+            qputenv("TESSALY_COMPONENT_DIR", saved);
+        EXPECT_EQ(found, expected);
+    }
+    ScopedEnvironment folder("TESSALY_COMPONENT_DIR", QStringLiteral("/opt/lab/tessaly"));
+    EXPECT_EQ(reporting::ComponentFolder::filePath(QStringLiteral("LabPrint_WithCutOff_Result.RPT")),
+              QStringLiteral("/opt/lab/tessaly/LabPrint_WithCutOff_Result.RPT"));
+    EXPECT_TRUE(QFileInfo::exists(QDir(expected).filePath(QStringLiteral("LabPrint_ShortFormWIthRemark.RPT"))))
+        << "the build puts the templates beside the libraries";
+}
+
 // --- Printing -----------------------------------------------------------------------
 
 TEST_F(ResultReport, DirectPrintGoesToThePdfPrinterWithoutTimestampAndReleasesTheReport)
