@@ -6,6 +6,7 @@
 
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaly::resultentry {
@@ -22,6 +23,13 @@ constexpr int RequestNum = 19;
 }
 
 constexpr int SignificantDigits = 15;
+
+// The blank data row a grid shows before any rows were bound to it: no
+// downloaded row at all, so neither refused nor taken over.
+bool isBlank(const QStringList &row)
+{
+    return std::all_of(row.begin(), row.end(), [](const QString &cell) { return cell.trimmed().isEmpty(); });
+}
 
 } // namespace
 
@@ -65,7 +73,7 @@ TakeOverPlan ResultTransfer::plan(const TextTable &downloaded, const QList<ExamR
 {
     TakeOverPlan plan;
     for (int i = 1; i < downloaded.size(); ++i) {
-        if (downloaded[i].size() < RequiredColumns) {
+        if (downloaded[i].size() < RequiredColumns && !isBlank(downloaded[i])) {
             plan.outcome = TakeOverPlan::Outcome::ShortRows;
             plan.columnsFound = int(downloaded[i].size());
             return plan;
@@ -74,6 +82,8 @@ TakeOverPlan ResultTransfer::plan(const TextTable &downloaded, const QList<ExamR
     int k = 1;
     for (int i = 1; i < downloaded.size(); ++i) {
         const QStringList &row = downloaded[i];
+        if (row.size() < RequiredColumns)
+            continue; // blank, as the check above leaves no other
         const QString &storedId = row[DownloadedColumn::ItemId];
         const QString itemId = storedId.trimmed();
         // A row without an identifier belongs to no exam, not even to an

@@ -37,7 +37,8 @@ struct TakenRow
 struct TakeOverPlan
 {
     // ShortRows: the downloaded rows have fewer columns than the take-over
-    // reads, so none of them is taken over.
+    // reads, so none of them is taken over. The blank row of a grid nothing
+    // was bound to is no downloaded row: it gives a plan without rows.
     enum class Outcome { Ready, ShortRows };
     Outcome outcome = Outcome::Ready;
     int columnsFound = 0; // with ShortRows, the columns the rows have

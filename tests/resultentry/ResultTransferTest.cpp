@@ -258,6 +258,17 @@ TEST(TakeOverPlanTest, RowsWithFewerThanTwentyColumnsTakeNothingOver)
     EXPECT_TRUE(lookup.asked.isEmpty()) << "no database call for a refused take-over";
 }
 
+TEST(TakeOverPlanTest, TheBlankRowOfAnUnboundGridIsNoRefusal)
+{
+    // A grid nothing was bound to: two columns, one blank data row.
+    RecordingLookup lookup;
+    const TakeOverPlan plan =
+        ResultTransfer::plan(TextTable{{"", ""}, {"", " "}}, exams({"A12", ""}), lookup.function());
+    EXPECT_EQ(plan.outcome, TakeOverPlan::Outcome::Ready);
+    EXPECT_TRUE(plan.rows.isEmpty());
+    EXPECT_TRUE(lookup.asked.isEmpty());
+}
+
 TEST(TakeOverPlanTest, AHeaderWithoutRowsIsNoRefusal)
 {
     RecordingLookup lookup;

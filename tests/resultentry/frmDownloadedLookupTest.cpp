@@ -112,6 +112,8 @@ private Q_SLOTS:
 
     void takeOverAndReset();
     void lookupWhileTakenOver();
+    void takeOverWithNothingDownloaded_data();
+    void takeOverWithNothingDownloaded();
     void takeOverWithoutTheLaboratory_data();
     void takeOverWithoutTheLaboratory();
     void saveSendsTheTakenOverRows();
@@ -519,6 +521,44 @@ void frmDownloadedLookupTest::lookupWhileTakenOver()
     QVERIFY(search->isEnabled());
     QCOMPARE(cells(*grid, 1, 7), examList);
     QCOMPARE(m_messages.size(), 0);
+}
+
+void frmDownloadedLookupTest::takeOverWithNothingDownloaded_data()
+{
+    QTest::addColumn<bool>("manualEntry"); // after the manual-entry choice, or as the window opened
+    QTest::addRow("as opened") << false;
+    QTest::addRow("after manual entry") << true;
+}
+
+void frmDownloadedLookupTest::takeOverWithNothingDownloaded()
+{
+    QFETCH(bool, manualEntry);
+    m_window = open(testing::NoSample);
+    auto *grid = child<FlexGrid>("msfgRequest");
+    auto *reset = child<QPushButton>("cmdResetResult");
+    if (manualEntry) {
+        m_answers[NotFoundStyle] = MessageAnswer::Yes;
+        whenModal([](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+        trigger(Trigger::Enter);
+        QCOMPARE(m_messages.size(), 1);
+        m_messages.clear();
+    }
+    QVERIFY(reset->isEnabled());
+    const QList<QStringList> before = cells(*grid);
+
+    // The downloaded grid holds only its blank row: there is nothing to take
+    // over, which is no fault of the analyser's rows.
+    QTest::mouseClick(reset, Qt::LeftButton);
+    QCOMPARE(m_messages.size(), 0);
+    QVERIFY(m_window->DLResultsUsed());
+    QCOMPARE(reset->text(), ResetCaption);
+    QCOMPARE(cells(*grid), before);
+
+    QTest::mouseClick(reset, Qt::LeftButton);
+    QCOMPARE(m_messages.size(), 0);
+    QVERIFY(!m_window->DLResultsUsed());
+    QCOMPARE(reset->text(), UseCaption);
+    QCOMPARE(cells(*grid), before);
 }
 
 void frmDownloadedLookupTest::takeOverWithoutTheLaboratory_data()
