@@ -107,6 +107,7 @@ private Q_SLOTS:
     void pickFromTheSearch();
     void nothingFound_data();
     void nothingFound();
+    void searchFailureIsShownThenAsked();
     void resultDateOfTomorrow_data();
     void resultDateOfTomorrow();
 
@@ -394,6 +395,25 @@ void frmDownloadedLookupTest::nothingFound()
     QVERIFY(child<QPushButton>("cmdResetResult")->isEnabled());
     QCOMPARE(child<QPushButton>("cmdResetResult")->text(), UseCaption);
     QCOMPARE(cells(*child<FlexGrid>("msfgDLresult")), before.downloaded);
+}
+
+void frmDownloadedLookupTest::searchFailureIsShownThenAsked()
+{
+    m_window = open(testing::SearchOnly);
+    const LookupState before = state();
+    component::SessionState::current().Conn->close();
+
+    whenModal([](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    trigger(Trigger::Button);
+
+    // The search could not list anything: its failure, then the question.
+    QCOMPARE(m_modalSeen, QString());
+    QCOMPARE(m_messages.size(), 2);
+    QVERIFY2(m_messages[0].text.startsWith(QStringLiteral("Error: ")), qPrintable(m_messages[0].text));
+    QVERIFY(m_messages[0].text.size() > 7);
+    QCOMPARE(m_messages[0].style, 0);
+    QCOMPARE(m_messages[1].style, NotFoundStyle);
+    QCOMPARE(state(), before);
 }
 
 void frmDownloadedLookupTest::resultDateOfTomorrow_data()
