@@ -103,6 +103,7 @@ private Q_SLOTS:
 
     void numberInTheBoxLooksNothingUp_data();
     void numberInTheBoxLooksNothingUp();
+    void enterSearchesOnTheCutOffView();
     void pickFromTheSearch_data();
     void pickFromTheSearch();
     void nothingFound_data();
@@ -276,6 +277,27 @@ void frmDownloadedLookupTest::numberInTheBoxLooksNothingUp()
     QVERIFY(m_window->isVisible());
     if (runs) // the downloaded layout is applied again
         QCOMPARE(child<FlexGrid>("msfgDLresult")->colWidthTwips(0), 2500);
+}
+
+void frmDownloadedLookupTest::enterSearchesOnTheCutOffView()
+{
+    m_window = open(testing::CutOff);
+    auto *box = child<QLineEdit>("txtSampleNum");
+    QVERIFY(!child<QPushButton>("cmdSearchSampleNum")->isEnabled());
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+
+    whenModal([](QWidget *dialog) { pickSample(dialog, QStringLiteral("102")); });
+    trigger(Trigger::Enter);
+
+    QCOMPARE(m_modalSeen, QStringLiteral("frmSampleSearch"));
+    QCOMPARE(box->text(), QStringLiteral("102"));
+    QCOMPARE(child<QLineEdit>("txtPName")->text(), QStringLiteral("MÜLLER HANS"));
+    QVERIFY(!child<QDateEdit>("dtpResultDate")->isEnabled());
+    QVERIFY(child<QPushButton>("cmdResetResult")->isEnabled());
+    QVERIFY(!child<QPushButton>("cmdSearchSampleNum")->isEnabled());
+    QCOMPARE(m_messages.size(), 0);
 }
 
 void frmDownloadedLookupTest::pickFromTheSearch_data()
