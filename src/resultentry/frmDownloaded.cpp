@@ -1,6 +1,7 @@
 #include "frmDownloaded.h"
 
 #include "samplesearch/SampleSearch.h"
+#include "widgets/TextFit.h"
 
 #include "EntryDates.h"
 #include "RequestFill.h"
@@ -155,39 +156,20 @@ widgets::PictureButton *pictureButton(QWidget *parent, const char *name, const Q
     return place(button, name, left, top, width, height);
 }
 
-// The captions were laid out for a narrow face; where the face at hand is
-// wider, the caption gets a smaller size rather than being cut.
+// The captions were laid out for narrower faces than the ones at hand may be.
 void fitCaption(QAbstractButton *button)
 {
-    QFont f = button->font();
-    const QString shown = QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("\x01"))
-                              .remove(QLatin1Char('&'))
-                              .replace(QStringLiteral("\x01"), QStringLiteral("&"));
-    while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(shown) > button->width() - 8)
-        f.setPointSizeF(f.pointSizeF() - 0.5);
-    button->setFont(f);
+    button->setFont(widgets::TextFit::narrowed(button->font(), {button->text()}, button->width() - 8,
+                                               widgets::TextFit::Narrowing::ShrinkOnly));
 }
 
 // A push button keeps its place and size whichever of its captions it shows.
-// Where the face at hand is wider than the one the window was laid out for,
-// the captions are drawn narrower (condensed, then smaller) rather than cut.
 void fitCaptions(QPushButton *button, const QStringList &captions)
 {
-    QFont font = button->font();
-    auto fits = [&] {
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.fontMetrics = QFontMetrics(font, button);
-        const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
-        return std::all_of(captions.begin(), captions.end(), [&](const QString &caption) {
-            return option.fontMetrics.size(Qt::TextShowMnemonic, caption).width() <= room;
-        });
-    };
-    for (int stretch = 95; !fits() && stretch >= 75; stretch -= 5)
-        font.setStretch(stretch);
-    while (!fits() && font.pointSizeF() > 6.0)
-        font.setPointSizeF(font.pointSizeF() - 0.25);
-    button->setFont(font);
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    button->setFont(widgets::TextFit::narrowed(button->font(), captions, room));
 }
 
 // A picker receives its value as text written with a pattern, so that a date
@@ -259,8 +241,10 @@ void frmDownloaded::buildTopBand()
     m_dtSubmittedTime = timePicker(m_fraAdditional, "dtSubmittedTime", 8580, 750, 1785, 315);
     label(m_fraAdditional, "lbllabels_31", QStringLiteral("Date Submitted"), 5580, 750, 1695, 255);
 
+    // The labels reach under the pickers as laid out; their text must end before them.
+    const int labelRoom = widgets::Twips::toPixelsX(7080 - 5580 - 45, this);
     for (QLabel *l : m_fraAdditional->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
-        l->setFont(centuryGothic());
+        l->setFont(widgets::TextFit::narrowed(centuryGothic(), {l->text()}, labelRoom));
 
     m_tabIndex << qMakePair(34, static_cast<QWidget *>(m_dtReportDate))
                << qMakePair(35, static_cast<QWidget *>(m_dtReportTime))
@@ -373,7 +357,12 @@ void frmDownloaded::buildButtons()
     m_fraMedTech = place(new QGroupBox(QStringLiteral("For Med Tech"), m_fraAll), "fraMedTech", 60, 210, 1125, 1395);
     m_fraMedTech->setStyleSheet(QStringLiteral(
         "QGroupBox#fraMedTech { background-color: #255EA3; }"
-        "QGroupBox#fraMedTech::title { color: white; font: bold 8.25pt \"Arial Narrow\"; }"));
+        "QGroupBox#fraMedTech::title { color: white; }"));
+    // The title's face is set as the frame's font (not in the style sheet) so
+    // that it can be drawn smaller where the face at hand is wider.
+    m_fraMedTech->setFont(widgets::TextFit::narrowed(namedFont("Arial Narrow", 8.25, true), {m_fraMedTech->title()},
+                                                     m_fraMedTech->width() - 12,
+                                                     widgets::TextFit::Narrowing::ShrinkOnly));
 
     const QString medTech = QStringLiteral("For Med Tech");
     m_cmdPrint = pictureButton(m_fraMedTech, "cmdPrint", QStringLiteral("&View Result"),

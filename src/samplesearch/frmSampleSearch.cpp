@@ -1,5 +1,7 @@
 #include "frmSampleSearch.h"
 
+#include "widgets/TextFit.h"
+
 #include "FormHeader.h"
 #include "automation/AutomationError.h"
 #include "component/SessionState.h"
@@ -46,20 +48,6 @@ db::Connection &connection()
     return *conn;
 }
 
-// The header was laid out for Arial. Where the face at hand is wider, its
-// text is drawn narrower (condensed, then smaller) rather than cut, and the
-// label keeps its design place and size, which the header copies follow.
-void fitText(QLabel *label)
-{
-    QFont font = label->font();
-    auto fits = [&] { return QFontMetrics(font, label).horizontalAdvance(label->text()) <= label->width(); };
-    for (int stretch = 95; !fits() && stretch >= 75; stretch -= 5)
-        font.setStretch(stretch);
-    while (!fits() && font.pointSizeF() > 6.0)
-        font.setPointSizeF(font.pointSizeF() - 0.25);
-    label->setFont(font);
-}
-
 } // namespace
 
 frmSampleSearch::frmSampleSearch(QWidget *parent)
@@ -93,7 +81,9 @@ void frmSampleSearch::buildLayout()
     font.setPointSizeF(8.25);
     font.setBold(true);
     m_lblHeader->setFont(font);
-    fitText(m_lblHeader);
+    // Laid out for Arial: where the face at hand is wider, the text is drawn
+    // narrower and the label keeps its design place, which the copies follow.
+    m_lblHeader->setFont(widgets::TextFit::narrowed(m_lblHeader->font(), {m_lblHeader->text()}, m_lblHeader->width()));
     setColour(m_lblHeader, QPalette::WindowText, QColor(0, 0, 64));
     setColour(m_lblHeader, QPalette::Window, style()->standardPalette().color(QPalette::Base));
     // Transparent on the white band, so that the copies Style_FormHeader lays
