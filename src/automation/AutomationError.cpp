@@ -51,4 +51,17 @@ AutomationError AutomationError::standard(int number, const QString &source)
     return AutomationError(number, standardDescription(number), source);
 }
 
+QString describeFailure(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AutomationError &e) {
+        return e.description();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown failure");
+    }
+}
+
 } // namespace tessaly::automation

@@ -48,4 +48,8 @@ private:
     std::string m_what;
 };
 
+// The description of any failure, as a message box shows it to the user:
+// an automation error's description, another exception's text.
+QString describeFailure(std::exception_ptr failure);
+
 } // namespace tessaly::automation

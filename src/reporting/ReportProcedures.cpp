@@ -44,19 +44,6 @@ bool isMarked(const db::Recordset &marks, const char *column)
     return marks.hasColumn(name) && marks.field(name).toText().trimmed() == QLatin1String("Y");
 }
 
-QString describe(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const automation::AutomationError &e) {
-        return e.description();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown failure");
-    }
-}
-
 // Opens the request's template, or releases the open report when no template
 // rule holds, so that nothing of an earlier request is shown or exported.
 void openResultReport()
@@ -198,7 +185,7 @@ void Export_Report(QWidget *parent)
 
 void showReportFailure(QWidget *parent)
 {
-    widgets::MessageBoxService::show(describe(std::current_exception()), CriticalOk, QString(), parent);
+    widgets::MessageBoxService::show(automation::describeFailure(std::current_exception()), CriticalOk, QString(), parent);
 }
 
 } // namespace tessaly::reporting

@@ -65,19 +65,6 @@ db::Connection &connection()
     return *conn;
 }
 
-QString describe(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const automation::AutomationError &e) {
-        return e.description();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown failure");
-    }
-}
-
 QFont namedFont(const char *family, double points, bool bold = false)
 {
     QFont f(QString::fromLatin1(family));
@@ -770,7 +757,7 @@ bool frmDownloaded::Save_Entries()
         request.rows = requestRows();
         ResultSaver(connection()).save(request);
     } catch (...) {
-        MessageBoxService::show(QStringLiteral("Data was not saved! Error: [") + describe(std::current_exception())
+        MessageBoxService::show(QStringLiteral("Data was not saved! Error: [") + automation::describeFailure(std::current_exception())
                                     + QStringLiteral("]"),
                                 16, SaveTitle, this);
         return false;
@@ -861,7 +848,7 @@ void frmDownloaded::runHandler(const std::function<void()> &handler)
     try {
         handler();
     } catch (...) {
-        MessageBoxService::show(describe(std::current_exception()), 16, HandlerTitle, this);
+        MessageBoxService::show(automation::describeFailure(std::current_exception()), 16, HandlerTitle, this);
     }
 }
 

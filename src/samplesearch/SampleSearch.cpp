@@ -42,22 +42,9 @@ std::optional<QDate> readDate(const QString &text)
     return std::nullopt;
 }
 
-QString describe(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const automation::AutomationError &e) {
-        return e.description();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown failure");
-    }
-}
-
 void showError(std::exception_ptr failure)
 {
-    widgets::MessageBoxService::show(SampleSearchMessage::ErrorPrefix + describe(failure),
+    widgets::MessageBoxService::show(SampleSearchMessage::ErrorPrefix + automation::describeFailure(failure),
                                      SampleSearchMessage::ErrorStyle);
 }
 
