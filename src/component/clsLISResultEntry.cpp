@@ -9,7 +9,6 @@
 #include "automation/ObjectFactory.h"
 #include "database/Connection.h"
 #include "database/LabContract.h"
-#include "settings/SettingsStore.h"
 
 #include <atomic>
 
@@ -44,12 +43,6 @@ private:
     SessionState &m_session;
     bool m_released = false;
 };
-
-QString logonSetting(const char *key)
-{
-    return settings::SettingsStore::read(QStringLiteral("QUOREL Current User"),
-                                         QStringLiteral("Connection"), QString::fromLatin1(key));
-}
 
 // A header text: Null reads as empty.
 QString headerText(const db::Recordset &header, const char *column)
@@ -125,9 +118,11 @@ void clsLISResultEntry::readHospitalHeader()
 void clsLISResultEntry::readReportLogon()
 {
     SessionState &session = SessionState::current();
-    session.DbUser = logonSetting("User");
-    session.DbPassword = logonSetting("Password");
-    session.DbServer = logonSetting("Server");
+    // The same connection settings the shared connection was opened with.
+    const ConnSettings settings;
+    session.DbUser = settings.connStr(ConnSettings::regUser);
+    session.DbPassword = settings.connStr(ConnSettings::regPassword);
+    session.DbServer = settings.connStr(ConnSettings::regServer);
 }
 
 void clsLISResultEntry::setVerifyMode(bool value) { SessionState::current().VerifyMode = value; }
