@@ -5,6 +5,7 @@
 // The laboratory engine is a parameter, so a server engine can run the same
 // roads.
 #include "ComponentClient.h"
+#include "PdfText.h"
 #include "TestLaboratory.h"
 #include "UiScript.h"
 #include "database/Connection.h"
@@ -68,13 +69,7 @@ private:
     for (int waited = 0; !(condition) && waited < 5000; waited += 20)            \
         QTest::qWait(20)
 
-QString pdfText(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using tessaly::testing::pdfText;
 
 // A technologist's and a supervisor's hands: the script and the messages
 // they answer (every message is answered with its default button and kept).

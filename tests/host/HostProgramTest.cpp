@@ -1,5 +1,6 @@
 // tessaly-host as the laboratory's administrator uses it: a process of its
 // own, reaching the component only through the C interface and the registry.
+#include "PdfText.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -124,14 +125,7 @@ TEST_F(HostProgram, HelpExplainsEveryCommand)
     EXPECT_NE(host({"frobnicate"}).exitCode, 0);
 }
 
-// pdftotext -layout of a PDF file.
-QString pdfText(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {"-layout", "-enc", "UTF-8", path, "-"});
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using tessaly::testing::pdfText;
 
 TEST_F(HostProgram, ReportDrawsTheRequestsResultReportWithoutAnyWindow)
 {

@@ -1,5 +1,7 @@
 #include "ReportFixture.h"
 
+#include "PdfText.h"
+
 #include "reporting/Report.h"
 #include "reporting/ReportEngine.h"
 
@@ -90,13 +92,7 @@ QString ReportFixture::writeTemplate(const QString &name, const QString &text) c
 
 QString ReportFixture::pdfText(const QString &path)
 {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                                path, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        throw std::runtime_error("pdftotext failed on " + path.toStdString() + ": " +
-                                 process.readAllStandardError().toStdString());
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return testing::pdfText(path);
 }
 
 QString ReportFixture::pdfText(const QByteArray &pdf) const
