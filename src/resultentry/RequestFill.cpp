@@ -28,39 +28,48 @@ QString text(const db::Recordset &rows, const char *column)
     return rows.field(QString::fromLatin1(column)).toText();
 }
 
-RequestExams cutOffView(db::Recordset rows)
+// The columns a view reads its rows from; a view without a column leaves
+// that cell empty for the later steps to fill.
+struct ViewColumns
+{
+    const char *itemId;
+    const char *examName;
+    const char *requestNum;
+    const char *value = nullptr;
+    const char *cutOff = nullptr;
+    const char *result = nullptr;
+};
+
+RequestExams readView(db::Recordset rows, RequestExams::View view, const ViewColumns &columns)
 {
     RequestExams exams;
-    exams.view = RequestExams::View::CutOff;
+    exams.view = view;
+    const auto optional = [&rows](const char *column) { return column ? text(rows, column) : QString(); };
     for (rows.moveFirst(); !rows.eof(); rows.moveNext()) {
         RequestRow row;
-        row.itemId = text(rows, "ItemID");
-        row.examName = text(rows, "ExamName");
-        row.value = text(rows, "PatientValue");
-        row.cutOff = text(rows, "CutOffValue");
-        row.result = text(rows, "result");
-        row.requestNum = text(rows, "RequestNum");
+        row.itemId = text(rows, columns.itemId);
+        row.examName = text(rows, columns.examName);
+        row.requestNum = text(rows, columns.requestNum);
+        row.value = optional(columns.value);
+        row.cutOff = optional(columns.cutOff);
+        row.result = optional(columns.result);
         exams.rows.append(row);
         exams.exams.append({row.itemId, row.examName, row.requestNum});
     }
     return exams;
 }
 
+RequestExams cutOffView(db::Recordset rows)
+{
+    return readView(std::move(rows), RequestExams::View::CutOff,
+                    {"ItemID", "ExamName", "RequestNum", "PatientValue", "CutOffValue", "result"});
+}
+
 RequestExams examListView(db::Recordset rows)
 {
-    RequestExams exams;
     if (rows.recordCount() == 0)
-        return exams;
-    exams.view = RequestExams::View::ExamList;
-    for (rows.moveFirst(); !rows.eof(); rows.moveNext()) {
-        RequestRow row;
-        row.itemId = text(rows, "ExamId");
-        row.examName = text(rows, "Exam");
-        row.requestNum = text(rows, "Lab#");
-        exams.rows.append(row);
-        exams.exams.append({row.itemId, row.examName, row.requestNum});
-    }
-    return exams;
+        return {};
+    return readView(std::move(rows), RequestExams::View::ExamList, {"ExamId", "Exam", "Lab#"});
 }
 
 } // namespace
