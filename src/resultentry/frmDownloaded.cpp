@@ -474,17 +474,6 @@ void frmDownloaded::setLeftTwips(float left)
     move(widgets::Twips::toPixelsX(qRound(left), this), y());
 }
 
-void frmDownloaded::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    // A grid filled before the window was shown scrolled its current cell into
-    // a viewport that had no size yet; it starts at its top-left corner.
-    for (FlexGrid *g : {m_msfgDLresult, m_msfgRequest, m_grdExams}) {
-        g->horizontalScrollBar()->setValue(0);
-        g->verticalScrollBar()->setValue(0);
-    }
-}
-
 void frmDownloaded::showModal()
 {
     exec();

@@ -1,5 +1,8 @@
 #include "FlexGrid.h"
 
+#include <QScrollBar>
+#include <QShowEvent>
+
 #include "KeyCodes.h"
 #include "Twips.h"
 
@@ -397,6 +400,17 @@ void FlexGrid::keyPressEvent(QKeyEvent *event)
     if (const int code = KeyCodes::keyCode(*event))
         Q_EMIT keyDown(code, KeyCodes::shiftState(*event));
     QTableWidget::keyPressEvent(event);
+}
+
+void FlexGrid::showEvent(QShowEvent *event)
+{
+    QTableWidget::showEvent(event);
+    // A grid filled before it was first shown scrolled its current cell into
+    // a viewport that had no size yet; it starts at its top-left corner.
+    if (!event->spontaneous()) {
+        horizontalScrollBar()->setValue(0);
+        verticalScrollBar()->setValue(0);
+    }
 }
 
 void FlexGrid::focusInEvent(QFocusEvent *event)
