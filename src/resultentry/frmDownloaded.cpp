@@ -31,7 +31,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleOption>
