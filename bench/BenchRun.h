@@ -1,0 +1,44 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tessaly::bench {
+
+// How every bench program runs its pairs. Each pair is two (or three)
+// benchmarks doing the same work, the component's path and a baseline that
+// does it directly; all repetitions of all of them run interleaved in random
+// order in one process, so that a drift of the machine (another build, the
+// CPU's clock) hits both sides alike. At the end one line per pair gives the
+// ratio of the medians: "ratio NAME component/baseline = X.XX".
+class BenchRun
+{
+public:
+    using Body = std::function<void(benchmark::State &)>;
+
+    // BENCH_QUICK=1: fewer repetitions and shorter runs, for a look rather
+    // than a measurement.
+    static bool quick();
+
+    // Registers one side of a pair as "PAIR/SIDE".
+    static void side(const std::string &pair, const std::string &side, Body body);
+    // Asks for the line "ratio NAME component/baseline" comparing two sides.
+    static void ratio(const std::string &name, const std::string &component, const std::string &baseline);
+
+    // Fixes the heap's thresholds, runs every registered benchmark with the
+    // command line's flags after the defaults, prints the ratios. Returns
+    // the program's exit status.
+    static int main(int argc, char **argv);
+
+    // The heap's thresholds are fixed before anything is allocated: glibc
+    // otherwise raises its mmap and trim thresholds as large blocks come
+    // and go, so that one side would pay for page faults the other's history
+    // spared it. Called by main; a program that allocates much before main
+    // runs calls it first.
+    static void fixAllocator();
+};
+
+} // namespace tessaly::bench

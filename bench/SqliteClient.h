@@ -1,0 +1,55 @@
+#pragma once
+
+#include "RawClient.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tessaly::bench {
+
+// The embedded laboratory on the sqlite3 C API: LABORATORY.db with
+// patient_data.db attached, in WAL mode with foreign keys on, as the
+// component opens it. A procedure is its steps from tessaly_procedure, each
+// prepared once and run in order with the values bound as ?1..?N; no
+// savepoint around them (the floor: a save's own transaction already makes
+// its calls one unit).
+class SqliteClient : public RawClient
+{
+public:
+    explicit SqliteClient(const std::string &folder);
+    ~SqliteClient() override;
+    SqliteClient(const SqliteClient &) = delete;
+    SqliteClient &operator=(const SqliteClient &) = delete;
+
+    Statement prepare(const db::Command &command) override;
+    RawRows run(Statement statement, const RawParams &values) override;
+    void begin() override;
+    void commit() override;
+
+    // A statement prepared from text.
+    Statement prepareText(const std::string &sql);
+
+private:
+    struct Finalizer
+    {
+        void operator()(sqlite3_stmt *statement) const;
+    };
+    using Handle = std::unique_ptr<sqlite3_stmt, Finalizer>;
+
+    sqlite3_stmt *compile(const std::string &sql);
+    void exec(const char *sql);
+    RawRows step(sqlite3_stmt *statement, const RawParams &values);
+
+    sqlite3 *m_db = nullptr;
+    std::vector<Handle> m_owned;
+    std::vector<std::vector<sqlite3_stmt *>> m_statements; // each statement's steps
+    sqlite3_stmt *m_begin = nullptr;
+    sqlite3_stmt *m_commit = nullptr;
+};
+
+} // namespace tessaly::bench
