@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build demo test clean
+.PHONY: all deps configure build demo test bench clean
 
 all: build
 
@@ -24,6 +24,11 @@ demo: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 	JOBS=$(JOBS) bash scripts/fuzz.sh short
+
+# Runs every paired benchmark (bench/README.md, docs/PERFORMANCE.md); not
+# part of test. BENCH_QUICK=1 for a short look.
+bench: build
+	bash scripts/bench.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-fuzz

@@ -4,7 +4,6 @@
 #include "database/ServerLaboratoryBuilder.h"
 #include "settings/SettingsStore.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 namespace tessaly::bench {
@@ -45,11 +44,22 @@ ServerLaboratory::ServerLaboratory(const ServerTarget &server, const QString &ex
         m_target.database = existing;
         return;
     }
-    m_target.database = QStringLiteral("tessaly_bench_%1").arg(QCoreApplication::applicationPid());
+    // The component names its procedures' schema by the Initial Catalog, so
+    // the laboratory is the server's database "laboratory"; the bench's own
+    // server holds nothing else of value.
+    m_target.database = QStringLiteral("laboratory");
+    dropDatabase();
     db::ServerLaboratoryBuilder::Content content;
     content.withDemoData = true;
     db::ServerLaboratoryBuilder::create(m_target.connectionString(), content);
     m_owned = true;
+}
+
+void ServerLaboratory::dropDatabase() const
+{
+    db::Connection admin;
+    admin.open(m_target.connectionString(QString::fromLatin1(db::ServerLaboratoryBuilder::MaintenanceDatabase)));
+    admin.execute(QStringLiteral("drop database if exists %1 with (force)").arg(m_target.database));
 }
 
 ServerLaboratory::~ServerLaboratory()
@@ -57,9 +67,7 @@ ServerLaboratory::~ServerLaboratory()
     if (!m_owned)
         return;
     try {
-        db::Connection admin;
-        admin.open(m_target.connectionString(QString::fromLatin1(db::ServerLaboratoryBuilder::MaintenanceDatabase)));
-        admin.execute(QStringLiteral("drop database if exists %1 with (force)").arg(m_target.database));
+        dropDatabase();
     } catch (...) {
         // The test server's cluster goes when it stops anyway.
     }

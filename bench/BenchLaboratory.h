@@ -41,8 +41,9 @@ private:
     QTemporaryDir m_dir;
 };
 
-// A fresh demo laboratory database on the test server, dropped at the end;
-// or, with a name given, a database that is there already and is kept.
+// A fresh demo laboratory on the test server (its database "laboratory",
+// replaced if there is one), dropped at the end; or, with a name given, a
+// database that is there already and is kept.
 class ServerLaboratory
 {
 public:
@@ -54,6 +55,8 @@ public:
     const ServerTarget &target() const { return m_target; }
 
 private:
+    void dropDatabase() const;
+
     ServerTarget m_target;
     bool m_owned = false;
 };

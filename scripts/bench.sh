@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs every paired benchmark program (build/bin/bench_*), the PostgreSQL
+# pairs against a throwaway test server of their own, and ends with the
+# ratio lines of all of them.
+#
+#   scripts/bench.sh [BUILD] [-- FLAGS...]
+#
+# BUILD is the build folder (default: build). FLAGS go to every program
+# (e.g. --benchmark_filter=open). BENCH_QUICK=1 runs fewer and shorter
+# repetitions. BENCH_CPUS=0,1 runs every program under taskset on those CPUs.
+# Results are kept in BUILD/bench-results/PROGRAM.txt; laboratories the
+# scale pairs generate are kept in BUILD/bench-data for the next run.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-build}
+[ $# -gt 0 ] && shift
+[ "${1:-}" = "--" ] && shift
+build=$(cd "$build" && pwd)
+
+programs=()
+for program in "$build"/bin/bench_*; do
+  [ -x "$program" ] && programs+=("$program")
+done
+[ ${#programs[@]} -gt 0 ] || { echo "bench: no bench_* programs in $build/bin; build first" >&2; exit 1; }
+
+results="$build/bench-results"
+mkdir -p "$results" "$build/bench-data"
+export TESSALY_BENCH_DATA="$build/bench-data"
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+runner=()
+if [ -n "${BENCH_CPUS:-}" ]; then
+  runner=(taskset -c "$BENCH_CPUS")
+else
+  runner=(env)
+fi
+
+run_all() {
+  local status=0
+  for program in "${programs[@]}"; do
+    local name
+    name=$(basename "$program")
+    echo "== $name" >&2
+    if ! "${runner[@]}" "$program" "$@" 2>&1 | tee "$results/$name.txt"; then
+      status=1
+    fi
+  done
+  echo
+  echo "== ratios (median component time / median baseline time)"
+  cat "$results"/bench_*.txt | grep '^ratio ' || true
+  return $status
+}
+
+if [ -n "${TESSALY_TEST_PG_HOST:-}" ]; then
+  run_all "$@"
+else
+  state="$build/pg-bench-server"
+  # The server's own folder, apart from the one the tests use.
+  bash "$here/pg-test-server.sh" stop "$state" >/dev/null 2>&1 || true
+  bash "$here/pg-test-server.sh" run "$state" -- bash "$0" "$build" -- "$@"
+fi
