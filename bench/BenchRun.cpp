@@ -60,6 +60,12 @@ void BenchRun::ratio(const std::string &name, const std::string &component, cons
     pairs().push_back({name, component, baseline});
 }
 
+void BenchRun::scaleRatio(const std::string &name, const std::string &sides, const std::string &large,
+                          double largeUnits, const std::string &small, double smallUnits)
+{
+    pairs().push_back({name, large, small, sides, largeUnits, smallUnits});
+}
+
 int BenchRun::main(int argc, char **argv)
 {
     fixAllocator();

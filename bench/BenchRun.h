@@ -27,6 +27,11 @@ public:
     static void side(const std::string &pair, const std::string &side, Body body);
     // Asks for the line "ratio NAME component/baseline" comparing two sides.
     static void ratio(const std::string &name, const std::string &component, const std::string &baseline);
+    // Asks for the line "ratio NAME SIDES" of a scale pair: the same path on a
+    // large and on a small case, each side's median divided by its units
+    // (rows, pages; 1 for a whole call), so that 1.00 means no growth.
+    static void scaleRatio(const std::string &name, const std::string &sides, const std::string &large,
+                           double largeUnits, const std::string &small, double smallUnits);
 
     // Fixes the heap's thresholds, runs every registered benchmark with the
     // command line's flags after the defaults, prints the ratios. Returns

@@ -119,6 +119,13 @@ void registerEngine(const std::string &engine, Connection &conn, const PathCase 
                 };
             });
     }
+    // A row of a long save costs what a row of a short one does.
+    const auto rows = [&saves](size_t i) { return double(saves.at(i)->request.rows.size()); };
+    const auto name = [&saves, &engine](size_t i) {
+        return "save-" + std::to_string(saves.at(i)->request.rows.size()) + "/" + engine + "/component";
+    };
+    BenchRun::scaleRatio("scale-save/" + engine, "per-row 500/10", name(saves.size() - 1), rows(saves.size() - 1),
+                         name(0), rows(0));
 }
 
 } // namespace

@@ -26,12 +26,13 @@ void RatioReporter::Finalize()
         const auto component = m_medians.find(pair.component);
         const auto baseline = m_medians.find(pair.baseline);
         if (component == m_medians.end() || baseline == m_medians.end() || baseline->second <= 0) {
-            out << "ratio " << pair.name << " component/baseline = n/a (a side did not run)\n";
+            out << "ratio " << pair.name << " " << pair.sides << " = n/a (a side did not run)\n";
             continue;
         }
         char value[32];
-        std::snprintf(value, sizeof value, "%.2f", component->second / baseline->second);
-        out << "ratio " << pair.name << " component/baseline = " << value << "\n";
+        std::snprintf(value, sizeof value, "%.2f",
+                      (component->second / pair.componentUnits) / (baseline->second / pair.baselineUnits));
+        out << "ratio " << pair.name << " " << pair.sides << " = " << value << "\n";
     }
     out.flush();
 }

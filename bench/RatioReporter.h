@@ -18,6 +18,9 @@ public:
         std::string name;
         std::string component;
         std::string baseline;
+        std::string sides = "component/baseline"; // what the line calls the two
+        double componentUnits = 1; // each side's median is divided by its units
+        double baselineUnits = 1;
     };
 
     explicit RatioReporter(std::vector<Pair> pairs);

@@ -88,6 +88,10 @@ void registerReports(const std::string &engine, const std::vector<std::pair<std:
             first = false;
         }
     }
+    // A page of a long report costs what the page of a short one does.
+    const int pages = longCases.front().second->pageCount();
+    BenchRun::scaleRatio("scale-report/" + engine, "per-page " + std::to_string(pages) + "/1",
+                         "report-20/" + engine + "/component", pages, "report-1/" + engine + "/component", 1);
 }
 
 } // namespace
