@@ -3,7 +3,6 @@
 #include "RatioReporter.h"
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -78,10 +77,6 @@ int BenchRun::main(int argc, char **argv)
     std::vector<char *> args{argv[0]};
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
     args.push_back(interleave);
-    // Google Benchmark colours by TERM alone; a file or pipe gets plain text.
-    static char plain[] = "--benchmark_color=false";
-    if (!isatty(STDOUT_FILENO))
-        args.push_back(plain);
     for (int i = 1; i < argc; ++i)
         args.push_back(argv[i]);
     int count = int(args.size());

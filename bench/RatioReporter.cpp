@@ -1,11 +1,16 @@
 #include "RatioReporter.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <ostream>
 
 namespace tessaly::bench {
 
-RatioReporter::RatioReporter(std::vector<Pair> pairs) : m_pairs(std::move(pairs)) {}
+RatioReporter::RatioReporter(std::vector<Pair> pairs)
+    : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular), m_pairs(std::move(pairs))
+{
+}
 
 void RatioReporter::ReportRuns(const std::vector<Run> &runs)
 {

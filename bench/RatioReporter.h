@@ -23,6 +23,7 @@ public:
         double baselineUnits = 1;
     };
 
+    // Coloured only on a terminal.
     explicit RatioReporter(std::vector<Pair> pairs);
 
     void ReportRuns(const std::vector<Run> &runs) override;
