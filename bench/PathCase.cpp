@@ -57,7 +57,7 @@ PathCase::PathCase()
 resultentry::SaveRequest PathCase::save(int rows) const
 {
     resultentry::SaveRequest request;
-    request.requestNum = newRequest;
+    request.requestNum = savedRequest;
     request.employeeCode = QStringLiteral("MT001");
     request.formType = QStringLiteral("5");
     request.valueType = QStringLiteral("5");
@@ -76,7 +76,7 @@ resultentry::SaveRequest PathCase::save(int rows) const
         row.value = QString::fromUtf8(item.result);
         row.result = QStringLiteral("NON-REACTIVE");
         row.unit = QString::fromUtf8(item.unit);
-        row.requestNum = newRequest;
+        row.requestNum = savedRequest;
         row.cutOff = QStringLiteral("1.00");
         request.rows.append(row);
     }
