@@ -50,7 +50,7 @@ void BenchRun::side(const std::string &pair, const std::string &side, Body body)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime()
         ->MinTime(fast ? 0.02 : 0.2)
-        ->Repetitions(fast ? 3 : 9)
+        ->Repetitions(fast ? 3 : 15)
         ->ReportAggregatesOnly(true);
 }
 

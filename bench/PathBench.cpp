@@ -126,6 +126,12 @@ void registerEngine(const std::string &engine, Connection &conn, const PathCase 
     };
     BenchRun::scaleRatio("scale-save/" + engine, "per-row 500/10", name(saves.size() - 1), rows(saves.size() - 1),
                          name(0), rows(0));
+    // The same for the baseline, which tells the engine's own growth from the component's.
+    const auto baselineName = [&saves, &engine, &baselines](size_t i) {
+        return "save-" + std::to_string(saves.at(i)->request.rows.size()) + "/" + engine + "/" + baselines.front().label;
+    };
+    BenchRun::scaleRatio("scale-save/" + engine + "-" + baselines.front().label, "per-row 500/10",
+                         baselineName(saves.size() - 1), rows(saves.size() - 1), baselineName(0), rows(0));
 }
 
 } // namespace

@@ -92,6 +92,9 @@ void registerReports(const std::string &engine, const std::vector<std::pair<std:
     const int pages = longCases.front().second->pageCount();
     BenchRun::scaleRatio("scale-report/" + engine, "per-page " + std::to_string(pages) + "/1",
                          "report-20/" + engine + "/component", pages, "report-1/" + engine + "/component", 1);
+    const std::string &label = longCases.front().first;
+    BenchRun::scaleRatio("scale-report/" + engine + "-" + label, "per-page " + std::to_string(pages) + "/1",
+                         "report-20/" + engine + "/" + label, pages, "report-1/" + engine + "/" + label, 1);
 }
 
 } // namespace
