@@ -44,6 +44,12 @@ const char *const EmbeddedFaults[] = {
     "CREATE TRIGGER verify_fault BEFORE INSERT ON tbLabResultVerification "
     "WHEN EXISTS (SELECT 1 FROM fault WHERE kind = 'verify' AND request = NEW.RequestNum) BEGIN "
     "SELECT RAISE(ABORT, 'injected fault: verification'); END",
+    // A row that breaks a deferred foreign key fails the commit, not the insert.
+    "CREATE TABLE fault_key (request TEXT PRIMARY KEY)",
+    "CREATE TABLE fault_commit (request TEXT REFERENCES fault_key(request) DEFERRABLE INITIALLY DEFERRED)",
+    "CREATE TRIGGER commit_fault AFTER INSERT ON tbLabResultCutOff "
+    "WHEN EXISTS (SELECT 1 FROM fault WHERE kind = 'commit' AND request = NEW.RequestNum) BEGIN "
+    "INSERT INTO fault_commit (request) VALUES (NEW.RequestNum); END",
     // A procedure's steps run in order, the last one's rows are its result.
     "INSERT INTO tessaly_procedure(name, step, body) VALUES ('Lab_Get_PatientInformation', 0, "
     "'SELECT json(''injected fault: patient of '' || f.request) FROM fault f "
@@ -103,6 +109,18 @@ CREATE TRIGGER hema_fault BEFORE UPDATE ON laboratory.tbLabInstrumentDLHemaResul
 FOR EACH ROW EXECUTE FUNCTION laboratory.tessaly_write_fault('hema');
 CREATE TRIGGER verify_fault BEFORE INSERT ON laboratory.tbLabResultVerification
 FOR EACH ROW EXECUTE FUNCTION laboratory.tessaly_write_fault('verify');
+
+-- A deferred trigger fails the commit of a transaction that wrote a row of
+-- the marked request.
+CREATE FUNCTION laboratory.tessaly_commit_fault() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM laboratory.fault f WHERE f.kind = 'commit' AND f.request = NEW.RequestNum) THEN
+        RAISE EXCEPTION 'injected fault: commit of %', NEW.RequestNum;
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE CONSTRAINT TRIGGER commit_fault AFTER INSERT ON laboratory.tbLabResultCutOff
+DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION laboratory.tessaly_commit_fault();
 
 -- A report function becomes a wrapper of the same name and result that
 -- fails on the marked request, then gives the shipped function's rows.
@@ -175,6 +193,7 @@ QString LaboratoryFaults::told(const QString &kind) const
         {"cutoff", "injected fault: cut-off save", "injected fault: cutoff of"},
         {"hema", "injected fault: hematology update", "injected fault: hema of"},
         {"verify", "injected fault: verification", "injected fault: verify of"},
+        {"commit", "FOREIGN KEY constraint failed", "injected fault: commit of"},
         {"patient", "malformed JSON", "injected fault: patient of"},
         {"report", "malformed JSON", "injected fault: report of"},
     };

@@ -9,13 +9,14 @@ class LaboratoryFixture;
 // Real failures of a laboratory, armed by the test on a marker: a row of the
 // table `fault` (kind, request, previous) makes the laboratory's own objects
 // fail the one call it names, each engine in its own way (SQLite: triggers,
-// a view and a procedure step; PostgreSQL: PL/pgSQL triggers and functions
+// a view, a deferred foreign key and a procedure step; PostgreSQL: PL/pgSQL triggers and functions
 // that RAISE EXCEPTION). The kinds:
 //
 //   test     the logbook read of `request`, once `previous` (if any) is logged
 //   entry    the logbook entry of `request`
 //   cutoff   the cut-off row of `request`
 //   hema     the hematology worklist update naming `request`
+//   commit   the commit of a save that wrote a cut-off row of `request`
 //   verify   the verification of `request`
 //   patient  the report's patient read of `request` (Lab_Get_PatientInformation)
 //   report   the report's result read of `request` (Lab_Report_WithCutOff)

@@ -1,4 +1,5 @@
-// A failure at every database call of a save of five rows (twenty calls), of
+// A failure at every database call of a save of five rows (twenty calls and
+// the commit), of
 // the verification and of the export, each a real error of the laboratory:
 // its own triggers, views and procedures failing on a marker the test sets,
 // not a mock (LaboratoryFaults), on either engine. Each time nothing of the
@@ -142,43 +143,47 @@ int frmDownloadedFaultTest::countOf(const char *table, int attempt) const
 
 void frmDownloadedFaultTest::everyCallOfASaveFailsWholeAndTheSaveThenLands()
 {
+    // Each call of each row in turn, then the commit that ends them.
+    QList<QPair<int, QString>> faults;
+    for (int r = 1; r <= Rows; ++r)
+        for (const char *kind : CallKinds)
+            faults.append({r, QString::fromLatin1(kind)});
+    faults.append({Rows, QStringLiteral("commit")});
+
     auto *save = control<QToolButton>(*m_window, "cmdSave");
     int call = 0;
-    for (int r = 1; r <= Rows; ++r) {
-        for (const char *kind : CallKinds) {
-            ++call;
-            fillRows(call);
-            const QString request = requestOf(call, r);
-            m_faults->arm(QString::fromLatin1(kind), request, r > 1 ? requestOf(call, r - 1) : QString());
-            const QStringList before = tables();
-            m_messages.clear();
-            QVERIFY2(save->isEnabled(), qPrintable(QStringLiteral("call %1").arg(call)));
-            QTest::mouseClick(save, Qt::LeftButton);
+    for (const auto &[r, kind] : faults) {
+        ++call;
+        fillRows(call);
+        const QString request = requestOf(call, r);
+        m_faults->arm(kind, request, r > 1 ? requestOf(call, r - 1) : QString());
+        const QStringList before = tables();
+        m_messages.clear();
+        QVERIFY2(save->isEnabled(), qPrintable(QStringLiteral("call %1").arg(call)));
+        QTest::mouseClick(save, Qt::LeftButton);
 
-            QCOMPARE(m_messages.size(), 1);
-            const QString text = m_messages.first().text;
-            // The laboratory's own message.
-            QVERIFY2(text.startsWith(QStringLiteral("Data was not saved! Error: ["))
-                         && text.contains(m_faults->told(QString::fromLatin1(kind))),
-                     qPrintable(QStringLiteral("call %1: %2").arg(call).arg(text)));
-            QCOMPARE(m_messages.first().style, 16);
-            QCOMPARE(tables(), before);
-            QVERIFY2(save->isEnabled(), "the window stays usable after the failure");
+        QCOMPARE(m_messages.size(), 1);
+        const QString text = m_messages.first().text;
+        // The laboratory's own message.
+        QVERIFY2(text.startsWith(QStringLiteral("Data was not saved! Error: [")) && text.contains(m_faults->told(kind)),
+                 qPrintable(QStringLiteral("call %1: %2").arg(call).arg(text)));
+        QCOMPARE(m_messages.first().style, 16);
+        QCOMPARE(tables(), before);
+        QVERIFY2(save->isEnabled(), "the window stays usable after the failure");
 
-            // The fault gone, the same save lands whole.
-            m_faults->clear();
-            m_messages.clear();
-            QTest::mouseClick(save, Qt::LeftButton);
-            QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.isEmpty() ? QString() : m_messages.first().text));
-            QCOMPARE(countOf("tbLabLogbook_real", call), Rows);
-            QCOMPARE(countOf("tbLabResultCutOff", call), Rows);
-            // A save leaves Save disabled; the next attempt is a new window's.
-            m_window.reset();
-            m_window = tessaly::testing::openDemoWindow();
-            save = control<QToolButton>(*m_window, "cmdSave");
-        }
+        // The fault gone, the same save lands whole.
+        m_faults->clear();
+        m_messages.clear();
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.isEmpty() ? QString() : m_messages.first().text));
+        QCOMPARE(countOf("tbLabLogbook_real", call), Rows);
+        QCOMPARE(countOf("tbLabResultCutOff", call), Rows);
+        // A save leaves Save disabled; the next attempt is a new window's.
+        m_window.reset();
+        m_window = tessaly::testing::openDemoWindow();
+        save = control<QToolButton>(*m_window, "cmdSave");
     }
-    QCOMPARE(call, 4 * Rows);
+    QCOMPARE(call, 4 * Rows + 1);
 }
 
 void frmDownloadedFaultTest::everyCallOfAVerificationFailsWithNothingRecorded()
