@@ -46,11 +46,11 @@ protected:
 
     // A save runs from the start signal on: the driver has connected and
     // waits. How long the save itself took, in milliseconds.
-    qint64 timeSave(const QString &request)
+    qint64 timeSave(const QString &request, const QString &workstation = QStringLiteral("T"))
     {
-        const QString start = m_lab.filePath(QStringLiteral("go-timing"));
+        const QString start = m_lab.filePath(QStringLiteral("go-timing-") + workstation);
         QProcess process;
-        process.start(QStringLiteral(SAVE_DRIVER), saveArguments(request, QStringLiteral("T"), start));
+        process.start(QStringLiteral(SAVE_DRIVER), saveArguments(request, workstation, start));
         EXPECT_TRUE(waitForReady(process));
         QElapsedTimer timer;
         timer.start();
@@ -193,6 +193,8 @@ TEST_F(Kills, ASaveKilledAtAnyMomentLeavesAllOrNothing)
 TEST_F(Kills, AResaveKilledAtAnyMomentLeavesTheOldRowsOrTheNew)
 {
     const QString request = QStringLiteral("RESAVE");
+    timeSave(request, QStringLiteral("T0"));
+    // A re-save replaces rows: it is timed as such.
     const qint64 save = timeSave(request);
     int replaced = 0;
     QString last = QStringLiteral("T");
