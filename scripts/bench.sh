@@ -7,7 +7,8 @@
 #
 # BUILD is the build folder (default: build). FLAGS go to every program
 # (e.g. --benchmark_filter=open). BENCH_QUICK=1 runs fewer and shorter
-# repetitions. BENCH_CPUS=0,1 runs every program under taskset on those CPUs.
+# repetitions. `taskset -c 0,1 scripts/bench.sh` measures a two-core machine,
+# the test server included.
 # Results are kept in BUILD/bench-results/PROGRAM.txt; laboratories the
 # scale pairs generate are kept in BUILD/bench-data for the next run.
 set -euo pipefail
@@ -29,20 +30,13 @@ mkdir -p "$results" "$build/bench-data"
 export TESSALY_BENCH_DATA="$build/bench-data"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-runner=()
-if [ -n "${BENCH_CPUS:-}" ]; then
-  runner=(taskset -c "$BENCH_CPUS")
-else
-  runner=(env)
-fi
-
 run_all() {
   local status=0
   for program in "${programs[@]}"; do
     local name
     name=$(basename "$program")
     echo "== $name" >&2
-    if ! "${runner[@]}" "$program" "$@" 2>&1 | tee "$results/$name.txt"; then
+    if ! "$program" "$@" 2>&1 | tee "$results/$name.txt"; then
       status=1
     fi
   done
