@@ -3,11 +3,13 @@
 // laboratory (against the sqlite3 C API) and, when the test server runs, on
 // PostgreSQL (against the ODBC API and against libpq).
 #include "BaselinePaths.h"
-#include "BenchLaboratory.h"
 #include "BenchRun.h"
+#include "BenchSettings.h"
 #include "ComponentPaths.h"
+#include "EmbeddedLaboratory.h"
 #include "LibpqClient.h"
 #include "OdbcClient.h"
+#include "ServerLaboratory.h"
 #include "SqliteClient.h"
 
 #include "database/Connection.h"

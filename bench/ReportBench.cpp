@@ -2,12 +2,14 @@
 // page and of one of twenty pages, drawn by the report engine and drawn
 // straight with QTextDocument onto QPdfWriter, on the embedded laboratory
 // and, when the test server runs, on PostgreSQL.
-#include "BenchLaboratory.h"
 #include "BenchRun.h"
+#include "BenchSettings.h"
+#include "EmbeddedLaboratory.h"
 #include "LibpqClient.h"
 #include "OdbcClient.h"
 #include "PathCase.h"
 #include "ReportCase.h"
+#include "ServerLaboratory.h"
 #include "SqliteClient.h"
 
 #include "database/Connection.h"

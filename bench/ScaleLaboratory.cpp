@@ -1,6 +1,6 @@
 #include "ScaleLaboratory.h"
 
-#include "BenchLaboratory.h"
+#include "BenchSettings.h"
 
 #include "database/LaboratoryBuilder.h"
 
