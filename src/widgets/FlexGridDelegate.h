@@ -21,6 +21,8 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    void paintFlag(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
     const QAbstractItemView *m_view;
     const QWidget *m_focusOwner;
 };
