@@ -88,7 +88,9 @@ QString ResultInterpretation::letters() const
     QStringList letters;
     for (const Mark &mark : marks())
         letters << mark.letter;
-    return letters.join(QLatin1Char(' '));
+    // The comma keeps the letters apart where a text reader (or a narrow
+    // cell) would run "R H" into "RH"; the no-break space keeps them on one line.
+    return letters.join(QStringLiteral(",\u00a0"));
 }
 
 QString ResultInterpretation::words() const

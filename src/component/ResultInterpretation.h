@@ -19,7 +19,7 @@ namespace tessaly::component {
 // ("NR"); both must read as numbers, or no reading is made rather than a
 // wrong one. And the analyser's own flag as the downloaded row carries it
 // (H, L, HH, LL, A, AA, or whatever the analyser sends), written upper case.
-// The letters of both, in that order and separated by a blank, are what the
+// The letters of both, in that order and separated by a comma, are what the
 // grid shows beside its colour and what the report prints in its flag column.
 class TESSALY_COMPONENT_EXPORT ResultInterpretation
 {
@@ -50,7 +50,8 @@ public:
     bool isEmpty() const { return m_reading == Reading::None && m_analyserFlag.isEmpty(); }
 
     QList<Mark> marks() const;
-    // "R", "NR", "H", "R H", ... ; empty when there is nothing to say.
+    // "R", "NR", "H", "R, H", ... (a no-break space after the comma); empty
+    // when there is nothing to say.
     QString letters() const;
     // The legend's words of the marks, joined by "; ".
     QString words() const;

@@ -52,8 +52,8 @@ const Case Cases[] = {
     {"AnalyserAbnormal", "C", "POS", "", "A", "A", Tone::Abnormal},
     {"AnalyserNormal", "C", "5", "", "N", "N", Tone::Normal},
     {"AnalyserFlagUnknown", "C", "5", "", "EXP", "EXP", Tone::Abnormal},
-    {"ReactiveAndFlagged", "C", "125.60", "10.00", "H", "R H", Tone::Critical},
-    {"NonReactiveAndFlaggedHigh", "C", "0.5", "1.00", "H", "NR H", Tone::Abnormal},
+    {"ReactiveAndFlagged", "C", "125.60", "10.00", "H", "R,\u00a0H", Tone::Critical},
+    {"NonReactiveAndFlaggedHigh", "C", "0.5", "1.00", "H", "NR,\u00a0H", Tone::Abnormal},
     {"FlagWithoutNumber", "C", "NULL", "1.00", "A", "A", Tone::Abnormal},
 };
 
@@ -70,7 +70,7 @@ TEST_P(Interpretations, ReadValueCutOffAndFlag)
     EXPECT_EQ(interpretation.tone(), c.tone);
     EXPECT_EQ(interpretation.isEmpty(), QString::fromUtf8(c.letters).isEmpty());
     EXPECT_EQ(interpretation.colour().isValid(), c.tone != Tone::None);
-    EXPECT_EQ(interpretation.marks().size(), interpretation.letters().isEmpty() ? 0 : interpretation.letters().count(u' ') + 1);
+    EXPECT_EQ(interpretation.marks().size(), interpretation.letters().isEmpty() ? 0 : interpretation.letters().count(u',') + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Interpretations, ::testing::ValuesIn(Cases),
