@@ -234,11 +234,12 @@ void frmDownloadedFlagsTest::typedValueChangesItsRowsLetters()
     QCOMPARE(grid->rowFlagColour(1), colour);
     QCOMPARE(plain(grid->rowFlag(2)), QStringLiteral("NR"));
     QCOMPARE(plain(grid->rowFlag(3)), QStringLiteral("NR"));
-    if (!letters.isEmpty()) {
-        // Away from the editor, which covers the VALUE cell only.
-        clickCell(grid, 2, Value);
-        QVERIFY(badgeDrawn(*grid, 1));
-    }
+    // Enter moves the editor on: the row left and the row it lies over now
+    // both show their badges (the editor covers the VALUE cell only).
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(grid->row(), 2);
+    QCOMPARE(badgeDrawn(*grid, 1), !letters.isEmpty());
+    QVERIFY(badgeDrawn(*grid, 2));
 
     QTest::mouseClick(reset, Qt::LeftButton); // the undo empties the values, and the letters go
     for (const RowFlag &row : rowFlags(*grid))
