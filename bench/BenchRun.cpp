@@ -45,13 +45,9 @@ void BenchRun::fixAllocator()
 
 void BenchRun::side(const std::string &pair, const std::string &side, Body body)
 {
-    const bool fast = quick();
     benchmark::RegisterBenchmark((pair + "/" + side).c_str(), [body](benchmark::State &state) { body(state); })
         ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime()
-        ->MinTime(fast ? 0.02 : 0.2)
-        ->Repetitions(fast ? 3 : 15)
-        ->ReportAggregatesOnly(true);
+        ->UseRealTime();
 }
 
 void BenchRun::ratio(const std::string &name, const std::string &component, const std::string &baseline)
@@ -76,7 +72,15 @@ int BenchRun::main(int argc, char **argv)
     // The defaults first, so that flags given on the command line win.
     std::vector<char *> args{argv[0]};
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char aggregates[] = "--benchmark_report_aggregates_only=true";
+    static char repetitions[] = "--benchmark_repetitions=15";
+    static char quickRepetitions[] = "--benchmark_repetitions=3";
+    static char minTime[] = "--benchmark_min_time=0.2";
+    static char quickMinTime[] = "--benchmark_min_time=0.02";
     args.push_back(interleave);
+    args.push_back(aggregates);
+    args.push_back(quick() ? quickRepetitions : repetitions);
+    args.push_back(quick() ? quickMinTime : minTime);
     for (int i = 1; i < argc; ++i)
         args.push_back(argv[i]);
     int count = int(args.size());
