@@ -2,7 +2,10 @@
 
 #include "BenchSettings.h"
 
+#include "database/Connection.h"
 #include "database/LaboratoryBuilder.h"
+#include "database/ServerLaboratoryBuilder.h"
+#include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -50,14 +53,28 @@ bool hostGenerates()
     return help.readAllStandardOutput().contains("--scale");
 }
 
+bool runInit(QStringList arguments, QString &why)
+{
+    arguments.prepend(QStringLiteral("init"));
+    QProcess init;
+    init.setProcessChannelMode(QProcess::ForwardedChannels);
+    init.start(hostProgram(), arguments);
+    if (!init.waitForFinished(-1) || init.exitStatus() != QProcess::NormalExit || init.exitCode() != 0) {
+        why = QStringLiteral("tessaly-host %1 failed").arg(arguments.join(u' '));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<ScaleLaboratory> ScaleLaboratory::obtain(int64_t requests, QString &why)
 {
     const QString home = QDir(benchDataFolder()).filePath(QStringLiteral("scale-%1-%2").arg(requests).arg(scriptsKey()));
     const QString folder = QDir(home).filePath(QStringLiteral("lab"));
+    const QString connectionString = db::LaboratoryBuilder::connectionString(folder);
     if (QFileInfo::exists(QDir(home).filePath(CompleteMark)))
-        return ScaleLaboratory(folder, requests);
+        return ScaleLaboratory(connectionString, folder, std::nullopt, requests);
     if (!QFileInfo(hostProgram()).isExecutable() || !hostGenerates()) {
         why = QStringLiteral("%1 cannot generate laboratories (init --scale)").arg(hostProgram());
         return std::nullopt;
@@ -65,16 +82,42 @@ std::optional<ScaleLaboratory> ScaleLaboratory::obtain(int64_t requests, QString
     // A run that broke off left a half-made laboratory: it is made afresh.
     QDir(home).removeRecursively();
     QDir().mkpath(home);
-    QProcess init;
-    init.setProcessChannelMode(QProcess::ForwardedChannels);
-    init.start(hostProgram(), {QStringLiteral("init"), folder, QStringLiteral("--scale"), QString::number(requests)});
-    if (!init.waitForFinished(-1) || init.exitStatus() != QProcess::NormalExit || init.exitCode() != 0) {
-        why = QStringLiteral("tessaly-host init --scale %1 failed").arg(requests);
+    if (!runInit({folder, QStringLiteral("--scale"), QString::number(requests)}, why))
         return std::nullopt;
-    }
     QFile mark(QDir(home).filePath(CompleteMark));
     mark.open(QIODevice::WriteOnly);
-    return ScaleLaboratory(folder, requests);
+    return ScaleLaboratory(connectionString, folder, std::nullopt, requests);
+}
+
+std::optional<ScaleLaboratory> ScaleLaboratory::generateOnServer(const ServerTarget &server, int64_t requests,
+                                                                 QString &why)
+{
+    if (!QFileInfo(hostProgram()).isExecutable() || !hostGenerates()) {
+        why = QStringLiteral("%1 cannot generate laboratories (init --scale)").arg(hostProgram());
+        return std::nullopt;
+    }
+    ServerTarget target = server;
+    target.database = QStringLiteral("laboratory");
+    {
+        db::Connection admin;
+        admin.open(target.connectionString(QString::fromLatin1(db::ServerLaboratoryBuilder::MaintenanceDatabase)));
+        admin.execute(QStringLiteral("drop database if exists %1 with (force)").arg(target.database));
+    }
+    // The host program reaches the server through the connection settings,
+    // as the component does; the superuser logs on without a password.
+    const QString user = QStringLiteral("QUOREL Current User");
+    const QString section = QStringLiteral("Connection");
+    settings::SettingsStore::write(user, section, QStringLiteral("Server"), target.host + u',' + target.port);
+    settings::SettingsStore::write(user, section, QStringLiteral("User"), target.user);
+    settings::SettingsStore::write(QStringLiteral("Tessaly"), QStringLiteral("Server"), QStringLiteral("Driver"),
+                                   target.driver);
+    if (!runInit({QStringLiteral("--server"), QStringLiteral("--scale"), QString::number(requests)}, why))
+        return std::nullopt;
+    // The load's dirty pages written now, not by a checkpoint inside the timing.
+    db::Connection admin;
+    admin.open(target.connectionString());
+    admin.execute(QStringLiteral("checkpoint"));
+    return ScaleLaboratory(target.connectionString(), QString(), target, requests);
 }
 
 } // namespace tessaly::bench

@@ -9,8 +9,10 @@
 # (e.g. --benchmark_filter=open). BENCH_QUICK=1 runs fewer and shorter
 # repetitions. `taskset -c 0,1 scripts/bench.sh` measures a two-core machine,
 # the test server included.
-# Results are kept in BUILD/bench-results/PROGRAM.txt; laboratories the
-# scale pairs generate are kept in BUILD/bench-data for the next run.
+# Results are kept in BUILD/bench-results/PROGRAM.txt; embedded laboratories
+# the scale pairs generate are kept in BUILD/bench-data for the next run. A
+# second server (BUILD/pg-bench-server-2) holds the small laboratory of the
+# PostgreSQL scale pair; BENCH_NO_SECOND_SERVER=1 leaves that pair out.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,6 +49,18 @@ run_all() {
 }
 
 if [ -n "${TESSALY_TEST_PG_HOST:-}" ]; then
+  # The scale pair on PostgreSQL needs a second server: the component reaches
+  # its laboratory as the server's database "laboratory", one per server.
+  second="$build/pg-bench-server-2"
+  if [ -z "${TESSALY_BENCH_PG2_PORT:-}" ] && [ -z "${BENCH_NO_SECOND_SERVER:-}" ]; then
+    bash "$here/pg-test-server.sh" stop "$second" >/dev/null 2>&1 || true
+    if bash "$here/pg-test-server.sh" start "$second" >/dev/null; then
+      trap 'bash "$here/pg-test-server.sh" stop "$second" >/dev/null 2>&1 || true' EXIT
+      export TESSALY_BENCH_PG2_HOST TESSALY_BENCH_PG2_PORT
+      TESSALY_BENCH_PG2_HOST=$(cat "$second/host")
+      TESSALY_BENCH_PG2_PORT=$(cat "$second/port")
+    fi
+  fi
   run_all "$@"
 else
   state="$build/pg-bench-server"
