@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace tessaly::testing {
+
+// One hostile value and the name its test cases carry.
+struct HostileValue
+{
+    const char *name;
+    QString value;
+};
+
+// The one table of hostile values every entry of the component is tried
+// with: quotes and SQL fragments, LIKE wildcards, NUL and control
+// characters, direction controls, emoji, a 10,000-character text, "../",
+// absolute paths and semicolons that would add keys to a connection string.
+const QList<HostileValue> &hostileValues();
+
+// Whether a person can type the value key by key: every character prints.
+// NUL, control characters and direction controls only arrive by pasting.
+bool typeable(const QString &value);
+
+// The text a single-line box holding at most `maxLength` characters keeps of
+// the value: its beginning, never half of a character outside the Basic
+// Multilingual Plane.
+QString boxKeeps(const QString &value, int maxLength);
+
+// Paths that name something else than what they seem to, for the entries
+// that take a folder or a file: each built from a folder of the test's own,
+// where `link` is created as a symbolic link to `elsewhere`.
+struct HostilePath
+{
+    const char *name;
+    QString path;
+};
+
+// "../" out of `folder`, an absolute path elsewhere, a link in `folder` to
+// `elsewhere`, a relative path, and a path running through ".." back into
+// `folder`. The link is made here.
+QList<HostilePath> hostilePaths(const QString &folder, const QString &elsewhere, const QString &leaf);
+
+} // namespace tessaly::testing
