@@ -85,6 +85,45 @@ QString psqlOdbcString(const OdbcLogon &logon)
     return parts.join(u';');
 }
 
+bool holdsControlCharacter(const QString &value)
+{
+    for (const QChar c : value)
+        if (c.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
+// A driver manager reads a connection string as C text: a NUL would end it
+// early, dropping whatever came after (the database, the logon), and no
+// driver takes other control characters in a value. The password is never
+// shown, only named.
+void checkCharacters(const OdbcLogon &logon)
+{
+    const QList<std::pair<QString, QString>> shown{{QStringLiteral("data source"), logon.dataSourceName},
+                                                   {QStringLiteral("driver"), logon.driver},
+                                                   {QStringLiteral("server"), logon.server},
+                                                   {QStringLiteral("database"), logon.database},
+                                                   {QStringLiteral("user"), logon.user}};
+    for (const auto &[what, value] : shown) {
+        if (!holdsControlCharacter(value))
+            continue;
+        QString escaped;
+        for (const QChar c : value.left(200))
+            escaped += c.category() == QChar::Other_Control
+                ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                : QString(c);
+        throw automation::AutomationError(
+            DatabaseError::InvalidConnectionString,
+            QStringLiteral("The %1 \"%2\" holds a control character, which no ODBC driver can be given.").arg(what, escaped),
+            QStringLiteral("Tessaly.Database"));
+    }
+    if (holdsControlCharacter(logon.password))
+        throw automation::AutomationError(DatabaseError::InvalidConnectionString,
+                                          QStringLiteral("The password holds a control character, which no ODBC driver "
+                                                         "can be given."),
+                                          QStringLiteral("Tessaly.Database"));
+}
+
 QString sqlServerString(const OdbcLogon &logon)
 {
     using S = OdbcConnectionString;
@@ -163,6 +202,7 @@ OdbcLogon OdbcConnectionString::logon(const ConnectionString &oleDb, const Serve
 
 QString OdbcConnectionString::build(const OdbcLogon &logon)
 {
+    checkCharacters(logon);
     QString text = logon.family == OdbcDriverFamily::PsqlOdbc ? psqlOdbcString(logon) : sqlServerString(logon);
     if (!logon.options.isEmpty())
         text += u';' + logon.options;
