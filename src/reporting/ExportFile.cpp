@@ -3,6 +3,7 @@
 #include "ReportErrors.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace tessaly::reporting {
 
@@ -25,6 +26,34 @@ bool isReservedDeviceName(const QString &fileName)
     if (base.size() == 4 && (base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT"))))
         return base.at(3) >= QLatin1Char('0') && base.at(3) <= QLatin1Char('9');
     return false;
+}
+
+// Control characters shown escaped, so that a message stays readable.
+QString escaped(const QString &text)
+{
+    QString shown;
+    for (const QChar c : text)
+        shown += c.category() == QChar::Other_Control ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                                                       : QString(c);
+    return shown;
+}
+
+// Why a full path may not be the fax folder; empty when it may. The export
+// goes into the folder the hospital header names and nowhere else: not
+// through ".." into another one, nor into the target of a link standing in
+// the folder's place.
+QString folderRefusal(const QString &folder)
+{
+    for (const QChar c : folder)
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("holds a control character");
+    for (const QString &segment : folder.split(QLatin1Char('/')))
+        if (segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return QStringLiteral("runs through \".\" or \"..\" into another folder");
+    const QFileInfo info(folder);
+    if (info.isSymLink())
+        return QStringLiteral("is a symbolic link (to %1), not the fax folder itself").arg(info.symLinkTarget());
+    return {};
 }
 
 } // namespace
@@ -52,17 +81,12 @@ QString ExportFile::refusal(const QString &requestNum)
 
 QString ExportFile::pathFor(const QString &faxPath, const QString &requestNum)
 {
-    const QString why = refusal(requestNum);
-    if (!why.isEmpty()) {
-        // Control characters are shown escaped, so the message itself stays readable.
-        QString shown;
-        for (const QChar c : requestNum)
-            shown += c.category() == QChar::Other_Control ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
-                                                           : QString(c);
+    const QString unusable = refusal(requestNum);
+    if (!unusable.isEmpty()) {
         throw ReportError::make(ReportError::InvalidArgument,
                                 QStringLiteral("The request number \"%1\" cannot name an export file (%2); "
                                                "nothing was exported.")
-                                    .arg(shown, why));
+                                    .arg(escaped(requestNum), unusable));
     }
     if (faxPath.trimmed().isEmpty())
         throw ReportError::make(PathNotFound, QStringLiteral("The hospital header names no fax folder; the report of "
@@ -73,7 +97,12 @@ QString ExportFile::pathFor(const QString &faxPath, const QString &requestNum)
     if (QDir::isRelativePath(faxPath.trimmed()))
         throw ReportError::make(PathNotFound, QStringLiteral("The fax folder \"%1\" is not a full path; the report of "
                                                              "request %2 was not exported.")
-                                                  .arg(faxPath.trimmed(), requestNum.trimmed()));
+                                                  .arg(escaped(faxPath.trimmed()), requestNum.trimmed()));
+    const QString why = folderRefusal(faxPath.trimmed());
+    if (!why.isEmpty())
+        throw ReportError::make(PathNotFound, QStringLiteral("The fax folder \"%1\" %2; the report of request %3 was not "
+                                                             "exported.")
+                                                  .arg(escaped(faxPath.trimmed()), why, requestNum.trimmed()));
     return QDir(faxPath.trimmed()).filePath(requestNum.trimmed() + QStringLiteral(".pdf"));
 }
 
