@@ -31,6 +31,7 @@ const QList<HostileValue> &hostileValues()
         {"ParentFolder", QStringLiteral("../../etc/passwd")},
         {"AbsolutePath", QStringLiteral("/etc/passwd")},
         {"Semicolons", QStringLiteral("a;Data Source=elsewhere;b")},
+        {"Markup", QStringLiteral("<b>x</b> &amp; {{HospitalName}} {{#Rows}}")},
     };
     return values;
 }

@@ -15,7 +15,8 @@ struct HostileValue
 // The one table of hostile values every entry of the component is tried
 // with: quotes and SQL fragments, LIKE wildcards, NUL and control
 // characters, direction controls, emoji, a 10,000-character text, "../",
-// absolute paths and semicolons that would add keys to a connection string.
+// absolute paths, semicolons that would add keys to a connection string, and
+// markup with template tags that a report must print, not read.
 const QList<HostileValue> &hostileValues();
 
 // Whether a person can type the value key by key: every character prints.
