@@ -85,18 +85,10 @@ QString psqlOdbcString(const OdbcLogon &logon)
     return parts.join(u';');
 }
 
-bool holdsControlCharacter(const QString &value)
-{
-    for (const QChar c : value)
-        if (c.category() == QChar::Other_Control)
-            return true;
-    return false;
-}
-
-// A driver manager reads a connection string as C text: a NUL would end it
-// early, dropping whatever came after (the database, the logon), and no
-// driver takes other control characters in a value. The password is never
-// shown, only named.
+// A driver reads the connection string as C text: a NUL in a value would
+// end it there, dropping whatever came after it (the database, the logon),
+// and the driver would log on to its defaults. The password is never shown,
+// only named.
 void checkCharacters(const OdbcLogon &logon)
 {
     const QList<std::pair<QString, QString>> shown{{QStringLiteral("data source"), logon.dataSourceName},
@@ -105,22 +97,19 @@ void checkCharacters(const OdbcLogon &logon)
                                                    {QStringLiteral("database"), logon.database},
                                                    {QStringLiteral("user"), logon.user}};
     for (const auto &[what, value] : shown) {
-        if (!holdsControlCharacter(value))
+        if (!value.contains(QChar(0)))
             continue;
-        QString escaped;
-        for (const QChar c : value.left(200))
-            escaped += c.category() == QChar::Other_Control
-                ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
-                : QString(c);
         throw automation::AutomationError(
             DatabaseError::InvalidConnectionString,
-            QStringLiteral("The %1 \"%2\" holds a control character, which no ODBC driver can be given.").arg(what, escaped),
+            QStringLiteral("The %1 \"%2\" holds a NUL character (0x00), which would end the ODBC connection string "
+                           "there.")
+                .arg(what, QString(value).replace(QChar(0), QStringLiteral("\\x00"))),
             QStringLiteral("Tessaly.Database"));
     }
-    if (holdsControlCharacter(logon.password))
+    if (logon.password.contains(QChar(0)))
         throw automation::AutomationError(DatabaseError::InvalidConnectionString,
-                                          QStringLiteral("The password holds a control character, which no ODBC driver "
-                                                         "can be given."),
+                                          QStringLiteral("The password holds a NUL character (0x00), which would end "
+                                                         "the ODBC connection string there."),
                                           QStringLiteral("Tessaly.Database"));
 }
 

@@ -117,8 +117,11 @@ TEST_P(HostileConnection, AServerLogonCarriesItAsOneValueOrRefusesIt)
             *field = hostile;
             try {
                 const QString text = OdbcConnectionString::build(logon);
-                // Braced, or plain where psqlODBC reads it plainly: as a whole, never cut.
-                const QString expected = which == u"database" && family == OdbcDriverFamily::PsqlOdbc ? hostile.toLower() : hostile;
+                // Braced, or plain where psqlODBC reads it plainly: as a whole,
+                // never cut (the server as "host,port" with its blanks around).
+                const QString expected = which == u"server" ? hostile.trimmed()
+                    : which == u"database" && family == OdbcDriverFamily::PsqlOdbc ? hostile.toLower()
+                                                                                    : hostile;
                 EXPECT_TRUE(text.contains(OdbcConnectionString::braced(expected)) || text.contains(u'=' + expected + u';'))
                     << part;
                 EXPECT_FALSE(text.contains(QChar(0))) << part;
