@@ -1,7 +1,5 @@
 #include "HostileValues.h"
 
-#include <QDir>
-#include <QFile>
 #include <QStringView>
 
 namespace tessaly::testing {
@@ -50,21 +48,6 @@ QString boxKeeps(const QString &value, int maxLength)
     if (!kept.isEmpty() && kept.back().isHighSurrogate())
         kept.chop(1);
     return kept;
-}
-
-QList<HostilePath> hostilePaths(const QString &folder, const QString &elsewhere, const QString &leaf)
-{
-    const QDir dir(folder);
-    const QString link = dir.filePath(QStringLiteral("link-") + leaf);
-    QFile::remove(link);
-    QFile::link(elsewhere, link);
-    return {
-        {"ParentFolder", dir.filePath(QStringLiteral("../") + leaf)},
-        {"AbsoluteElsewhere", QDir(elsewhere).filePath(leaf)},
-        {"Link", link},
-        {"Relative", QStringLiteral("relative/") + leaf},
-        {"ThroughParent", dir.filePath(QStringLiteral("sub/../") + leaf)},
-    };
 }
 
 } // namespace tessaly::testing

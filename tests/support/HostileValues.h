@@ -28,18 +28,4 @@ bool typeable(const QString &value);
 // Multilingual Plane.
 QString boxKeeps(const QString &value, int maxLength);
 
-// Paths that name something else than what they seem to, for the entries
-// that take a folder or a file: each built from a folder of the test's own,
-// where `link` is created as a symbolic link to `elsewhere`.
-struct HostilePath
-{
-    const char *name;
-    QString path;
-};
-
-// "../" out of `folder`, an absolute path elsewhere, a link in `folder` to
-// `elsewhere`, a relative path, and a path running through ".." back into
-// `folder`. The link is made here.
-QList<HostilePath> hostilePaths(const QString &folder, const QString &elsewhere, const QString &leaf);
-
 } // namespace tessaly::testing
