@@ -1,6 +1,7 @@
 #include "ClassRegistry.h"
 
 #include "AutomationError.h"
+#include "ShownText.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,16 +63,6 @@ QString findKey(const QJsonObject &classes, const QString &progId)
     return {};
 }
 
-// A name as a message shows it: control characters escaped.
-QString shown(const QString &text)
-{
-    QString result;
-    for (const QChar c : text.left(300))
-        result += c.category() == QChar::Other_Control ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
-                                                        : QString(c);
-    return text.size() > 300 ? result + QStringLiteral("...") : result;
-}
-
 // Why the library an entry names may not be loaded; empty when it may. A
 // registration names its library by the full, plain path of its own file;
 // anything else would let dlopen pick a library from the library search
@@ -82,17 +73,17 @@ QString libraryRefusal(const QString &library)
         return QStringLiteral("the entry names no library");
     for (const QChar c : library)
         if (c.category() == QChar::Other_Control)
-            return QStringLiteral("the library path \"%1\" holds a control character").arg(shown(library));
+            return QStringLiteral("the library path \"%1\" holds a control character").arg(ShownText::of(library));
     if (!QDir::isAbsolutePath(library))
-        return QStringLiteral("the library path \"%1\" is not a full path").arg(shown(library));
+        return QStringLiteral("the library path \"%1\" is not a full path").arg(ShownText::of(library));
     if (QDir::cleanPath(library) != library)
         return QStringLiteral("the library path \"%1\" is not a plain path (it holds \".\", \"..\" or a doubled "
                               "separator)")
-            .arg(shown(library));
+            .arg(ShownText::of(library));
     const QFileInfo file(library);
     if (file.isSymLink())
         return QStringLiteral("the library path \"%1\" is a symbolic link (to %2), not the library's own file")
-            .arg(shown(library), file.symLinkTarget());
+            .arg(ShownText::of(library), file.symLinkTarget());
     return {};
 }
 
@@ -100,15 +91,15 @@ QString libraryRefusal(const QString &library)
 void checkEntry(const QString &path, const QString &progId, const QJsonValue &value)
 {
     if (!value.isObject())
-        registryError(path, QStringLiteral("the entry of %1 is not an object").arg(shown(progId)));
+        registryError(path, QStringLiteral("the entry of %1 is not an object").arg(ShownText::of(progId)));
     const QJsonValue library = value.toObject().value(QStringLiteral("library"));
     if (!library.isString())
-        registryError(path, QStringLiteral("the entry of %1 names no library").arg(shown(progId)));
+        registryError(path, QStringLiteral("the entry of %1 names no library").arg(ShownText::of(progId)));
     const QString why = libraryRefusal(library.toString());
     if (!why.isEmpty())
-        registryError(path, QStringLiteral("the entry of %1: %2").arg(shown(progId), why));
+        registryError(path, QStringLiteral("the entry of %1: %2").arg(ShownText::of(progId), why));
     if (!value.toObject().value(QStringLiteral("classId")).isString())
-        registryError(path, QStringLiteral("the entry of %1 names no class identifier").arg(shown(progId)));
+        registryError(path, QStringLiteral("the entry of %1 names no class identifier").arg(ShownText::of(progId)));
 }
 
 ClassRegistration fromJson(const QString &progId, const QJsonObject &json)

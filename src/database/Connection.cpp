@@ -8,6 +8,7 @@
 #include "OdbcEngine.h"
 #include "ServerSettings.h"
 #include "SqliteEngine.h"
+#include "automation/ShownText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,16 +20,6 @@ namespace {
 const QString SqlitePrefix = QStringLiteral("sqlite:");
 const QString DefaultCatalogue = QStringLiteral("LABORATORY");
 
-// The shown Data Source: control characters escaped, a long one cut.
-QString shown(const QString &text)
-{
-    QString result;
-    for (const QChar c : text.left(200))
-        result += c.category() == QChar::Other_Control ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
-                                                        : QString(c);
-    return text.size() > 200 ? result + QStringLiteral("...") : result;
-}
-
 // The embedded laboratory is named by its folder's full path: a relative one
 // would be found from whatever folder the host runs in, and a link would
 // open a laboratory somewhere else than the one named.
@@ -36,7 +27,7 @@ void checkLaboratoryFolder(const QString &dataSource, const QString &folder)
 {
     const auto refuse = [&](const QString &why) {
         throw DatabaseError::providerError(
-            QStringLiteral("The Data Source \"%1\" cannot name the laboratory: %2.").arg(shown(dataSource), why));
+            QStringLiteral("The Data Source \"%1\" cannot name the laboratory: %2.").arg(automation::ShownText::of(dataSource), why));
     };
     for (const QChar c : folder)
         if (c.category() == QChar::Other_Control)

@@ -1,6 +1,7 @@
 #include "OdbcConnectionString.h"
 
 #include "DatabaseErrors.h"
+#include "automation/ShownText.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -103,7 +104,7 @@ void checkCharacters(const OdbcLogon &logon)
             DatabaseError::InvalidConnectionString,
             QStringLiteral("The %1 \"%2\" holds a NUL character (0x00), which would end the ODBC connection string "
                            "there.")
-                .arg(what, QString(value).replace(QChar(0), QStringLiteral("\\x00"))),
+                .arg(what, automation::ShownText::of(value)),
             QStringLiteral("Tessaly.Database"));
     }
     if (logon.password.contains(QChar(0)))

@@ -1,6 +1,7 @@
 #include "ExportFile.h"
 
 #include "ReportErrors.h"
+#include "automation/ShownText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,16 +27,6 @@ bool isReservedDeviceName(const QString &fileName)
     if (base.size() == 4 && (base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT"))))
         return base.at(3) >= QLatin1Char('0') && base.at(3) <= QLatin1Char('9');
     return false;
-}
-
-// Control characters shown escaped, so that a message stays readable.
-QString escaped(const QString &text)
-{
-    QString shown;
-    for (const QChar c : text)
-        shown += c.category() == QChar::Other_Control ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
-                                                       : QString(c);
-    return shown;
 }
 
 // Why a full path may not be the fax folder; empty when it may. The export
@@ -86,7 +77,7 @@ QString ExportFile::pathFor(const QString &faxPath, const QString &requestNum)
         throw ReportError::make(ReportError::InvalidArgument,
                                 QStringLiteral("The request number \"%1\" cannot name an export file (%2); "
                                                "nothing was exported.")
-                                    .arg(escaped(requestNum), unusable));
+                                    .arg(automation::ShownText::of(requestNum, requestNum.size()), unusable));
     }
     if (faxPath.trimmed().isEmpty())
         throw ReportError::make(PathNotFound, QStringLiteral("The hospital header names no fax folder; the report of "
@@ -97,12 +88,12 @@ QString ExportFile::pathFor(const QString &faxPath, const QString &requestNum)
     if (QDir::isRelativePath(faxPath.trimmed()))
         throw ReportError::make(PathNotFound, QStringLiteral("The fax folder \"%1\" is not a full path; the report of "
                                                              "request %2 was not exported.")
-                                                  .arg(escaped(faxPath.trimmed()), requestNum.trimmed()));
+                                                  .arg(automation::ShownText::of(faxPath.trimmed()), requestNum.trimmed()));
     const QString why = folderRefusal(faxPath.trimmed());
     if (!why.isEmpty())
         throw ReportError::make(PathNotFound, QStringLiteral("The fax folder \"%1\" %2; the report of request %3 was not "
                                                              "exported.")
-                                                  .arg(escaped(faxPath.trimmed()), why, requestNum.trimmed()));
+                                                  .arg(automation::ShownText::of(faxPath.trimmed()), why, requestNum.trimmed()));
     return QDir(faxPath.trimmed()).filePath(requestNum.trimmed() + QStringLiteral(".pdf"));
 }
 

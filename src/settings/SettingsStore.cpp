@@ -17,7 +17,8 @@ QString settingsKey(const QString &section, const QString &key)
     return section + QLatin1Char('/') + key;
 }
 
-// The name as a message shows it: control characters escaped, a long one cut.
+// The name as a message shows it: control characters escaped, a long one
+// cut. (The settings store depends on Qt alone, so it has its own.)
 QString shownName(const QString &name)
 {
     QString shown;
