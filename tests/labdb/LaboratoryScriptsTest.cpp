@@ -289,9 +289,10 @@ QStringList indexesOf(const QString &schema)
     QStringList indexes;
     for (auto it = index.globalMatch(schema); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        QString entry = QStringLiteral("%1%2 on %3(%4)").arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4));
+        QString columns = m.captured(4);
+        columns.remove(u' ');
+        QString entry = QStringLiteral("%1%2 on %3(%4)").arg(m.captured(1).trimmed(), m.captured(2), m.captured(3), columns);
         entry.remove(prefix);
-        entry.remove(u' ');
         indexes << entry.toLower();
     }
     indexes.sort();
