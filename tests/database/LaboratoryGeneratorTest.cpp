@@ -250,6 +250,18 @@ TEST_P(LaboratoryGeneratorTest, SavesOnGeneratedRequests)
 INSTANTIATE_TEST_SUITE_P(Engines, LaboratoryGeneratorTest, ::testing::ValuesIn(AllEngines),
                          [](const auto &info) { return tessaly::testing::engineName(info.param); });
 
+// A value as both engines hold it: SQLite keeps date-times as ISO texts,
+// PostgreSQL as timestamps and dates (read as midnight; nothing generated
+// happens at midnight).
+QString normalText(const Value &value)
+{
+    if (value.kind() != Value::Kind::DateTime)
+        return value.toText();
+    const QDateTime at = value.toDateTime();
+    return at.time() == QTime(0, 0) ? at.toString(QStringLiteral("yyyy-MM-dd"))
+                                    : at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 // The generated rows of every table, in key order, as one digest; the demo's
 // rows are dated today and left out.
 QByteArray digest(const GeneratedLaboratory &lab, Connection &conn)
@@ -282,7 +294,7 @@ QByteArray digest(const GeneratedLaboratory &lab, Connection &conn)
         hash.addData(QByteArray(t.name));
         for (const QList<Value> &row : rows.rows())
             for (const Value &value : row)
-                hash.addData((value.toText() + u'\x1f').toUtf8());
+                hash.addData((normalText(value) + u'\x1f').toUtf8());
     }
     return hash.result().toHex();
 }
@@ -299,6 +311,15 @@ TEST_P(LaboratoryGeneratorRepeatTest, TheSameNumberGivesTheSameRows)
     const QByteArray firstDigest = digest(first, *first.connect());
     EXPECT_EQ(digest(second, *second.connect()), firstDigest);
     EXPECT_NE(digest(other, *other.connect()), firstDigest);
+}
+
+// The two engines' scripts make the same rows.
+TEST(LaboratoryGeneratorEngines, BothEnginesGenerateTheSameRows)
+{
+    TestEnvironment environment;
+    const GeneratedLaboratory embedded(environment, Engine::EmbeddedSqlite, Requests);
+    const GeneratedLaboratory server(environment, Engine::PostgreSQL, Requests);
+    EXPECT_EQ(digest(server, *server.connect()), digest(embedded, *embedded.connect()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LaboratoryGeneratorRepeatTest, ::testing::ValuesIn(AllEngines),

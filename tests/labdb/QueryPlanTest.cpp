@@ -38,7 +38,14 @@ namespace Commands = tessaly::db::LabContract::Commands;
 
 // Fifty days of requests: on PostgreSQL a day's rows are a few per cent of a
 // table, so the planner weighs an index against a scan for real.
-constexpr int Requests = 20000;
+// TESSALY_QUERY_PLAN_REQUESTS asks for another number (a million, say: the
+// long run that the test suite leaves out).
+int64_t requests()
+{
+    bool ok = false;
+    const int64_t asked = qEnvironmentVariable("TESSALY_QUERY_PLAN_REQUESTS").toLongLong(&ok);
+    return ok && asked >= 1000 ? asked : 20000;
+}
 
 // Tables that grow with every request: none of them may be read whole.
 const QSet<QString> GrowingTables = {
@@ -120,23 +127,27 @@ class QueryPlanTest : public ::testing::TestWithParam<Engine>, public TestEnviro
 protected:
     void SetUp() override
     {
-        m_lab = std::make_unique<GeneratedLaboratory>(*this, GetParam(), Requests);
+        m_lab = std::make_unique<GeneratedLaboratory>(*this, GetParam(), requests());
         m_conn = m_lab->connect();
         m_sample = sample();
     }
 
     Recordset query(const QString &sql, const QList<Value> &values = {}) { return m_conn->execute(sql, values); }
 
-    // A saved request in the middle of the laboratory's history, with its sample.
+    // A request in the middle of the laboratory's history whose order's
+    // hematology run carries its RefNum, with that run's sample.
     Sample sample()
     {
         Sample s;
-        s.request = QString::number(1000000 + Requests / 2 + 7);
-        s.refNum = query(QStringLiteral("select RefNum from %1 where RequestNum = ?")
-                             .arg(m_lab->table(QStringLiteral("tbLabRequest"))),
-                         {Value(s.request)})
-                       .field(0)
-                       .toText();
+        const Recordset request =
+            query(QStringLiteral("select r.RequestNum, r.RefNum from %1 r where r.RequestNum = (select min(q.RequestNum) "
+                                 "from %1 q join %2 h on h.refnum = q.RefNum where length(q.RequestNum) = 7 and "
+                                 "q.RequestNum >= ?)")
+                      .arg(m_lab->table(QStringLiteral("tbLabRequest")),
+                           m_lab->table(QStringLiteral("tbLabInstrumentDLHemaResult"))),
+                  {Value(QString::number(1000000 + requests() / 2))});
+        s.request = request.field("RequestNum").toText();
+        s.refNum = request.field("RefNum").toText();
         const Recordset run = query(QStringLiteral("select InstrumentID, SampleNum, Resultdate from %1 where refnum = ?")
                                         .arg(m_lab->table(QStringLiteral("tbLabInstrumentDLHemaResult"))),
                                     {Value(s.refNum)});
