@@ -299,6 +299,21 @@ QStringList indexesOf(const QString &schema)
     return indexes;
 }
 
+// The embedded and PostgreSQL schemas run again over laboratories in use, so
+// every index is made only when missing; the generator also drops and
+// rebuilds exactly these statements around its load.
+TEST(LaboratoryScripts, EveryIndexIsMadeOnlyWhenMissing)
+{
+    static const QRegularExpression anyIndex(QStringLiteral(R"(CREATE\s+(UNIQUE\s+)?INDEX\b)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression whenMissing(QStringLiteral(R"(CREATE\s+(UNIQUE\s+)?INDEX\s+IF\s+NOT\s+EXISTS\b)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    for (const char *schema : {"db/sqlite/schema.sql", "db/postgresql/schema.sql"}) {
+        const QString text = sourceFile(QString::fromLatin1(schema));
+        EXPECT_EQ(text.count(whenMissing), text.count(anyIndex)) << schema;
+    }
+}
+
 // The three engines' laboratories have the same indexes: a lookup that an
 // index serves on one engine is served on the others (the query-plan test
 // checks the plans on SQLite and PostgreSQL; no SQL Server runs here).
