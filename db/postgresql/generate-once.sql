@@ -34,7 +34,7 @@ INSERT INTO tessaly_panel VALUES
     (5, 'PRE-TRANSPLANT SCREENING', 'IMM', 'IMM-SCR', '5', '5', NULL, 'SER', 1);
 
 -- The exams of each kind, and how the analyser reports each exam: its test
--- name, the range of its values and its cut-off (hundredths).
+-- name, the range of its values, its cut-off and normal range (hundredths).
 CREATE TEMP TABLE tessaly_panel_exam (
     panel integer NOT NULL,
     SortOrder integer NOT NULL,
@@ -54,18 +54,20 @@ CREATE TEMP TABLE tessaly_assay (
     TestName text NOT NULL,
     valueRange integer NOT NULL,     -- values 0 .. valueRange - 1, in hundredths
     cutOff integer,                  -- hundredths; NULL: no reactive / non-reactive word
+    normalLow integer,               -- hundredths: the analyser flags a value below L, above H
+    normalHigh integer,
     ReagentLot text NOT NULL
 );
 INSERT INTO tessaly_assay VALUES
-    ('HBSAG', 'HBsAg Qual II', 130, 100, 'LOT-HB-2291'),
-    ('AHCV', 'Anti-HCV', 120, 100, 'LOT-HC-0412'),
-    ('HIVAG', 'HIV Combo', 110, 100, 'LOT-HV-7730'),
-    ('AHBS', 'Anti-HBs', 30000, 1000, 'LOT-AB-1180'),
-    ('HBEAG', 'HBeAg', 125, 100, 'LOT-HE-3307'),
-    ('TSH', 'TSH', 800, NULL, 'LOT-TS-5521'),
-    ('FT4', 'Free T4', 250, NULL, 'LOT-T4-0917'),
-    ('BHCG', 'Total b-hCG', 200000, 500, 'LOT-BH-6610'),
-    ('HCGU', 'hCG Urine', 2, 1, 'LOT-HU-0033');
+    ('HBSAG', 'HBsAg Qual II', 130, 100, NULL, NULL, 'LOT-HB-2291'),
+    ('AHCV', 'Anti-HCV', 120, 100, NULL, NULL, 'LOT-HC-0412'),
+    ('HIVAG', 'HIV Combo', 110, 100, NULL, NULL, 'LOT-HV-7730'),
+    ('AHBS', 'Anti-HBs', 30000, 1000, NULL, NULL, 'LOT-AB-1180'),
+    ('HBEAG', 'HBeAg', 125, 100, NULL, NULL, 'LOT-HE-3307'),
+    ('TSH', 'TSH', 800, NULL, 35, 494, 'LOT-TS-5521'),
+    ('FT4', 'Free T4', 250, NULL, 70, 148, 'LOT-T4-0917'),
+    ('BHCG', 'Total b-hCG', 200000, 500, NULL, NULL, 'LOT-BH-6610'),
+    ('HCGU', 'hCG Urine', 2, 1, NULL, NULL, 'LOT-HU-0033');
 
 CREATE TEMP TABLE tessaly_last_name (k integer PRIMARY KEY, name text NOT NULL);
 INSERT INTO tessaly_last_name VALUES

@@ -125,7 +125,8 @@ SELECT c.InstrumentID,
 -- request (the order's second request ten minutes later). Every eighth
 -- request had its first exam run twice: the earlier run is superseded.
 -- Some analysers send HIVAG with blanks around it; one sample in thirteen
--- came without its RefNum.
+-- came without its RefNum. The analyser flags a value H at or above its
+-- cut-off or above its normal range, L below it.
 INSERT INTO tbLabInstrumentDLResult (InstrumentID, SampleNum, ResultDate, PatientName, RefNum, ItemID, TestName,
                                      result, Unit, Flag, ReferenceRange, CutOffValue, Dilution, ReagentLot, Operator)
 SELECT c.InstrumentID,
@@ -138,8 +139,10 @@ SELECT c.InstrumentID,
        CASE WHEN run.ExamId = 'HCGU' THEN CASE WHEN run.v = 1 THEN 'POSITIVE' ELSE 'NEGATIVE' END
             ELSE (run.v / 100) || '.' || printf('%02d', run.v % 100) END,
        COALESCE(x.Unit, ''),
-       CASE WHEN a.cutOff IS NULL THEN ''
-            WHEN run.v >= a.cutOff THEN 'REACTIVE' ELSE 'NONREACTIVE' END,
+       CASE WHEN run.ExamId = 'HCGU' THEN ''
+            WHEN run.v >= a.cutOff OR run.v > a.normalHigh THEN 'H'
+            WHEN run.v < a.normalLow THEN 'L'
+            ELSE '' END,
        COALESCE(x.NormalValue, ''),
        x.CutOffValue,
        '1',
