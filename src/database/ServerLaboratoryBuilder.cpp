@@ -178,7 +178,8 @@ QString ServerLaboratoryBuilder::create(const QString &connectionString, const C
         throw DatabaseError::providerError(
             QStringLiteral("Generated requests are added to the demo laboratory, whose catalogue they use."));
     const QList<ScriptFile> scripts = readScripts(content);
-    const int shippedScripts = content.withDemoData ? 3 : 2;
+    // The laboratory's own scripts come last.
+    const int shippedScripts = int(scripts.size() - content.ownScripts.size());
     std::optional<LaboratoryGenerator> generator;
     if (content.generatedRequests > 0)
         generator.emplace(content.scriptsFolder, QStringLiteral("postgresql"), content.generatedRequests);
