@@ -85,7 +85,7 @@ void OdbcEngine::rethrow(const DatabaseException &error)
     throw error;
 }
 
-void OdbcEngine::beginTrans()
+void OdbcEngine::beginTrans(FailureScope)
 {
     checkLink();
     if (m_inTransaction)

@@ -48,7 +48,10 @@ public:
     // The server's name for itself, as the driver reports it.
     const QString &serverName() const { return m_serverName; }
 
-    void beginTrans() override;
+    // The scope changes nothing here: this engine sets no savepoints of its
+    // own, and psqlODBC undoes the whole transaction on an error
+    // (Protocol=7.4-1).
+    void beginTrans(FailureScope scope) override;
     void commitTrans() override;
     void rollbackTrans() override;
     bool inTransaction() const override { return m_inTransaction; }

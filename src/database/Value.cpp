@@ -57,9 +57,36 @@ QString Value::toText() const
     case Kind::Text:
         return std::get<QString>(m_value);
     case Kind::DateTime:
-        return std::get<QDateTime>(m_value).toString(DateTimeFormat);
+        return isoText(std::get<QDateTime>(m_value));
     }
     return QString();
+}
+
+QString Value::isoText(const QDateTime &when)
+{
+    // Written by hand: a save sends its dates on every row, and formatting
+    // by pattern goes through the locale machinery each time.
+    const QDate date = when.date();
+    const QTime time = when.time();
+    if (!when.isValid() || date.year() < 0 || date.year() > 9999)
+        return when.toString(DateTimeFormat);
+    char16_t text[19];
+    const auto put = [&text](int at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, date.year(), 4);
+    text[4] = u'-';
+    put(5, date.month(), 2);
+    text[7] = u'-';
+    put(8, date.day(), 2);
+    text[10] = u' ';
+    put(11, time.hour(), 2);
+    text[13] = u':';
+    put(14, time.minute(), 2);
+    text[16] = u':';
+    put(17, time.second(), 2);
+    return QString(reinterpret_cast<const QChar *>(text), 19);
 }
 
 double Value::toDouble() const

@@ -41,6 +41,8 @@ public:
     // A date-time; a text converts when it holds an ISO date or date-time.
     // Throws automation error 13 when it does not convert, 94 for Null.
     QDateTime toDateTime() const;
+    // "yyyy-MM-dd HH:mm:ss", the form toText gives a date-time.
+    static QString isoText(const QDateTime &when);
     // yyyy-MM-dd[( |T)HH:mm[:ss[.zzz]]] as a local date-time; nothing for any other text.
     static std::optional<QDateTime> parseIsoDateTime(QStringView text);
 
