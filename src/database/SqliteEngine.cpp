@@ -163,6 +163,18 @@ Recordset SqliteEngine::execute(const QString &sql, const QList<Value> &paramete
 
 const SqliteEngine::Steps &SqliteEngine::procedureSteps(const QString &procedure)
 {
+    // By the name as the call spells it first: a call of the contract spells
+    // it the same way every time, and trimming and folding it would cost two
+    // new texts per call.
+    if (const auto spelt = m_spellings.constFind(procedure); spelt != m_spellings.cend())
+        return **spelt;
+    const Steps &steps = procedureStepsByName(procedure);
+    m_spellings.insert(procedure, &steps);
+    return steps;
+}
+
+const SqliteEngine::Steps &SqliteEngine::procedureStepsByName(const QString &procedure)
+{
     const QString key = procedure.trimmed().toLower();
     auto it = m_procedures.find(key);
     if (it != m_procedures.end())

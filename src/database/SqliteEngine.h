@@ -52,6 +52,7 @@ public:
 private:
     using Steps = std::vector<std::unique_ptr<SqliteStatement>>;
     const Steps &procedureSteps(const QString &procedure);
+    const Steps &procedureStepsByName(const QString &procedure);
     std::shared_ptr<SqliteStatement> cachedStatement(const QString &sql);
     Recordset runSteps(const Steps &steps, const QList<Value> &parameters, const QString &procedure, bool ownUnit);
     // Refuses a call after a failure spoiled a transaction of
@@ -66,7 +67,10 @@ private:
     SqliteDatabase m_database;
     SqliteDialect m_dialect;
     QHash<QString, std::shared_ptr<SqliteStatement>> m_statements;
-    std::unordered_map<QString, Steps> m_procedures;
+    std::unordered_map<QString, Steps> m_procedures; // by trimmed lower-case name
+    // The same steps by each spelling a call used; entries of m_procedures
+    // stay where they are, so the pointers stay good.
+    QHash<QString, const Steps *> m_spellings;
     std::unique_ptr<SqliteStatement> m_findProcedure;
     std::unique_ptr<SqliteStatement> m_beginCall;
     std::unique_ptr<SqliteStatement> m_endCall;

@@ -34,6 +34,8 @@ public:
 
     // Text form; Null reads as an empty text. A date-time reads in ISO form.
     QString toText() const;
+    // The text a Text value holds, where it holds it; null for other kinds.
+    const QString *text() const { return std::get_if<QString>(&m_value); }
     // Numeric forms; a text converts when it holds a number. Throws
     // automation error 13 when the value does not convert, 94 for Null.
     double toDouble() const;
