@@ -137,6 +137,7 @@ int main(int argc, char **argv)
     fixed(benchmark::RegisterBenchmark("WorkListByPattern", WorkListByPattern));
     fixed(benchmark::RegisterBenchmark("SampleResult", SampleResult));
     fixed(benchmark::RegisterBenchmark("SaveRows", SaveRows))->Arg(1)->Arg(20);
+    connection(); // the laboratory is made before any benchmark runs
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
