@@ -34,9 +34,11 @@ private:
 void utf8Into(QByteArray &out, const QString &text)
 {
     const qsizetype n = text.size();
-    const ushort *units = text.utf16();
+    // constData, not utf16: utf16 copies a text that is not its own (a
+    // literal) to end it with a NUL.
+    const QChar *units = text.constData();
     for (qsizetype i = 0; i < n; ++i) {
-        if (units[i] >= 0x80) {
+        if (units[i].unicode() >= 0x80) {
             out = text.toUtf8();
             return;
         }
@@ -44,7 +46,7 @@ void utf8Into(QByteArray &out, const QString &text)
     out.resize(n);
     char *bytes = out.data();
     for (qsizetype i = 0; i < n; ++i)
-        bytes[i] = char(units[i]);
+        bytes[i] = char(units[i].unicode());
 }
 
 bool onlyBlanks(const char *text)
@@ -156,7 +158,10 @@ void SqliteStatement::bind(int index, const Value &value)
         // need not copy them. An empty text must stay an empty text: SQLite
         // binds a null pointer as NULL.
         QByteArray &utf8 = m_texts[size_t(index - 1)];
-        utf8Into(utf8, value.toText());
+        if (const QString *text = value.text())
+            utf8Into(utf8, *text);
+        else
+            utf8Into(utf8, value.toText());
         static const char empty[] = "";
         rc = sqlite3_bind_text(statement, index, utf8.isEmpty() ? empty : utf8.constData(), int(utf8.size()),
                                SQLITE_STATIC);
