@@ -20,7 +20,7 @@ namespace {
 // all-or-nothing, so a faulty row must stop the load before anything is kept.
 const db::Value &column(const db::Recordset &record, const char *name)
 {
-    const int index = record.columnIndex(QString::fromLatin1(name));
+    const int index = record.columnIndex(QLatin1StringView(name));
     if (index < 0)
         throw AutomationError(3265, QStringLiteral("Item cannot be found in the collection "
                                                    "corresponding to the requested name or ordinal: %1")

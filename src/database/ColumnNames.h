@@ -2,6 +2,7 @@
 
 #include "tessaly_database_export.h"
 
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -28,10 +29,11 @@ public:
     // The first column whose name equals `name` ignoring case, as
     // QString::compare(..., Qt::CaseInsensitive) does; -1 when none.
     int indexOf(QStringView name) const;
+    int indexOf(QLatin1StringView name) const;
 
 private:
-    // Equal for names that compare equal ignoring case.
-    static size_t foldedHash(QStringView name);
+    template<class View>
+    int find(View name) const;
 
     QStringList m_names;
     std::vector<std::pair<size_t, int>> m_byHash; // (hash, column), sorted

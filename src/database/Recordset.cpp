@@ -69,6 +69,8 @@ const Value &Recordset::field(int index) const
 
 bool Recordset::hasColumn(const QString &name) const { return columnIndex(name) >= 0; }
 
-int Recordset::columnIndex(const QString &name) const { return m_columns->indexOf(name); }
+int Recordset::columnIndex(const QString &name) const { return m_columns->indexOf(QStringView(name)); }
+
+int Recordset::columnIndex(QLatin1StringView name) const { return m_columns->indexOf(name); }
 
 } // namespace tessaly::db

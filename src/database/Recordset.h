@@ -41,6 +41,7 @@ public:
     const Value &field(int index) const;
     bool hasColumn(const QString &name) const;
     int columnIndex(const QString &name) const; // -1 when absent
+    int columnIndex(QLatin1StringView name) const;
 
 private:
     std::shared_ptr<const ColumnNames> m_columns = noColumns();

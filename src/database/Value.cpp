@@ -66,20 +66,26 @@ QString Value::isoText(const QDateTime &when)
 {
     // Written by hand: a save sends its dates on every row, and formatting
     // by pattern goes through the locale machinery each time.
-    const QDate date = when.date();
-    const QTime time = when.time();
-    if (!when.isValid() || date.year() < 0 || date.year() > 9999)
+    if (!when.isValid())
+        return QString();
+    // One conversion of the day number to year, month and day, not three.
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    when.date().getDate(&year, &month, &day);
+    if (year < 0 || year > 9999)
         return when.toString(DateTimeFormat);
+    const QTime time = when.time();
     char16_t text[19];
     const auto put = [&text](int at, int value, int width) {
         for (int i = width - 1; i >= 0; --i, value /= 10)
             text[at + i] = char16_t(u'0' + value % 10);
     };
-    put(0, date.year(), 4);
+    put(0, year, 4);
     text[4] = u'-';
-    put(5, date.month(), 2);
+    put(5, month, 2);
     text[7] = u'-';
-    put(8, date.day(), 2);
+    put(8, day, 2);
     text[10] = u' ';
     put(11, time.hour(), 2);
     text[13] = u':';

@@ -187,6 +187,11 @@ TEST_P(ColumnNameTest, FindsTheFirstColumnOfThatNameInAnyCase)
     // A record set finds the same column, and agrees with comparing each name.
     const tessaly::db::Recordset rs(names, {});
     EXPECT_EQ(rs.columnIndex(wanted), c.index);
+    // Asked in Latin-1 (as the component's own column names are written),
+    // the same, for every name Latin-1 can write.
+    const QByteArray latin1 = wanted.toLatin1();
+    if (QString::fromLatin1(latin1) == wanted)
+        EXPECT_EQ(rs.columnIndex(QLatin1StringView(latin1)), c.index);
     int linear = -1;
     for (int i = 0; i < names.size() && linear < 0; ++i)
         if (names.at(i).compare(wanted, Qt::CaseInsensitive) == 0)
@@ -200,6 +205,8 @@ const ColumnCase columnCases[] = {
     {"Upper", "PATIENTNAME", 1},
     {"FirstOfEqualNames", "HOSPNUM", 0},
     {"BeyondAscii", "äRZT", 3},
+    {"BeyondAsciiOnBothSides", "ÄRZT", 3},
+    {"AsciiAgainstBeyond", "ARZT", -1},
     {"KelvinSign", "\u212Aind", 4},
     {"Supplementary", "PROBE🧪", 6},
     {"Prefix", "Patient", -1},
