@@ -15,6 +15,9 @@ SqliteClient::SqliteClient(const std::string &folder)
     if (sqlite3_open_v2((folder + "/LABORATORY.db").c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open the embedded laboratory: " + std::string(sqlite3_errmsg(m_db)));
     sqlite3_busy_timeout(m_db, 5000);
+    // As the component opens it: a plan from the statement's text alone, so a
+    // LIKE bound against a text column does not prepare the statement again.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
     exec("PRAGMA foreign_keys = ON");
     exec("PRAGMA main.journal_mode = WAL");
     sqlite3_stmt *attach = compile("ATTACH DATABASE ?1 AS patient_data");

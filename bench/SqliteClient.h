@@ -13,8 +13,8 @@ struct sqlite3_stmt;
 namespace tessaly::bench {
 
 // The embedded laboratory on the sqlite3 C API: LABORATORY.db with
-// patient_data.db attached, in WAL mode with foreign keys on, as the
-// component opens it. A procedure is its steps from tessaly_procedure, each
+// patient_data.db attached, in WAL mode with foreign keys on and the query
+// planner's stability guarantee, as the component opens it. A procedure is its steps from tessaly_procedure, each
 // prepared once and run in order with the values bound as ?1..?N; no
 // savepoint around them (the floor: a save's own transaction already makes
 // its calls one unit).
