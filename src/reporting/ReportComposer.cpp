@@ -10,8 +10,10 @@
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace tessaly::reporting {
@@ -22,6 +24,9 @@ struct ReportComposer::Data
 {
     mustache::data root;
     QHash<QString, qint64> listSizes; // name of a list in the data -> its length, the longest for "Rows"
+    // A page section is drawn once per page: read and checked once.
+    std::optional<mustache::mustache> pageHeader;
+    std::optional<mustache::mustache> pageFooter;
 };
 
 namespace {
@@ -40,15 +45,34 @@ public:
         for (const QString *section : {&reportTemplate.pageHeader, &reportTemplate.pageFooter, &reportTemplate.body})
             for (const QRegularExpressionMatch &match : tag.globalMatch(*section)) {
                 const QString name = match.captured(1);
+                m_names.insert(name);
                 if (!m_spelling.contains(name.toLower()))
                     m_spelling.insert(name.toLower(), name);
             }
+        for (const QString *section : {&reportTemplate.pageHeader, &reportTemplate.pageFooter, &reportTemplate.body})
+            m_otherDelimiters = m_otherDelimiters || section->contains(QStringLiteral("{{="));
     }
 
     QString spelling(const QString &column) const { return m_spelling.value(column.toLower(), column); }
 
+    // Whether a tag may look the name up: spelt as it is, or as the first
+    // part of a dotted name. Tags under other delimiters ("{{=<% %>=}}")
+    // are not read here, so such a template may look anything up.
+    bool mayName(const QString &name) const
+    {
+        if (m_otherDelimiters)
+            return true;
+        const QString prefix = name + u'.';
+        for (const QString &spelt : m_names)
+            if (spelt == name || spelt.startsWith(prefix))
+                return true;
+        return false;
+    }
+
 private:
     QHash<QString, QString> m_spelling;
+    QSet<QString> m_names; // as spelt, every spelling
+    bool m_otherDelimiters = false;
 };
 
 } // namespace
@@ -135,12 +159,15 @@ ReportComposer::ReportComposer(const Report &report, const std::vector<db::Recor
     const TagNames names(report.reportTemplate());
     const auto &tableList = report.tables();
     for (size_t i = 0; i < tableList.size() && i < tables.size(); ++i) {
-        root.set(utf8(tableList[i].name()), tableData(tables[i], names));
+        // A table the tags never name is left out of the data: building the
+        // rows of a long report for nothing costs as much as composing it.
+        if (names.mayName(tableList[i].name()))
+            root[utf8(tableList[i].name())] = tableData(tables[i], names);
         m_data->listSizes.insert(tableList[i].name(), tables[i].recordCount());
         // Procedures repeat a request's header on every row; its first row
         // gives the header once.
         if (tables[i].recordCount() > 0)
-            root.set(utf8(tableList[i].name() + QStringLiteral("First")), rowData(tables[i], tables[i].rows().first(), names));
+            root[utf8(tableList[i].name() + QStringLiteral("First"))] = rowData(tables[i], tables[i].rows().first(), names);
     }
 
     const auto &groups = report.reportTemplate().groups;
@@ -173,10 +200,10 @@ ReportComposer::ReportComposer(const Report &report, const std::vector<db::Recor
                                                                              qint64(groupRows[size_t(g)].list_value().size())));
             mustache::data group;
             group.set("GroupName", printable(m_groupNames.at(g)));
-            group.set("Rows", groupRows[size_t(g)]);
+            group["Rows"] = std::move(groupRows[size_t(g)]);
             list.push_back(group);
         }
-        root.set("Groups", list);
+        root["Groups"] = std::move(list);
     }
 }
 
@@ -223,28 +250,33 @@ bool ReportComposer::hasPageHeader() const { return !m_report.reportTemplate().p
 
 bool ReportComposer::hasPageFooter() const { return !m_report.reportTemplate().pageFooter.trimmed().isEmpty(); }
 
-QString ReportComposer::renderPageSection(const QString &section, int pageNumber, int pageCount) const
+QString ReportComposer::renderPageSection(PageSection which, int pageNumber, int pageCount) const
 {
+    const bool header = which == PageSection::Header;
+    std::optional<mustache::mustache> &compiled = header ? m_data->pageHeader : m_data->pageFooter;
+    if (!compiled) {
+        const ReportTemplate &t = m_report.reportTemplate();
+        const QString &section = header ? t.pageHeader : t.pageFooter;
+        requireBoundedRepetition(section, header ? "page header" : "page footer");
+        compiled.emplace(compile(section));
+    }
     // The page values lie over the report's own, without copying its rows.
     mustache::data page;
     page.set("PageNumber", utf8(QString::number(pageNumber)));
     page.set("PageCount", utf8(QString::number(pageCount)));
     mustache::context<std::string> context(&m_data->root);
     context.push(&page);
-    mustache::mustache compiled = compile(section);
-    return QString::fromStdString(compiled.render(context));
+    return QString::fromStdString(compiled->render(context));
 }
 
 QString ReportComposer::pageHeader(int pageNumber, int pageCount) const
 {
-    requireBoundedRepetition(m_report.reportTemplate().pageHeader, "page header");
-    return renderPageSection(m_report.reportTemplate().pageHeader, pageNumber, pageCount);
+    return renderPageSection(PageSection::Header, pageNumber, pageCount);
 }
 
 QString ReportComposer::pageFooter(int pageNumber, int pageCount) const
 {
-    requireBoundedRepetition(m_report.reportTemplate().pageFooter, "page footer");
-    return renderPageSection(m_report.reportTemplate().pageFooter, pageNumber, pageCount);
+    return renderPageSection(PageSection::Footer, pageNumber, pageCount);
 }
 
 } // namespace tessaly::reporting
