@@ -50,19 +50,15 @@ public:
                 if (!m_spelling.contains(name.toLower()))
                     m_spelling.insert(name.toLower(), name);
             }
-        for (const QString *section : {&reportTemplate.pageHeader, &reportTemplate.pageFooter, &reportTemplate.body})
-            m_otherDelimiters = m_otherDelimiters || section->contains(QStringLiteral("{{="));
     }
 
     QString spelling(const QString &column) const { return m_spelling.value(column.toLower(), column); }
 
     // Whether a tag may look the name up: spelt as it is, or as the first
-    // part of a dotted name. Tags under other delimiters ("{{=<% %>=}}")
-    // are not read here, so such a template may look anything up.
+    // part of a dotted name. Every tag is found here: the template reader
+    // refuses a change of delimiters.
     bool mayName(const QString &name) const
     {
-        if (m_otherDelimiters)
-            return true;
         const QString prefix = name + u'.';
         for (const QString &spelt : m_names)
             if (spelt == name || spelt.startsWith(prefix))
@@ -73,7 +69,6 @@ public:
 private:
     QHash<QString, QString> m_spelling;
     QSet<QString> m_names; // as spelt, every spelling
-    bool m_otherDelimiters = false;
 };
 
 } // namespace
