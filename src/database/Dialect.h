@@ -27,6 +27,10 @@ public:
     // are wildcards, a backslash is a plain character, and case is ignored
     // as the laboratory's comparisons ignore it.
     virtual QString likePattern(const QString &expression) const = 0;
+    // A statement giving one row when the table named by its one "?" exists,
+    // none when it does not; the value to bind is tableReference's.
+    virtual QString tableExistsQuery() const = 0;
+    virtual QString tableReference(const QString &database, const QString &object) const = 0;
 };
 
 } // namespace tessaly::db
