@@ -375,24 +375,29 @@ LANGUAGE plpgsql
 AS $$
 DECLARE
     verifier text := upper(btrim(COALESCE(NEW.EmployeeCode, '')));
-    verifier_name text;
+    saver text;
+    saver_name text;
 BEGIN
     IF verifier = '' OR NOT EXISTS (SELECT 1 FROM laboratory.tbLabSetting s
                                      WHERE s.SettingName = 'FourEyesRule' AND btrim(s.SettingValue) = 'Y') THEN
         RETURN NEW;
     END IF;
-    IF verifier IN (SELECT upper(btrim(l.EmployeeCode)) FROM laboratory.tbLabLogbook l WHERE l.RequestNum = NEW.RequestNum
-                    UNION SELECT upper(btrim(c.EmployeeCode)) FROM laboratory.tbLabResultChange c
-                           WHERE c.RequestNum = NEW.RequestNum AND c.EmployeeCode IS NOT NULL
-                    UNION SELECT upper(btrim(h.EmployeeCode)) FROM laboratory.tbLabInstrumentDLHemaResult h
-                           WHERE h.RequestNum = NEW.RequestNum AND h.EmployeeCode IS NOT NULL) THEN
-        SELECT p.Name INTO verifier_name FROM laboratory.tbLabPersonnel p WHERE upper(p.PersonnelID) = verifier;
-        RAISE EXCEPTION 'Four-eyes rule: the results of request % were saved by %; % may not also verify them.',
-            NEW.RequestNum, btrim(NEW.EmployeeCode) || COALESCE(' (' || verifier_name || ')', ''),
-            btrim(NEW.EmployeeCode) || COALESCE(' (' || verifier_name || ')', '')
-            USING ERRCODE = 'check_violation';
+    SELECT savers.code INTO saver
+      FROM (SELECT btrim(l.EmployeeCode) AS code FROM laboratory.tbLabLogbook l WHERE l.RequestNum = NEW.RequestNum
+            UNION ALL SELECT btrim(c.EmployeeCode) FROM laboratory.tbLabResultChange c
+                       WHERE c.RequestNum = NEW.RequestNum
+            UNION ALL SELECT btrim(h.EmployeeCode) FROM laboratory.tbLabInstrumentDLHemaResult h
+                       WHERE h.RequestNum = NEW.RequestNum) savers
+     WHERE upper(savers.code) = verifier
+     LIMIT 1;
+    IF saver IS NULL THEN
+        RETURN NEW;
     END IF;
-    RETURN NEW;
+    SELECT p.Name INTO saver_name FROM laboratory.tbLabPersonnel p WHERE upper(p.PersonnelID) = verifier;
+    RAISE EXCEPTION 'Four-eyes rule: the results of request % were saved by %; % may not also verify them.',
+        NEW.RequestNum, saver || COALESCE(' (' || saver_name || ')', ''),
+        btrim(NEW.EmployeeCode) || COALESCE(' (' || saver_name || ')', '')
+        USING ERRCODE = 'check_violation';
 END;
 $$;
 

@@ -456,22 +456,21 @@ BEGIN
     IF NOT EXISTS (SELECT 1 FROM dbo.tbLabSetting s
                     WHERE s.SettingName = N'FourEyesRule' AND LTRIM(RTRIM(s.SettingValue)) = N'Y')
         RETURN;
-    DECLARE @request nvarchar(50), @verifier nvarchar(200);
+    DECLARE @request nvarchar(50), @saver nvarchar(200), @verifier nvarchar(200);
     SELECT TOP (1) @request = i.RequestNum,
+                   @saver = savers.code + ISNULL(N' (' + p.Name + N')', N''),
                    @verifier = LTRIM(RTRIM(i.EmployeeCode)) + ISNULL(N' (' + p.Name + N')', N'')
       FROM inserted i
-      LEFT JOIN dbo.tbLabPersonnel p ON UPPER(p.PersonnelID) = UPPER(LTRIM(RTRIM(i.EmployeeCode)))
-     WHERE LTRIM(RTRIM(ISNULL(i.EmployeeCode, N''))) <> N''
-       AND UPPER(LTRIM(RTRIM(i.EmployeeCode))) IN (
-               SELECT UPPER(LTRIM(RTRIM(l.EmployeeCode))) FROM dbo.tbLabLogbook l WHERE l.RequestNum = i.RequestNum
-               UNION SELECT UPPER(LTRIM(RTRIM(c.EmployeeCode))) FROM dbo.tbLabResultChange c
-                      WHERE c.RequestNum = i.RequestNum AND c.EmployeeCode IS NOT NULL
-               UNION SELECT UPPER(LTRIM(RTRIM(h.EmployeeCode))) FROM dbo.tbLabInstrumentDLHemaResult h
-                      WHERE h.RequestNum = i.RequestNum AND h.EmployeeCode IS NOT NULL);
+      JOIN (SELECT l.RequestNum, LTRIM(RTRIM(l.EmployeeCode)) AS code FROM dbo.tbLabLogbook l
+            UNION ALL SELECT c.RequestNum, LTRIM(RTRIM(c.EmployeeCode)) FROM dbo.tbLabResultChange c
+            UNION ALL SELECT h.RequestNum, LTRIM(RTRIM(h.EmployeeCode)) FROM dbo.tbLabInstrumentDLHemaResult h) savers
+        ON savers.RequestNum = i.RequestNum AND UPPER(savers.code) = UPPER(LTRIM(RTRIM(i.EmployeeCode)))
+      LEFT JOIN dbo.tbLabPersonnel p ON UPPER(p.PersonnelID) = UPPER(savers.code)
+     WHERE LTRIM(RTRIM(ISNULL(i.EmployeeCode, N''))) <> N'';
     IF @request IS NULL
         RETURN;
     DECLARE @message nvarchar(2048) = CONCAT(N'Four-eyes rule: the results of request ', @request,
-                                             N' were saved by ', @verifier, N'; ', @verifier,
+                                             N' were saved by ', @saver, N'; ', @verifier,
                                              N' may not also verify them.');
     -- Inside a trigger the error ends the statement and its transaction.
     THROW 50001, @message, 1;
