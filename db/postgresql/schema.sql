@@ -268,8 +268,9 @@ CREATE INDEX IF NOT EXISTS ixLabDLResultRefNum ON laboratory.tbLabInstrumentDLRe
 -- workstation. A setting counts as on when its value reads "Y" (blanks
 -- around it allowed); a missing row is off.
 --   FourEyesRule: "Y" refuses a verification by an employee who saved the
---   request's results (its logbook entry, a save that changed its rows, or
---   the save that marked its analyser run).
+--   request's results: the one of its logbook entry, or of a result-entry
+--   save that changed its rows. (A save that changed nothing, as the
+--   verifier's own "View Result" does, makes nobody a saver.)
 CREATE TABLE IF NOT EXISTS laboratory.tbLabSetting (
     SettingName text PRIMARY KEY,
     SettingValue text,
@@ -385,9 +386,7 @@ BEGIN
     SELECT savers.code INTO saver
       FROM (SELECT btrim(l.EmployeeCode) AS code FROM laboratory.tbLabLogbook l WHERE l.RequestNum = NEW.RequestNum
             UNION ALL SELECT btrim(c.EmployeeCode) FROM laboratory.tbLabResultChange c
-                       WHERE c.RequestNum = NEW.RequestNum
-            UNION ALL SELECT btrim(h.EmployeeCode) FROM laboratory.tbLabInstrumentDLHemaResult h
-                       WHERE h.RequestNum = NEW.RequestNum) savers
+                       WHERE c.RequestNum = NEW.RequestNum) savers
      WHERE upper(savers.code) = verifier
      LIMIT 1;
     IF saver IS NULL THEN

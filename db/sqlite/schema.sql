@@ -272,8 +272,9 @@ CREATE INDEX IF NOT EXISTS ixLabDLResultRefNum ON tbLabInstrumentDLResult(RefNum
 -- A setting counts as on when its value reads "Y" (blanks around it
 -- allowed); a missing row is off.
 --   FourEyesRule: "Y" refuses a verification by an employee who saved the
---   request's results (its logbook entry, a save that changed its rows, or
---   the save that marked its analyser run).
+--   request's results: the one of its logbook entry, or of a result-entry
+--   save that changed its rows. (A save that changed nothing, as the
+--   verifier's own "View Result" does, makes nobody a saver.)
 CREATE TABLE IF NOT EXISTS tbLabSetting (
     SettingName TEXT PRIMARY KEY COLLATE NOCASE,
     SettingValue TEXT,
@@ -372,8 +373,7 @@ WHEN EXISTS (SELECT 1 FROM tbLabSetting s WHERE s.SettingName = 'FourEyesRule' A
  AND trim(COALESCE(NEW.EmployeeCode, '')) <> ''
  AND upper(trim(NEW.EmployeeCode)) IN (
         SELECT upper(trim(l.EmployeeCode)) FROM tbLabLogbook l WHERE l.RequestNum = NEW.RequestNum
-        UNION SELECT upper(trim(c.EmployeeCode)) FROM tbLabResultChange c WHERE c.RequestNum = NEW.RequestNum
-        UNION SELECT upper(trim(h.EmployeeCode)) FROM tbLabInstrumentDLHemaResult h WHERE h.RequestNum = NEW.RequestNum)
+        UNION SELECT upper(trim(c.EmployeeCode)) FROM tbLabResultChange c WHERE c.RequestNum = NEW.RequestNum)
 BEGIN
     SELECT RAISE(ABORT, 'Four-eyes rule: the employee who saved the results of this request may not verify them');
 END;

@@ -340,8 +340,9 @@ GO
 -- workstation. A setting counts as on when its value reads "Y" (blanks
 -- around it allowed); a missing row is off.
 --   FourEyesRule: "Y" refuses a verification by an employee who saved the
---   request's results (its logbook entry, a save that changed its rows, or
---   the save that marked its analyser run).
+--   request's results: the one of its logbook entry, or of a result-entry
+--   save that changed its rows. (A save that changed nothing, as the
+--   verifier's own "View Result" does, makes nobody a saver.)
 IF OBJECT_ID(N'dbo.tbLabSetting', N'U') IS NULL
 CREATE TABLE dbo.tbLabSetting (
     SettingName nvarchar(100) NOT NULL PRIMARY KEY,
@@ -462,8 +463,7 @@ BEGIN
                    @verifier = LTRIM(RTRIM(i.EmployeeCode)) + ISNULL(N' (' + p.Name + N')', N'')
       FROM inserted i
       JOIN (SELECT l.RequestNum, LTRIM(RTRIM(l.EmployeeCode)) AS code FROM dbo.tbLabLogbook l
-            UNION ALL SELECT c.RequestNum, LTRIM(RTRIM(c.EmployeeCode)) FROM dbo.tbLabResultChange c
-            UNION ALL SELECT h.RequestNum, LTRIM(RTRIM(h.EmployeeCode)) FROM dbo.tbLabInstrumentDLHemaResult h) savers
+            UNION ALL SELECT c.RequestNum, LTRIM(RTRIM(c.EmployeeCode)) FROM dbo.tbLabResultChange c) savers
         ON savers.RequestNum = i.RequestNum AND UPPER(savers.code) = UPPER(LTRIM(RTRIM(i.EmployeeCode)))
       LEFT JOIN dbo.tbLabPersonnel p ON UPPER(p.PersonnelID) = UPPER(savers.code)
      WHERE LTRIM(RTRIM(ISNULL(i.EmployeeCode, N''))) <> N'';

@@ -159,10 +159,6 @@ Command resultSavers(const Dialect &dialect, const QString &requestNum, bool wit
                       .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabResultChange"));
         values << Value(request);
     }
-    savers += QStringLiteral(" union all select EmployeeCode, 'analyser run' from %1 where RequestNum = ? and "
-                             "EmployeeCode is not null")
-                  .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabInstrumentDLHemaResult"));
-    values << Value(request);
     return Command::query(QStringLiteral("select s.EmployeeCode, s.Source, p.Name from (%1) s left join %2 p on "
                                          "p.PersonnelID = s.EmployeeCode")
                               .arg(savers, table(dialect, QStringLiteral("Laboratory"), "tbLabPersonnel")),

@@ -96,9 +96,10 @@ TESSALY_DATABASE_EXPORT bool tableExists(Connection &conn, const QString &databa
 TESSALY_DATABASE_EXPORT Recordset laboratorySetting(Connection &conn, const QString &name);
 
 // The employees who saved the results of a request: EmployeeCode, Source
-// ("logbook", "change" or "analyser run") and Name (from tbLabPersonnel, Null
-// when unknown), one row per record naming one. `withChanges` includes the
-// saves recorded in the change trail.
+// ("logbook" or "change") and Name (from tbLabPersonnel, Null when unknown),
+// one row per record naming one: the logbook entry's employee and, with
+// `withChanges`, the employees of the saves the change trail recorded. A save
+// that changed nothing (a verifier's own re-save) names nobody.
 TESSALY_DATABASE_EXPORT Recordset resultSavers(Connection &conn, const QString &requestNum, bool withChanges);
 
 // Laboratory..tbLabPersonnel: Name of one employee (no row when unknown).

@@ -252,6 +252,8 @@ TEST_F(Amendments, TheResultEntrysSavesAreRecordedUnderTheSavesEmployee)
         transaction.commit();
     }
     EXPECT_TRUE(AmendmentTrail::read(lab.conn(), QStringLiteral("24002")).changes().isEmpty());
+    EXPECT_FALSE(FourEyesRule(true).check(lab.conn(), QStringLiteral("24002"), QStringLiteral("MT002")).has_value())
+        << "a save that changed nothing makes nobody a saver";
 
     {
         db::Transaction transaction(lab.conn());
