@@ -183,7 +183,16 @@ SELECT
     c.RowNumber AS RowNumber,
     c.AccessionNum AS AccessionNum,
     c.DateSubmitted AS DateSubmitted,
-    c.LRALogged AS LRALogged
+    c.LRALogged AS LRALogged,
+    -- The analyser''s flag of the item: its latest download under the
+    -- request''s order (RefNum); an empty text when none carries one.
+    COALESCE((SELECT d.Flag
+                FROM tbLabInstrumentDLResult d
+                JOIN tbLabRequest q ON q.RequestNum = c.RequestNum
+               WHERE d.RefNum = q.RefNum
+                 AND trim(d.ItemID) = c.ItemID
+               ORDER BY d.ResultDate DESC, d.DLResultID DESC
+               LIMIT 1), '''') AS Flag
 FROM tbLabResultCutOff c
 LEFT JOIN tbLabExam exam ON exam.ExamId = c.ItemID
 WHERE c.RequestNum = trim(?1)
@@ -429,6 +438,15 @@ SELECT
     COALESCE(supervisor.Name, v.SupervisorId, '''') AS Supervisor,
     COALESCE(v.DateVerified, '''') AS DateVerified,
     COALESCE(?2, '''') AS ReportMode,
+    -- The analyser''s flag of the item: its latest download under the
+    -- request''s order (RefNum); an empty text when none carries one.
+    COALESCE((SELECT d.Flag
+                FROM tbLabInstrumentDLResult d
+                JOIN tbLabRequest q ON q.RequestNum = c.RequestNum
+               WHERE d.RefNum = q.RefNum
+                 AND trim(d.ItemID) = c.ItemID
+               ORDER BY d.ResultDate DESC, d.DLResultID DESC
+               LIMIT 1), '''') AS Flag,
     CASE WHEN a.LastClear IS NULL THEN '''' ELSE ''AMENDED'' END AS Amended,
     CASE WHEN prior.OldValue IS NOT c.PatientValue THEN COALESCE(prior.OldValue, '''') ELSE '''' END AS PriorValue,
     CASE WHEN prior.OldResult IS NOT c.result THEN COALESCE(prior.OldResult, '''') ELSE '''' END AS PriorResult

@@ -281,7 +281,15 @@ BEGIN
         c.RowNumber AS RowNumber,
         c.AccessionNum AS AccessionNum,
         CONVERT(nvarchar(19), c.DateSubmitted, 120) AS DateSubmitted,
-        CONVERT(nvarchar(19), c.LRALogged, 120) AS LRALogged
+        CONVERT(nvarchar(19), c.LRALogged, 120) AS LRALogged,
+        -- The analyser's flag of the item: its latest download under the
+        -- request's order (RefNum); an empty text when none carries one.
+        COALESCE((SELECT TOP (1) d.Flag
+                    FROM dbo.tbLabInstrumentDLResult d
+                    JOIN dbo.tbLabRequest q ON q.RequestNum = c.RequestNum
+                   WHERE d.RefNum = q.RefNum
+                     AND LTRIM(RTRIM(d.ItemID)) = c.ItemID
+                   ORDER BY d.ResultDate DESC, d.DLResultID DESC), N'') AS Flag
     FROM dbo.tbLabResultCutOff c
     LEFT JOIN dbo.tbLabExam exam ON exam.ExamId = c.ItemID
     WHERE c.RequestNum = LTRIM(RTRIM(@RequestNum))
@@ -602,6 +610,14 @@ BEGIN
         COALESCE(supervisor.Name, v.SupervisorId, N'') AS Supervisor,
         COALESCE(CONVERT(nvarchar(19), v.DateVerified, 120), N'') AS DateVerified,
         COALESCE(@ReportMode, N'') AS ReportMode,
+        -- The analyser's flag of the item: its latest download under the
+        -- request's order (RefNum); an empty text when none carries one.
+        COALESCE((SELECT TOP (1) d.Flag
+                    FROM dbo.tbLabInstrumentDLResult d
+                    JOIN dbo.tbLabRequest q ON q.RequestNum = c.RequestNum
+                   WHERE d.RefNum = q.RefNum
+                     AND LTRIM(RTRIM(d.ItemID)) = c.ItemID
+                   ORDER BY d.ResultDate DESC, d.DLResultID DESC), N'') AS Flag,
         CASE WHEN @lastClear IS NULL THEN N'' ELSE N'AMENDED' END AS Amended,
         CASE WHEN EXISTS (SELECT prior.OldValue EXCEPT SELECT c.PatientValue)
              THEN COALESCE(prior.OldValue, N'') ELSE N'' END AS PriorValue,
