@@ -21,13 +21,18 @@
 #include "settings/SettingsStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QStringDecoder>
 #include <QTextStream>
 
 #include <exception>
 #include <functional>
 #include <memory>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace tessaly::host {
 
@@ -160,12 +165,32 @@ bool namesPassword(const QString &section, const QString &key)
 
 // "-" stands for a value read from standard input, so that a password need
 // not stand on a command line where other users can see it.
+// A VALUE of "-": one line of standard input. Typed at a terminal, the line
+// the user ends with Enter; from a pipe or file, the whole input with its
+// one line end, so that a second line or bytes that are no UTF-8 text are
+// refused rather than silently dropped or replaced.
 QString valueArgument(const QString &argument)
 {
     if (argument != QLatin1String("-"))
         return argument;
-    QTextStream in(stdin);
-    return in.readLine();
+    if (isatty(fileno(stdin))) {
+        QTextStream in(stdin);
+        return in.readLine();
+    }
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        throw UsageError(QStringLiteral("the value cannot be read from standard input"));
+    const QByteArray bytes = in.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString value = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw UsageError(QStringLiteral("the value read from standard input is not UTF-8 text; nothing was stored"));
+    if (value.endsWith(QLatin1Char('\n')))
+        value.chop(value.endsWith(QLatin1String("\r\n")) ? 2 : 1);
+    if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
+        throw UsageError(QStringLiteral("the value read from standard input holds more than one line; a setting is "
+                                        "one line, nothing was stored"));
+    return value;
 }
 
 } // namespace

@@ -47,7 +47,7 @@ void RequestFlags::show(widgets::FlexGrid &msfgRequest, const AnalyserFlags &fla
 {
     if (msfgRequest.cols() <= RequestColumn::CutOff)
         return;
-    msfgRequest.setFlagColumn(RequestColumn::Result);
+    msfgRequest.setFlagColumn(RequestColumn::Value);
     for (int r = msfgRequest.fixedRows(); r < msfgRequest.rows(); ++r) {
         const component::ResultInterpretation interpretation = interpret(msfgRequest, r, flags, cutOffForm, locale);
         msfgRequest.setRowFlag(r, interpretation.letters(), interpretation.colour());

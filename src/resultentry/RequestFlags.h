@@ -18,8 +18,9 @@ namespace tessaly::resultentry {
 using AnalyserFlags = QHash<QString, QString>;
 
 // The interpretation of the rows of the requested-exams grid, shown as the
-// row's letters on a coloured badge in the RESULT column and a tint of the
-// row. The report reads the same three things of the saved row (patient
+// row's letters on a coloured badge at the end of the VALUE cell (beside the
+// value it reads, so the RESULT words stay whole) and a tint of the row. The
+// report reads the same three things of the saved row (patient
 // value, cut-off value, analyser flag) through the same
 // component::ResultInterpretation, so grid and report agree.
 class TESSALY_RESULTENTRY_EXPORT RequestFlags

@@ -228,8 +228,9 @@ TEST_F(Kills, AnExportKilledAtAnyMomentLeavesNoHalfPdf)
     for (int m = 0; m < m_moments; ++m) {
         killAfter(QStringLiteral(TESSALY_HOST_PROGRAM), arguments, momentOf(whole, m));
         // Whatever carries the name is a whole report.
-        if (QFile::exists(target))
+        if (QFile::exists(target)) {
             EXPECT_TRUE(tessaly::testing::pdfText(target).contains(QStringLiteral("24002"))) << "moment " << m;
+        }
         for (const QString &name : QDir(fax).entryList(QDir::Files | QDir::Hidden))
             EXPECT_TRUE(name == QLatin1String("24002.pdf") || name.startsWith(QLatin1String(".24002.pdf.")))
                 << name.toStdString();

@@ -28,7 +28,6 @@
 using namespace tessaly;
 using component::ResultInterpretation;
 using resultentry::frmDownloaded;
-using resultentry::RequestColumn::Result;
 using resultentry::RequestColumn::Value;
 using tessaly::testing::clickCell;
 using tessaly::testing::control;
@@ -66,7 +65,7 @@ QList<RowFlag> rowFlags(const FlexGrid &grid)
 bool badgeDrawn(FlexGrid &grid, int row)
 {
     const QImage picture = grid.grab().toImage();
-    const QRect cell = grid.cellRect(row, Result);
+    const QRect cell = grid.cellRect(row, grid.flagColumn());
     const QPoint inside(cell.right() - 3, cell.center().y());
     return picture.pixelColor(inside) == grid.rowFlagColour(row);
 }
