@@ -129,8 +129,9 @@ TEST_P(HostileConnection, AServerLogonCarriesItAsOneValueOrRefusesIt)
                 EXPECT_TRUE(e.description().contains(which == u"password" ? QStringLiteral("password") : which))
                     << part << ": " << e.description().toStdString();
                 EXPECT_FALSE(e.description().contains(Password)) << part;
-                if (which == u"password")
+                if (which == u"password") {
                     EXPECT_FALSE(hostile.size() > 3 && e.description().contains(hostile)) << part;
+                }
             }
         }
     }

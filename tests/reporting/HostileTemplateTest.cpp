@@ -91,8 +91,9 @@ TEST_P(HostileReport, AsAPrintedValueItIsTextAndLeavesTheReportAsItWas)
         EXPECT_EQ(everyFile(fixture), before);
         return;
     }
-    if (printsAsItStands(hostile))
+    if (printsAsItStands(hostile)) {
         EXPECT_TRUE(text.contains(hostile)) << text.toStdString();
+    }
     // The report around it is the report of request R1, every part in place
     // once: no tag in the value was read and no markup closed the page's own.
     for (const char *expected : {"Request R1 mode [2]", "First exam: Hematology index", "Glucose 1", "Page 1 of 1"})
@@ -141,8 +142,9 @@ TEST_P(HostileReport, WrittenIntoATemplateItPrintsOrIsRefusedNamingTheLine)
             EXPECT_EQ(everyFile(fixture), before);
             continue;
         }
-        if (place.mustPrint && printsAsItStands(hostile) && !hostile.contains(QLatin1Char('<')))
+        if (place.mustPrint && printsAsItStands(hostile) && !hostile.contains(QLatin1Char('<'))) {
             EXPECT_TRUE(text.contains(hostile)) << text.toStdString();
+        }
         EXPECT_EQ(text.count(QStringLiteral("Request R1 mode [2]")), 1) << text.toStdString();
         EXPECT_EQ(everyFile(fixture), before);
     }
