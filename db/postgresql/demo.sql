@@ -118,6 +118,10 @@ INSERT INTO laboratory.tbLabResultCutOff (RequestNum, RowNumber, ItemID, FormTyp
      'Patient''s second sample', '103', (current_date + time '08:15:00'),
      (current_date + time '08:20:00'), (current_date + time '09:10:00'));
 
+-- 24007's verification, which its correction below clears, is the older one:
+-- the identities the laboratory hands out next are alike on every engine.
+INSERT INTO laboratory.tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId, DateVerified) VALUES
+    ('24007', 'MT002', 'SUP01', (current_date + time '09:40:00'));
 INSERT INTO laboratory.tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId, DateVerified) VALUES
     ('24003', 'MT002', 'SUP01', (current_date + time '09:30:00'));
 
@@ -178,7 +182,5 @@ INSERT INTO laboratory.tbLabResultCutOff (RequestNum, RowNumber, ItemID, FormTyp
                                           result, Remarks, AccessionNum, DateSubmitted, LRALogged, DateSaved) VALUES
     ('24007', 1, 'AHBS', '5', 'Anti-HBs', '8.40', '10.00', 'NON-REACTIVE', 'Post-vaccination titre', '107',
      (current_date + time '08:06:00'), (current_date + time '08:11:00'), (current_date + time '09:02:00'));
-INSERT INTO laboratory.tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId, DateVerified) VALUES
-    ('24007', 'MT002', 'SUP01', (current_date + time '09:40:00'));
 UPDATE laboratory.tbLabResultCutOff SET PatientValue = '12.40', result = 'REACTIVE'
  WHERE RequestNum = '24007' AND RowNumber = 1;

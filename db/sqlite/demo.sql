@@ -116,6 +116,10 @@ INSERT INTO tbLabResultCutOff (RequestNum, RowNumber, ItemID, FormType, ExamName
      'Patient''s second sample', '103', date('now', 'localtime') || ' 08:15:00',
      date('now', 'localtime') || ' 08:20:00', date('now', 'localtime') || ' 09:10:00');
 
+-- 24007's verification, which its correction below clears, is the older one:
+-- the identities the laboratory hands out next are alike on every engine.
+INSERT INTO tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId, DateVerified) VALUES
+    ('24007', 'MT002', 'SUP01', date('now', 'localtime') || ' 09:40:00');
 INSERT INTO tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId, DateVerified) VALUES
     ('24003', 'MT002', 'SUP01', date('now', 'localtime') || ' 09:30:00');
 
@@ -177,7 +181,5 @@ INSERT INTO tbLabResultCutOff (RequestNum, RowNumber, ItemID, FormType, ExamName
     ('24007', 1, 'AHBS', '5', 'Anti-HBs', '8.40', '10.00', 'NON-REACTIVE', 'Post-vaccination titre', '107',
      date('now', 'localtime') || ' 08:06:00', date('now', 'localtime') || ' 08:11:00',
      date('now', 'localtime') || ' 09:02:00');
-INSERT INTO tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId, DateVerified) VALUES
-    ('24007', 'MT002', 'SUP01', date('now', 'localtime') || ' 09:40:00');
 UPDATE tbLabResultCutOff SET PatientValue = '12.40', result = 'REACTIVE'
  WHERE RequestNum = '24007' AND RowNumber = 1;

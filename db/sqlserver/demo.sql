@@ -127,6 +127,10 @@ INSERT INTO LABORATORY.dbo.tbLabResultCutOff (RequestNum, RowNumber, ItemID, For
      N'Patient''s second sample', N'103', CAST(@today + N' 08:15:00' AS datetime2(0)),
      CAST(@today + N' 08:20:00' AS datetime2(0)), CAST(@today + N' 09:10:00' AS datetime2(0)));
 
+-- 24007's verification, which its correction below clears, is the older one:
+-- the identities the laboratory hands out next are alike on every engine.
+INSERT INTO LABORATORY.dbo.tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId, DateVerified) VALUES
+    (N'24007', N'MT002', N'SUP01', CAST(@today + N' 09:40:00' AS datetime2(0)));
 INSERT INTO LABORATORY.dbo.tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId, DateVerified) VALUES
     (N'24003', N'MT002', N'SUP01', CAST(@today + N' 09:30:00' AS datetime2(0)));
 
@@ -188,8 +192,6 @@ INSERT INTO LABORATORY.dbo.tbLabResultCutOff (RequestNum, RowNumber, ItemID, For
     (N'24007', 1, N'AHBS', N'5', N'Anti-HBs', N'8.40', N'10.00', N'NON-REACTIVE', N'Post-vaccination titre', N'107',
      CAST(@today + N' 08:06:00' AS datetime2(0)), CAST(@today + N' 08:11:00' AS datetime2(0)),
      CAST(@today + N' 09:02:00' AS datetime2(0)));
-INSERT INTO LABORATORY.dbo.tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId, DateVerified) VALUES
-    (N'24007', N'MT002', N'SUP01', CAST(@today + N' 09:40:00' AS datetime2(0)));
 UPDATE LABORATORY.dbo.tbLabResultCutOff SET PatientValue = N'12.40', result = N'REACTIVE'
  WHERE RequestNum = N'24007' AND RowNumber = 1;
 

@@ -366,6 +366,10 @@ CREATE TABLE dbo.tbLabVerificationRefusal (
     DateRefused datetime2(0) NOT NULL DEFAULT CONVERT(datetime2(0), CONVERT(char(19), SYSDATETIME(), 120), 120)
 );
 GO
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ixLabVerificationRefusalRequestNum'
+                                          AND object_id = OBJECT_ID(N'dbo.tbLabVerificationRefusal'))
+    CREATE INDEX ixLabVerificationRefusalRequestNum ON dbo.tbLabVerificationRefusal(RequestNum);
+GO
 
 -- Every change to a saved result row, written by the trigger below whoever
 -- made it. EmployeeCode is the employee of the result entry's save that made
