@@ -14,13 +14,38 @@ QString table(const Dialect &dialect, const QString &database, const char *objec
     return dialect.qualifiedName(database, QString::fromLatin1(object));
 }
 
-Command byInstrumentAndRefNum(const Dialect &dialect, const QString &tableName, const QString &instrumentPattern,
-                              const QString &refNum)
+QString byInstrumentAndRefNum(const Dialect &dialect, const QString &tableName)
 {
     // The pattern goes to LIKE unchanged: the analyser setting may hold wildcards.
-    return Command::query(QStringLiteral("select * from %1 where %2 and refnum = ?")
-                              .arg(tableName, dialect.likePattern(QStringLiteral("InstrumentID"))),
-                          {Value(instrumentPattern), Value(refNum)});
+    return QStringLiteral("select * from %1 where %2 and refnum = ?")
+        .arg(tableName, dialect.likePattern(QStringLiteral("InstrumentID")));
+}
+
+QString hemaWorkListText(const Dialect &dialect)
+{
+    return byInstrumentAndRefNum(dialect, table(dialect, QString(), "tbLabInstrumentHemaWorkList"));
+}
+
+QString downloadedHemaResultsText(const Dialect &dialect)
+{
+    return byInstrumentAndRefNum(dialect, table(dialect, QStringLiteral("laboratory"), "tbLabInstrumentDLHemaResult"));
+}
+
+QString hospitalInfoText(const Dialect &dialect)
+{
+    return QStringLiteral("select * from %1").arg(table(dialect, PatientData, "tbHospitalInfo"));
+}
+
+QString logbookHasRequestText(const Dialect &dialect)
+{
+    return dialect.selectFirstRow(QStringLiteral("1"), table(dialect, QStringLiteral("Laboratory"), "tbLabLogbook"),
+                                  QStringLiteral("RequestNum = ?"));
+}
+
+QString masterDeliveryMarksText(const Dialect &dialect)
+{
+    return QStringLiteral("select RequestNum, FaxResult, EmailResult from %1 where RequestNum = ?")
+        .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabMaster"));
 }
 
 Command rows(const QString &database, const QString &procedure, QList<Value> values)
@@ -37,10 +62,7 @@ Command nothing(const QString &database, const QString &procedure, QList<Value> 
 
 namespace Commands {
 
-Command hospitalInfo(const Dialect &dialect)
-{
-    return Command::query(QStringLiteral("select * from %1").arg(table(dialect, PatientData, "tbHospitalInfo")));
-}
+Command hospitalInfo(const Dialect &dialect) { return Command::query(dialect.statement(hospitalInfoText)); }
 
 Command patientInformation(const Dialect &, const QString &requestNum)
 {
@@ -49,14 +71,12 @@ Command patientInformation(const Dialect &, const QString &requestNum)
 
 Command hemaWorkList(const Dialect &dialect, const QString &instrumentPattern, const QString &refNum)
 {
-    return byInstrumentAndRefNum(dialect, table(dialect, QString(), "tbLabInstrumentHemaWorkList"), instrumentPattern,
-                                 refNum);
+    return Command::query(dialect.statement(hemaWorkListText), {Value(instrumentPattern), Value(refNum)});
 }
 
 Command downloadedHemaResults(const Dialect &dialect, const QString &instrumentPattern, const QString &refNum)
 {
-    return byInstrumentAndRefNum(dialect, table(dialect, QStringLiteral("laboratory"), "tbLabInstrumentDLHemaResult"),
-                                 instrumentPattern, refNum);
+    return Command::query(dialect.statement(downloadedHemaResultsText), {Value(instrumentPattern), Value(refNum)});
 }
 
 Command instrumentAxsymSample(const Dialect &, const QString &mode, const QString &resultDate,
@@ -82,10 +102,7 @@ Command formMakerFillExams(const Dialect &, const QString &requestNum, const QSt
 
 Command logbookHasRequest(const Dialect &dialect, const QString &requestNum)
 {
-    return Command::query(dialect.selectFirstRow(QStringLiteral("1"),
-                                                 table(dialect, QStringLiteral("Laboratory"), "tbLabLogbook"),
-                                                 QStringLiteral("RequestNum = ?")),
-                          {Value(requestNum)});
+    return Command::query(dialect.statement(logbookHasRequestText), {Value(requestNum)});
 }
 
 Command saveToLogbook(const Dialect &, const QString &requestNum, const QString &second,
@@ -123,9 +140,7 @@ Command saveVerifyResults(const Dialect &, const QString &requestNum, const QStr
 
 Command masterDeliveryMarks(const Dialect &dialect, const QString &requestNum)
 {
-    return Command::query(QStringLiteral("select RequestNum, FaxResult, EmailResult from %1 where RequestNum = ?")
-                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabMaster")),
-                          {Value(requestNum)});
+    return Command::query(dialect.statement(masterDeliveryMarksText), {Value(requestNum)});
 }
 
 Command instrumentHemaSampleNum(const Dialect &, const QString &mode, const QString &resultDate,
