@@ -157,8 +157,9 @@ TEST(Value, DateTimeTextIsTheStoredForm)
     for (const QDateTime &when : cases) {
         const QString expected = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         EXPECT_EQ(tessaly::db::Value(when).toText(), expected) << expected.toStdString();
-        if (when.isValid() && when.date().year() >= 1000 && when.date().year() <= 9999)
+        if (when.isValid() && when.date().year() >= 1000 && when.date().year() <= 9999) {
             EXPECT_EQ(tessaly::db::Value(tessaly::db::Value(when).toText()).toDateTime(), when.addMSecs(-when.time().msec()));
+        }
     }
 }
 
@@ -190,8 +191,9 @@ TEST_P(ColumnNameTest, FindsTheFirstColumnOfThatNameInAnyCase)
     // Asked in Latin-1 (as the component's own column names are written),
     // the same, for every name Latin-1 can write.
     const QByteArray latin1 = wanted.toLatin1();
-    if (QString::fromLatin1(latin1) == wanted)
+    if (QString::fromLatin1(latin1) == wanted) {
         EXPECT_EQ(rs.columnIndex(QLatin1StringView(latin1)), c.index);
+    }
     int linear = -1;
     for (int i = 0; i < names.size() && linear < 0; ++i)
         if (names.at(i).compare(wanted, Qt::CaseInsensitive) == 0)
