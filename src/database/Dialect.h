@@ -30,6 +30,10 @@ public:
     // are wildcards, a backslash is a plain character, and case is ignored
     // as the laboratory's comparisons ignore it.
     virtual QString likePattern(const QString &expression) const = 0;
+    // A statement giving one row when the table named by its one "?" exists,
+    // none when it does not; the value to bind is tableReference's.
+    virtual QString tableExistsQuery() const = 0;
+    virtual QString tableReference(const QString &database, const QString &object) const = 0;
 
     // The statement text that `build` writes in this dialect, written on its
     // first use and kept: the contract's statements run many times (some on

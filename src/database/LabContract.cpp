@@ -150,6 +150,65 @@ Command instrumentHemaSampleNum(const Dialect &, const QString &mode, const QStr
                 {Value(mode), Value(resultDate), Value(instrumentId), Value(searchString)});
 }
 
+Command tableExists(const Dialect &dialect, const QString &database, const QString &object)
+{
+    return Command::query(dialect.tableExistsQuery(), {Value(dialect.tableReference(database, object))});
+}
+
+Command laboratorySetting(const Dialect &dialect, const QString &name)
+{
+    return Command::query(QStringLiteral("select SettingValue from %1 where SettingName = ?")
+                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabSetting")),
+                          {Value(name)});
+}
+
+Command resultSavers(const Dialect &dialect, const QString &requestNum, bool withChanges)
+{
+    const QString request = requestNum.trimmed();
+    QString savers = QStringLiteral("select EmployeeCode, 'logbook' as Source from %1 where RequestNum = ?")
+                         .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabLogbook"));
+    QList<Value> values{Value(request)};
+    if (withChanges) {
+        savers += QStringLiteral(" union all select EmployeeCode, 'change' from %1 where RequestNum = ? and "
+                                 "EmployeeCode is not null")
+                      .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabResultChange"));
+        values << Value(request);
+    }
+    return Command::query(QStringLiteral("select s.EmployeeCode, s.Source, p.Name from (%1) s left join %2 p on "
+                                         "p.PersonnelID = s.EmployeeCode")
+                              .arg(savers, table(dialect, QStringLiteral("Laboratory"), "tbLabPersonnel")),
+                          values);
+}
+
+Command personnelName(const Dialect &dialect, const QString &employeeCode)
+{
+    return Command::query(QStringLiteral("select Name from %1 where PersonnelID = ?")
+                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabPersonnel")),
+                          {Value(employeeCode.trimmed())});
+}
+
+Command recordVerificationRefusal(const Dialect &dialect, const QString &requestNum, const QString &employeeCode,
+                                  const QString &supervisorId, const QString &savedBy)
+{
+    return Command::query(QStringLiteral("insert into %1 (RequestNum, EmployeeCode, SupervisorId, SavedBy) values "
+                                         "(?, ?, ?, ?)")
+                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabVerificationRefusal")),
+                          {Value(requestNum.trimmed()), Value(employeeCode), Value(supervisorId), Value(savedBy)});
+}
+
+Command resultChanges(const Dialect &dialect, const QString &requestNum)
+{
+    return Command::query(QStringLiteral("select c.ChangeID, c.RowNumber, c.ChangeKind, c.OldItemID, c.NewItemID, "
+                                         "c.ExamName, c.OldValue, c.NewValue, c.OldResult, c.NewResult, c.OldCutOff, "
+                                         "c.NewCutOff, c.OldRemarks, c.NewRemarks, c.EmployeeCode, p.Name as "
+                                         "EmployeeName, c.DatabaseUser, c.WasVerified, c.DateChanged from %1 c left "
+                                         "join %2 p on p.PersonnelID = c.EmployeeCode where c.RequestNum = ? order by "
+                                         "c.ChangeID")
+                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabResultChange"),
+                                   table(dialect, QStringLiteral("Laboratory"), "tbLabPersonnel")),
+                          {Value(requestNum.trimmed())});
+}
+
 } // namespace Commands
 
 Recordset hospitalInfo(Connection &conn) { return conn.run(Commands::hospitalInfo(conn.dialect())); }
@@ -224,6 +283,37 @@ Recordset instrumentHemaSampleNum(Connection &conn, const QString &mode, const Q
                                   const QString &instrumentId, const QString &searchString)
 {
     return conn.run(Commands::instrumentHemaSampleNum(conn.dialect(), mode, resultDate, instrumentId, searchString));
+}
+
+bool tableExists(Connection &conn, const QString &database, const QString &object)
+{
+    return conn.run(Commands::tableExists(conn.dialect(), database, object)).recordCount() > 0;
+}
+
+Recordset laboratorySetting(Connection &conn, const QString &name)
+{
+    return conn.run(Commands::laboratorySetting(conn.dialect(), name));
+}
+
+Recordset resultSavers(Connection &conn, const QString &requestNum, bool withChanges)
+{
+    return conn.run(Commands::resultSavers(conn.dialect(), requestNum, withChanges));
+}
+
+Recordset personnelName(Connection &conn, const QString &employeeCode)
+{
+    return conn.run(Commands::personnelName(conn.dialect(), employeeCode));
+}
+
+void recordVerificationRefusal(Connection &conn, const QString &requestNum, const QString &employeeCode,
+                               const QString &supervisorId, const QString &savedBy)
+{
+    conn.run(Commands::recordVerificationRefusal(conn.dialect(), requestNum, employeeCode, supervisorId, savedBy));
+}
+
+Recordset resultChanges(Connection &conn, const QString &requestNum)
+{
+    return conn.run(Commands::resultChanges(conn.dialect(), requestNum));
 }
 
 } // namespace tessaly::db::LabContract
