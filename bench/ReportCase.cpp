@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <stdexcept>
 
 namespace tessaly::bench {
@@ -36,8 +37,10 @@ void preparePdfWriter(QPdfWriter &writer, const reporting::ReportTemplate &t)
     writer.setPageLayout(t.fullPageLayout());
 }
 
+// Laid out once: the width (and for the body its page height) given after
+// the HTML is read.
 std::unique_ptr<QTextDocument> document(const reporting::ReportTemplate &t, const QString &html,
-                                        QPagedPaintDevice &device, double width)
+                                        QPagedPaintDevice &device, double width, double pageHeight = 0)
 {
     auto doc = std::make_unique<QTextDocument>();
     doc->documentLayout()->setPaintDevice(&device);
@@ -47,7 +50,10 @@ std::unique_ptr<QTextDocument> document(const reporting::ReportTemplate &t, cons
     doc->setDefaultFont(font);
     doc->setDocumentMargin(0);
     doc->setHtml(html);
-    doc->setTextWidth(width);
+    if (pageHeight > 0)
+        doc->setPageSize(QSizeF(width, pageHeight));
+    else
+        doc->setTextWidth(width);
     return doc;
 }
 
@@ -144,22 +150,29 @@ void ReportCase::baseline() const
         preparePdfWriter(writer, t);
         const QRectF content = contentOf(t, writer);
         const double width = content.width();
-        const auto body = document(t, m_body, writer, width);
-        body->setPageSize(QSizeF(width, m_bodyHeight));
+        const auto body = document(t, m_body, writer, width, m_bodyHeight);
         const int pages = std::max(1, body->pageCount());
+        // A page section that reads the same on every page is laid out once.
+        std::map<QString, std::unique_ptr<QTextDocument>> sections;
+        const auto laidOut = [&](const QString &html) {
+            auto &section = sections[html];
+            if (!section)
+                section = document(t, html, writer, width);
+            return section.get();
+        };
         QPainter painter(&writer);
         for (int page = 0; page < pages; ++page) {
             if (page > 0)
                 writer.newPage();
             if (!m_headers.value(page).isEmpty()) {
-                const auto header = document(t, m_headers.at(page), writer, width);
+                QTextDocument *header = laidOut(m_headers.at(page));
                 painter.save();
                 painter.translate(content.topLeft());
                 header->drawContents(&painter);
                 painter.restore();
             }
             if (!m_footers.value(page).isEmpty()) {
-                const auto footer = document(t, m_footers.at(page), writer, width);
+                QTextDocument *footer = laidOut(m_footers.at(page));
                 painter.save();
                 painter.translate(QPointF(content.left(), content.bottom() - footer->size().height()));
                 footer->drawContents(&painter);
