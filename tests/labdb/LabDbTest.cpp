@@ -66,15 +66,6 @@ protected:
         return m_lab->query(sql, parameters);
     }
 
-    // The column names as the engine's laboratory gives them.
-    QStringList columnsAsGiven(const QStringList &contractNames) const
-    {
-        QStringList names;
-        for (const QString &name : contractNames)
-            names << m_lab->resultColumn(name);
-        return names;
-    }
-
     Lab::CutOffRow cutOffRow(const QString &requestNum, const QString &itemId, const QString &rowNumber)
     {
         Lab::CutOffRow row;
@@ -126,7 +117,7 @@ TEST_P(PatientInformationTest, DeliversTheThirtySixColumnsInOrderWithoutNulls)
     const Recordset rs = Lab::patientInformation(conn(), QString::fromUtf8(c.requestNum));
 
     ASSERT_EQ(rs.recordCount(), 1);
-    EXPECT_EQ(rs.columns(), columnsAsGiven(contextColumns));
+    EXPECT_EQ(rs.columns(), contextColumns);
     for (int i = 0; i < rs.columnCount(); ++i)
         EXPECT_FALSE(rs.field(i).isNull()) << rs.columns().at(i).toStdString();
 
@@ -214,7 +205,7 @@ TEST_P(AxsymModeTest, ReturnsTheSamplesLatestRunOfEachItemInTheAgreedColumns)
 
     ASSERT_GE(rs.columnCount(), 20);
     EXPECT_EQ(rs.columns().at(1), QStringLiteral("result"));
-    EXPECT_EQ(rs.columns().at(4), m_lab->resultColumn(QStringLiteral("ItemID")));
+    EXPECT_EQ(rs.columns().at(4), QStringLiteral("ItemID"));
     EXPECT_EQ(rs.columnIndex(QStringLiteral("result")), 1);
     EXPECT_EQ(rs.columnIndex(QStringLiteral("ItemID")), 4);
 

@@ -74,10 +74,11 @@ std::string describe(const Call &call)
 
 const QString NullMark = QStringLiteral("<null>");
 
-// Columns in lower case, then one line per row.
+// Columns as the engine spells them, then one line per row: a grid shows
+// the procedures' column names as its header row, so their case counts too.
 std::string rowsText(const QStringList &columns, const QList<QStringList> &rows)
 {
-    QStringList lines = {columns.join(u'|').toLower()};
+    QStringList lines = {columns.join(u'|')};
     for (const QStringList &row : rows)
         lines << row.join(u'|');
     return lines.join(u'\n').toStdString();
