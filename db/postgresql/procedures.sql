@@ -80,12 +80,12 @@ $$;
 DROP FUNCTION IF EXISTS laboratory.Lab_Get_PatientInformation(text);
 CREATE FUNCTION laboratory.Lab_Get_PatientInformation(in_request_num text)
 RETURNS TABLE (
-    "HospNum" text, "IDNum" text, "PatientName" text, "Sex" text, "Age" text, "CivilStatus" text, "RoomId" text,
-    "Class" text, "Ward" text, "RequestDate" text, "Doctor" text, "Rush" text, "RefNum" text, "Transplant" text,
-    "Dialysis" text, "OrNum" text, "ExamName" text, "LabSection" text, "SectionID" text, "code" text, "FormType" text,
-    "ValueType" text, "Pathologist" text, "SpecimenId" text, "Specimen" text, "Reader" text, "ReaderID" text,
-    "Physician" text, "PhysicianID" text, "SupExamID" text, "SupExam" text, "ResidentId" text, "Resident" text,
-    "ResultVerified" integer, "BloodType" text, "BirthDate" text)
+    HospNum text, IDNum text, PatientName text, Sex text, Age text, CivilStatus text, RoomId text,
+    Class text, Ward text, RequestDate text, Doctor text, Rush text, RefNum text, Transplant text,
+    Dialysis text, OrNum text, ExamName text, LabSection text, SectionID text, code text, FormType text,
+    ValueType text, Pathologist text, SpecimenId text, Specimen text, Reader text, ReaderID text,
+    Physician text, PhysicianID text, SupExamID text, SupExam text, ResidentId text, Resident text,
+    ResultVerified integer, BloodType text, BirthDate text)
 LANGUAGE sql STABLE
 AS $$
 SELECT
@@ -172,10 +172,10 @@ CREATE FUNCTION laboratory.sp_InstrumentGetAxsymSample(
     in_mode text, in_result_date text, in_instrument text, in_sample_num text, in_patient_name text,
     in_ref_num text DEFAULT NULL)
 RETURNS TABLE (
-    "TestName" text, "result" text, "Unit" text, "Flag" text, "ItemID" text, "ReferenceRange" text, "ResultTime" text,
-    "SampleNum" text, "ResultDate" text, "PatientName" text, "RefNum" text, "InstrumentID" text, "InstrumentName" text,
-    "Dilution" text, "ReagentLot" text, "Operator" text, "ExamName" text, "DLResultID" integer, "CutOffValue" text,
-    "RequestNum" text)
+    TestName text, result text, Unit text, Flag text, ItemID text, ReferenceRange text, ResultTime text,
+    SampleNum text, ResultDate text, PatientName text, RefNum text, InstrumentID text, InstrumentName text,
+    Dilution text, ReagentLot text, Operator text, ExamName text, DLResultID integer, CutOffValue text,
+    RequestNum text)
 LANGUAGE sql STABLE
 AS $$
 WITH p AS (
@@ -248,9 +248,9 @@ $$;
 DROP FUNCTION IF EXISTS laboratory.Lab_GetResultWithCutOff(text);
 CREATE FUNCTION laboratory.Lab_GetResultWithCutOff(in_request_num text)
 RETURNS TABLE (
-    "ItemID" text, "ExamName" text, "PatientValue" text, "CutOffValue" text, "result" text, "RequestNum" text,
-    "Unit" text, "Remarks" text, "RowNumber" integer, "AccessionNum" text, "DateSubmitted" text, "LRALogged" text,
-    "Flag" text)
+    ItemID text, ExamName text, PatientValue text, CutOffValue text, result text, RequestNum text,
+    Unit text, Remarks text, RowNumber integer, AccessionNum text, DateSubmitted text, LRALogged text,
+    Flag text)
 LANGUAGE sql STABLE
 AS $$
 SELECT
@@ -285,7 +285,7 @@ $$;
 -- accepted for every mode: each form lists all exams of its request.
 DROP FUNCTION IF EXISTS laboratory.Lab_FormMaker_FillExams(text, text);
 CREATE FUNCTION laboratory.Lab_FormMaker_FillExams(in_request_num text, in_entry_mode text)
-RETURNS TABLE ("ExamId" text, "Exam" text, "Lab#" text, "Unit" text, "CutOffValue" text)
+RETURNS TABLE (ExamId text, Exam text, "Lab#" text, Unit text, CutOffValue text)
 LANGUAGE sql STABLE
 AS $$
 SELECT
@@ -452,7 +452,7 @@ $$;
 DROP FUNCTION IF EXISTS laboratory.sp_InstrumentGetHemaSampleNum(text, text, text, text);
 CREATE FUNCTION laboratory.sp_InstrumentGetHemaSampleNum(
     in_mode text, in_result_date text, in_instrument text, in_search text)
-RETURNS TABLE ("SampleNum" text, "PatientName" text, "ResultDate" text, "RefNum" text, "Results" bigint, "Source" text)
+RETURNS TABLE (SampleNum text, PatientName text, ResultDate text, RefNum text, Results bigint, Source text)
 LANGUAGE sql STABLE
 AS $$
 WITH p AS (
@@ -503,11 +503,11 @@ $$;
 DROP FUNCTION IF EXISTS laboratory.Lab_Report_WithCutOff(text, text);
 CREATE FUNCTION laboratory.Lab_Report_WithCutOff(in_request_num text, in_report_mode text)
 RETURNS TABLE (
-    "RequestNum" text, "PatientName" text, "HospNum" text, "Sex" text, "BirthDate" text, "Ward" text, "RoomId" text,
-    "Doctor" text, "RequestDate" text, "RequestExam" text, "LabSection" text, "Specimen" text, "RowNumber" integer,
-    "ItemID" text, "ExamName" text, "PatientValue" text, "CutOffValue" text, "result" text, "Unit" text, "Remarks" text,
-    "AccessionNum" text, "DateSubmitted" text, "LRALogged" text, "VerifiedBy" text, "Supervisor" text,
-    "DateVerified" text, "ReportMode" text, "Flag" text, "Amended" text, "PriorValue" text, "PriorResult" text)
+    RequestNum text, PatientName text, HospNum text, Sex text, BirthDate text, Ward text, RoomId text,
+    Doctor text, RequestDate text, RequestExam text, LabSection text, Specimen text, RowNumber integer,
+    ItemID text, ExamName text, PatientValue text, CutOffValue text, result text, Unit text, Remarks text,
+    AccessionNum text, DateSubmitted text, LRALogged text, VerifiedBy text, Supervisor text,
+    DateVerified text, ReportMode text, Flag text, Amended text, PriorValue text, PriorResult text)
 LANGUAGE sql STABLE
 AS $$
 WITH lastVerification AS (
@@ -596,11 +596,11 @@ $$;
 DROP FUNCTION IF EXISTS laboratory.Lab_Report_ShortForm(text, text);
 CREATE FUNCTION laboratory.Lab_Report_ShortForm(in_request_num text, in_report_mode text)
 RETURNS TABLE (
-    "RequestNum" text, "PatientName" text, "HospNum" text, "Sex" text, "BirthDate" text, "Ward" text, "RoomId" text,
-    "Doctor" text, "RequestDate" text, "RequestExam" text, "LabSection" text, "Specimen" text, "RowNumber" integer,
-    "ItemID" text, "ExamName" text, "Value" text, "Unit" text, "Flag" text, "NormalValue" text, "Remarks" text,
-    "AccessionNum" text, "DateSubmitted" text, "LRALogged" text, "VerifiedBy" text, "Supervisor" text,
-    "DateVerified" text, "ReportMode" text)
+    RequestNum text, PatientName text, HospNum text, Sex text, BirthDate text, Ward text, RoomId text,
+    Doctor text, RequestDate text, RequestExam text, LabSection text, Specimen text, RowNumber integer,
+    ItemID text, ExamName text, Value text, Unit text, Flag text, NormalValue text, Remarks text,
+    AccessionNum text, DateSubmitted text, LRALogged text, VerifiedBy text, Supervisor text,
+    DateVerified text, ReportMode text)
 LANGUAGE sql STABLE
 AS $$
 WITH usedRun AS (

@@ -299,8 +299,8 @@ TEST_F(LabContractTest, LogbookHasRequest)
 TEST_F(LabContractTest, MasterDeliveryMarks)
 {
     const Recordset rs = Lab::masterDeliveryMarks(m_conn, QStringLiteral("24002"));
-    EXPECT_EQ(rs.columns(), (QStringList{m_lab.tableColumn("RequestNum"), m_lab.tableColumn("FaxResult"),
-                                         m_lab.tableColumn("EmailResult")}));
+    EXPECT_EQ(rs.columns(), (QStringList{m_lab.resultColumn("RequestNum"), m_lab.resultColumn("FaxResult"),
+                                         m_lab.resultColumn("EmailResult")}));
     ASSERT_EQ(rs.recordCount(), 1);
     EXPECT_TRUE(rs.field(QStringLiteral("FaxResult")).isNull());
     EXPECT_EQ(rs.field(QStringLiteral("EmailResult")).toText(), QStringLiteral("Y"));

@@ -66,6 +66,15 @@ protected:
         return m_lab->query(sql, parameters);
     }
 
+    // The column names as the engine's laboratory gives them.
+    QStringList columnsAsGiven(const QStringList &contractNames) const
+    {
+        QStringList names;
+        for (const QString &name : contractNames)
+            names << m_lab->resultColumn(name);
+        return names;
+    }
+
     Lab::CutOffRow cutOffRow(const QString &requestNum, const QString &itemId, const QString &rowNumber)
     {
         Lab::CutOffRow row;
@@ -117,7 +126,7 @@ TEST_P(PatientInformationTest, DeliversTheThirtySixColumnsInOrderWithoutNulls)
     const Recordset rs = Lab::patientInformation(conn(), QString::fromUtf8(c.requestNum));
 
     ASSERT_EQ(rs.recordCount(), 1);
-    EXPECT_EQ(rs.columns(), contextColumns);
+    EXPECT_EQ(rs.columns(), columnsAsGiven(contextColumns));
     for (int i = 0; i < rs.columnCount(); ++i)
         EXPECT_FALSE(rs.field(i).isNull()) << rs.columns().at(i).toStdString();
 
@@ -205,7 +214,10 @@ TEST_P(AxsymModeTest, ReturnsTheSamplesLatestRunOfEachItemInTheAgreedColumns)
 
     ASSERT_GE(rs.columnCount(), 20);
     EXPECT_EQ(rs.columns().at(1), QStringLiteral("result"));
+    // The downloaded-results grid shows these names as its header, so they read
+    // as the contract spells them on every engine.
     EXPECT_EQ(rs.columns().at(4), QStringLiteral("ItemID"));
+    EXPECT_EQ(rs.columns().at(0), QStringLiteral("TestName"));
     EXPECT_EQ(rs.columnIndex(QStringLiteral("result")), 1);
     EXPECT_EQ(rs.columnIndex(QStringLiteral("ItemID")), 4);
 

@@ -74,11 +74,10 @@ std::string describe(const Call &call)
 
 const QString NullMark = QStringLiteral("<null>");
 
-// Columns as the engine spells them, then one line per row: a grid shows
-// the procedures' column names as its header row, so their case counts too.
+// Columns in lower case, then one line per row.
 std::string rowsText(const QStringList &columns, const QList<QStringList> &rows)
 {
-    QStringList lines = {columns.join(u'|')};
+    QStringList lines = {columns.join(u'|').toLower()};
     for (const QStringList &row : rows)
         lines << row.join(u'|');
     return lines.join(u'\n').toStdString();

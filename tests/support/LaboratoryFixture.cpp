@@ -196,7 +196,7 @@ int LaboratoryFixture::tableCount() const
                    .toInteger());
 }
 
-QString LaboratoryFixture::tableColumn(const QString &contractName) const
+QString LaboratoryFixture::resultColumn(const QString &contractName) const
 {
     return onServer() ? contractName.toLower() : contractName;
 }

@@ -116,12 +116,12 @@ public:
     // How many tables and views the laboratory holds (both its databases).
     int tableCount() const;
 
-    // A column of one of the laboratory's tables read by a plain statement,
-    // as the engine names it: the contract's name on the embedded
-    // laboratory, folded to lower case on PostgreSQL, whose tables' columns
-    // are unquoted names. (The procedures' columns read as the contract
-    // spells them on every engine.)
-    QString tableColumn(const QString &contractName) const;
+    // A result column of the laboratory's procedures as the engine names it:
+    // the contract's name on the embedded laboratory, folded to lower case
+    // on PostgreSQL, where the functions' columns are unquoted names. (The
+    // component names the columns of the two procedures whose names a grid
+    // shows as the contract spells them, on every engine.)
+    QString resultColumn(const QString &contractName) const;
 
     // Makes the laboratory refuse every new row of `table` whose RowNumber is
     // `rowNumber`, failing the insert with `message` (a trigger of the
