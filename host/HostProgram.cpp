@@ -495,6 +495,12 @@ int HostProgram::init(const CommandLine &line)
     QString fax;
     if (line.isSet(QStringLiteral("fax-folder"))) {
         fax = QDir(line.value(QStringLiteral("fax-folder"))).absolutePath();
+        // The export refuses a link standing in the fax folder's place; a
+        // laboratory set up with one would refuse every export.
+        if (QFileInfo(fax).isSymLink())
+            throw HostError(0, QStringLiteral("The fax folder %1 is a symbolic link (to %2); the export writes into "
+                                              "no link. Name the fax folder itself; nothing was created.")
+                                   .arg(fax, QFileInfo(fax).symLinkTarget()));
         QDir().mkpath(fax);
     }
     QStringList own;
