@@ -614,6 +614,11 @@ int HostProgram::history(const CommandLine &line)
 {
     const QString requestNum = line.argument(0);
     component::SessionConnection connection;
+    // A request the laboratory does not know has no trail either; saying "no
+    // change" would tell a script that the request's results stand as saved.
+    if (db::LabContract::patientInformation(connection.get(), requestNum.trimmed()).recordCount() == 0)
+        throw HostError(0, QStringLiteral("The laboratory does not know request %1; it has no change trail.")
+                               .arg(requestNum.trimmed()));
     const component::AmendmentTrail trail = component::AmendmentTrail::read(connection.get(), requestNum);
     for (const QString &text : trail.lines())
         out() << text << "\n";

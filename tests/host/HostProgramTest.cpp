@@ -355,6 +355,9 @@ INSTANTIATE_TEST_SUITE_P(
         Invocation{{"settings", "get", "QUOREL Current User", "Connection", "Password"}, 0, {"****"}},
         Invocation{{"open", "99999"}, 1, {"The laboratory does not know request 99999"}},
         Invocation{{"open", " 99999 ", "--top", "100"}, 1, {"request 99999;"}},
+        Invocation{{"history", "99999"}, 1, {"The laboratory does not know request 99999; it has no change trail."}},
+        Invocation{{"history", " 99999 "}, 1, {"request 99999;"}},
+        Invocation{{"history", "24002"}, 0, {"Request 24002: no saved result has been changed."}},
         Invocation{{"register"}, 0, {"Registered", "libtessaly.so"}}));
 
 using tessaly::testing::pdfText;
