@@ -18,7 +18,7 @@ int main(int argc, char **argv)
     QPdfView view;
     view.setDocument(&document);
     view.setPageMode(QPdfView::PageMode::SinglePage);
-    view.resize(800, 1000);
+    view.resize(1000, 1000); // as the viewer of the pair
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))
         return 1;

@@ -70,7 +70,7 @@ int run(int argc, char **argv)
     {
         reporting::ReportViewerControl viewer;
         viewer.setReport(s.Report);
-        viewer.resize(1000, 1000);
+        viewer.resize(1000, 1000); // as the bare view of the pair
         viewer.viewReport();
         viewer.show();
         if (QTest::qWaitForWindowExposed(&viewer)) {
