@@ -85,7 +85,7 @@ QString optionTerm(const OptionSpec &option)
 QString optionText(const OptionSpec &option)
 {
     QString text = option.help;
-    if (!option.valueName.isEmpty() && (option.form == ValueForm::Int16 || option.form == ValueForm::Single))
+    if (!option.valueName.isEmpty() && (option.form == ValueForm::Int16 || option.form == ValueForm::Single || option.form == ValueForm::Count))
         text += QStringLiteral("; %1 is %2").arg(option.valueName, formText(option.form));
     if (option.required)
         text += QStringLiteral(" (required)");
@@ -158,6 +158,7 @@ QString formText(ValueForm form)
     case ValueForm::NonEmptyText: return QStringLiteral("a text that is not empty");
     case ValueForm::Int16: return QStringLiteral("a whole number from -32768 to 32767");
     case ValueForm::Single: return QStringLiteral("a number from -3.4E+38 to 3.4E+38");
+    case ValueForm::Count: return QStringLiteral("a whole number of at least 1");
     }
     return {};
 }
@@ -175,6 +176,10 @@ bool hasForm(const QString &text, ValueForm form)
     case ValueForm::Single: {
         const double value = text.toDouble(&ok);
         return ok && std::isfinite(value) && std::fabs(value) <= double(FLT_MAX);
+    }
+    case ValueForm::Count: {
+        const qlonglong value = text.toLongLong(&ok);
+        return ok && value >= 1;
     }
     }
     return false;

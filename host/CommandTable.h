@@ -24,6 +24,7 @@ enum class ValueForm {
     NonEmptyText, // a name, a path
     Int16,        // a whole number from -32768 to 32767
     Single,       // a number a single-precision value holds
+    Count,        // a whole number of at least 1
 };
 
 struct OptionSpec

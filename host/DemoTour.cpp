@@ -30,6 +30,8 @@ DemoTour::DemoTour(QString outputFolder, const QString &request, QObject *parent
     QDir().mkpath(m_outputFolder);
     if (request.trimmed() == QLatin1String(ShortFormRequest))
         addShortFormRoad();
+    else if (request.trimmed() == QLatin1String(FlagsRequest))
+        addFlagsRoad();
     else
         addTypicalRoad();
 }
@@ -85,6 +87,22 @@ void DemoTour::addShortFormRoad()
              return isActiveModal("frmDownloaded") && save && !save->isEnabled();
          },
          [] { click(child<QAbstractButton>("frmDownloaded", "cmdClose")); });
+    step(QStringLiteral("the result-entry window closes"), [] { return window("frmDownloaded") == nullptr; }, [] {});
+}
+
+void DemoTour::addFlagsRoad()
+{
+    // The recorded results fill the grid as the window opens; each row
+    // shows its letters and colour.
+    step(QStringLiteral("the result-entry window opens on the recorded results"),
+         [] {
+             auto *grid = child<QWidget>("frmDownloaded", "msfgRequest");
+             return isActiveModal("frmDownloaded") && grid && !cellText(grid, 1, 3).isEmpty();
+         },
+         [this] {
+             screenshot(window("frmDownloaded"), QStringLiteral("result-entry-flags.png"));
+             click(child<QAbstractButton>("frmDownloaded", "cmdClose"));
+         });
     step(QStringLiteral("the result-entry window closes"), [] { return window("frmDownloaded") == nullptr; }, [] {});
 }
 

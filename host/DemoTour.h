@@ -16,7 +16,9 @@ namespace tessaly::host {
 // Request 24004, the short form, gets a road of its own: its sample is found
 // only through the sample search, its analyser result is taken over, and
 // the entry is saved with an accession number, so that its result report
-// has something to show. Every other request walks the
+// has something to show. Request 24003, whose recorded results include a
+// reactive one the analyser flagged, only opens to have its grid's flags
+// pictured and closes again. Every other request walks the
 // typical road of 24001: look-up by list, take-over, a corrected value, the
 // report verified in the viewer and exported.
 class DemoTour : public UiScript
@@ -25,6 +27,7 @@ class DemoTour : public UiScript
 
 public:
     static constexpr const char *ShortFormRequest = "24004";
+    static constexpr const char *FlagsRequest = "24003";
 
     explicit DemoTour(QString outputFolder, const QString &request = {}, QObject *parent = nullptr);
 
@@ -33,6 +36,7 @@ public:
 private:
     void addTypicalRoad();
     void addShortFormRoad();
+    void addFlagsRoad();
     void screenshot(QWidget *window, const QString &name);
 
     QString m_outputFolder;

@@ -20,13 +20,18 @@
 #include "settings/SettingsStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QStringDecoder>
 #include <QTextStream>
 
 #include <exception>
 #include <functional>
 #include <memory>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace tessaly::host {
 
@@ -159,12 +164,32 @@ bool namesPassword(const QString &section, const QString &key)
 
 // "-" stands for a value read from standard input, so that a password need
 // not stand on a command line where other users can see it.
+// A VALUE of "-": one line of standard input. Typed at a terminal, the line
+// the user ends with Enter; from a pipe or file, the whole input with its
+// one line end, so that a second line or bytes that are no UTF-8 text are
+// refused rather than silently dropped or replaced.
 QString valueArgument(const QString &argument)
 {
     if (argument != QLatin1String("-"))
         return argument;
-    QTextStream in(stdin);
-    return in.readLine();
+    if (isatty(fileno(stdin))) {
+        QTextStream in(stdin);
+        return in.readLine();
+    }
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        throw UsageError(QStringLiteral("the value cannot be read from standard input"));
+    const QByteArray bytes = in.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString value = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw UsageError(QStringLiteral("the value read from standard input is not UTF-8 text; nothing was stored"));
+    if (value.endsWith(QLatin1Char('\n')))
+        value.chop(value.endsWith(QLatin1String("\r\n")) ? 2 : 1);
+    if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
+        throw UsageError(QStringLiteral("the value read from standard input holds more than one line; a setting is "
+                                        "one line, nothing was stored"));
+    return value;
 }
 
 } // namespace
@@ -243,6 +268,11 @@ CommandSpec initCommand(Handler handler)
               QStringLiteral("runs FILE, SQL of the laboratory's engine, after the laboratory's own scripts: the "
                              "laboratory's own requests"),
               ValueForm::NonEmptyText},
+             {QStringLiteral("scale"), QStringLiteral("N"),
+              QStringLiteral("creates the demo laboratory with N generated requests and their history besides the "
+                             "demo's, up to %1")
+                  .arg(db::LaboratoryGenerator::MaxRequests),
+              ValueForm::Count},
              flag("server", QStringLiteral("creates the laboratory on the PostgreSQL server of the connection "
                                            "settings instead of in FOLDER"))},
             QStringLiteral("Creates an embedded laboratory in FOLDER, or with --server one on the server of the "
@@ -253,7 +283,10 @@ CommandSpec initCommand(Handler handler)
                            "server the connection settings name, as the component will reach it: the Server, User "
                            "and Password of \"QUOREL Current User\" Connection, with the ODBC driver of Tessaly "
                            "Server Driver (or DSN), in the database the component opens, laboratory. A database of "
-                           "that name that exists already is refused."),
+                           "that name that exists already is refused. --scale N adds N generated requests to the "
+                           "demo laboratory, with their patients, exams, analyser downloads, logbook, saved results "
+                           "and verifications over the years; the same N gives the same laboratory. Its progress "
+                           "goes to standard error."),
             std::move(handler)};
 }
 
@@ -432,7 +465,16 @@ int HostProgram::init(const CommandLine &line)
                              .arg(line.argument(0)));
     if (!server && line.arguments.isEmpty())
         throw UsageError(QStringLiteral("FOLDER is missing: init takes FOLDER, or --server"));
-    const bool demo = line.isSet(QStringLiteral("demo"));
+    int64_t generated = 0;
+    if (line.isSet(QStringLiteral("scale"))) {
+        generated = line.value(QStringLiteral("scale")).toLongLong();
+        if (generated > db::LaboratoryGenerator::MaxRequests)
+            throw UsageError(QStringLiteral("--scale takes at most %1 requests; \"%2\" is more")
+                                 .arg(db::LaboratoryGenerator::MaxRequests)
+                                 .arg(line.value(QStringLiteral("scale"))));
+    }
+    const bool demo = line.isSet(QStringLiteral("demo")) || generated > 0;
+    const auto progress = [](const QString &step) { err() << step << Qt::endl; };
     QString fax;
     if (line.isSet(QStringLiteral("fax-folder"))) {
         fax = QDir(line.value(QStringLiteral("fax-folder"))).absolutePath();
@@ -442,13 +484,20 @@ int HostProgram::init(const CommandLine &line)
     if (line.isSet(QStringLiteral("load")))
         own << QFileInfo(line.value(QStringLiteral("load"))).absoluteFilePath();
     const QString kind = demo ? QStringLiteral("the demo") : QStringLiteral("an empty");
-    const QString loaded = own.isEmpty() ? QString() : QStringLiteral(" with ") + own.first();
+    QStringList with;
+    if (generated > 0)
+        with << QStringLiteral("%1 generated requests").arg(generated);
+    if (!own.isEmpty())
+        with << own.first();
+    const QString loaded = with.isEmpty() ? QString() : QStringLiteral(" with ") + with.join(QStringLiteral(" and "));
 
     if (server) {
         db::ServerLaboratoryBuilder::Content content;
         content.withDemoData = demo;
         content.faxFolder = fax;
         content.ownScripts = own;
+        content.generatedRequests = generated;
+        content.progress = progress;
         const component::ConnSettings settings;
         const QString database = db::ServerLaboratoryBuilder::create(
             settings.connStr(component::ConnSettings::regString, QStringLiteral("LABORATORY")), content);
@@ -457,7 +506,7 @@ int HostProgram::init(const CommandLine &line)
         return ExitCode::Success;
     }
     const QString folder = QDir(line.argument(0)).absolutePath();
-    db::LaboratoryBuilder::create(folder, demo, db::LaboratoryBuilder::scriptsFolder(), own);
+    db::LaboratoryBuilder::create(folder, demo, db::LaboratoryBuilder::scriptsFolder(), own, {generated, progress});
     if (!fax.isEmpty())
         db::LaboratoryBuilder::setFaxFolder(folder, fax);
     out() << "Created " << kind << " laboratory" << loaded << " in " << folder << "\n";

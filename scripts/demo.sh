@@ -80,6 +80,12 @@ if $headless; then
   xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bin/tessaly-demo" 24004 "$demo"
   "$host" report 24004 --pdf "$demo/24004.pdf" --entry-mode 1 --employee-name "Ana Reyes, RMT"
   picture "$demo/24004.pdf" "$demo/report-shortform.png"
+  # Request 24003's recorded results: a reactive result the analyser flagged
+  # H between two non-reactive ones, in the grid and on the report.
+  echo "The demo opens request 24003 to picture its flags."
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bin/tessaly-demo" 24003 "$demo"
+  "$host" report 24003 --pdf "$demo/24003.pdf" --employee-name "Ana Reyes, RMT"
+  picture "$demo/24003.pdf" "$demo/report-flags.png"
   echo "Screenshots and the PDFs are in $demo"
   exit 0
 fi

@@ -249,7 +249,8 @@ DROP FUNCTION IF EXISTS laboratory.Lab_GetResultWithCutOff(text);
 CREATE FUNCTION laboratory.Lab_GetResultWithCutOff(in_request_num text)
 RETURNS TABLE (
     ItemID text, ExamName text, PatientValue text, CutOffValue text, result text, RequestNum text,
-    Unit text, Remarks text, RowNumber integer, AccessionNum text, DateSubmitted text, LRALogged text)
+    Unit text, Remarks text, RowNumber integer, AccessionNum text, DateSubmitted text, LRALogged text,
+    Flag text)
 LANGUAGE sql STABLE
 AS $$
 SELECT
@@ -264,7 +265,16 @@ SELECT
     c.RowNumber,
     c.AccessionNum,
     to_char(c.DateSubmitted, 'YYYY-MM-DD HH24:MI:SS'),
-    to_char(c.LRALogged, 'YYYY-MM-DD HH24:MI:SS')
+    to_char(c.LRALogged, 'YYYY-MM-DD HH24:MI:SS'),
+    -- The analyser's flag of the item: its latest download under the
+    -- request's order (RefNum); an empty text when none carries one.
+    COALESCE((SELECT d.Flag
+                FROM laboratory.tbLabInstrumentDLResult d
+                JOIN laboratory.tbLabRequest q ON q.RequestNum = c.RequestNum
+               WHERE d.RefNum = q.RefNum
+                 AND btrim(d.ItemID) = c.ItemID
+               ORDER BY d.ResultDate DESC, d.DLResultID DESC
+               LIMIT 1), '')
 FROM laboratory.tbLabResultCutOff c
 LEFT JOIN laboratory.tbLabExam exam ON exam.ExamId = c.ItemID
 WHERE c.RequestNum = btrim(in_request_num)
@@ -478,7 +488,7 @@ RETURNS TABLE (
     Doctor text, RequestDate text, RequestExam text, LabSection text, Specimen text, RowNumber integer,
     ItemID text, ExamName text, PatientValue text, CutOffValue text, result text, Unit text, Remarks text,
     AccessionNum text, DateSubmitted text, LRALogged text, VerifiedBy text, Supervisor text,
-    DateVerified text, ReportMode text)
+    DateVerified text, ReportMode text, Flag text)
 LANGUAGE sql STABLE
 AS $$
 WITH lastVerification AS (
@@ -519,7 +529,16 @@ SELECT
     COALESCE(verifier.Name, v.EmployeeCode, ''),
     COALESCE(supervisor.Name, v.SupervisorId, ''),
     COALESCE(to_char(v.DateVerified, 'YYYY-MM-DD HH24:MI:SS'), ''),
-    COALESCE(in_report_mode, '')
+    COALESCE(in_report_mode, ''),
+    -- The analyser's flag of the item: its latest download under the
+    -- request's order (RefNum); an empty text when none carries one.
+    COALESCE((SELECT d.Flag
+                FROM laboratory.tbLabInstrumentDLResult d
+                JOIN laboratory.tbLabRequest q ON q.RequestNum = c.RequestNum
+               WHERE d.RefNum = q.RefNum
+                 AND btrim(d.ItemID) = c.ItemID
+               ORDER BY d.ResultDate DESC, d.DLResultID DESC
+               LIMIT 1), '')
 FROM laboratory.tbLabResultCutOff c
 JOIN laboratory.tbLabRequest r ON r.RequestNum = c.RequestNum
 LEFT JOIN patient_data.tbPatient p ON p.HospNum = r.HospNum

@@ -183,7 +183,16 @@ SELECT
     c.RowNumber AS RowNumber,
     c.AccessionNum AS AccessionNum,
     c.DateSubmitted AS DateSubmitted,
-    c.LRALogged AS LRALogged
+    c.LRALogged AS LRALogged,
+    -- The analyser''s flag of the item: its latest download under the
+    -- request''s order (RefNum); an empty text when none carries one.
+    COALESCE((SELECT d.Flag
+                FROM tbLabInstrumentDLResult d
+                JOIN tbLabRequest q ON q.RequestNum = c.RequestNum
+               WHERE d.RefNum = q.RefNum
+                 AND trim(d.ItemID) = c.ItemID
+               ORDER BY d.ResultDate DESC, d.DLResultID DESC
+               LIMIT 1), '''') AS Flag
 FROM tbLabResultCutOff c
 LEFT JOIN tbLabExam exam ON exam.ExamId = c.ItemID
 WHERE c.RequestNum = trim(?1)
@@ -400,7 +409,16 @@ SELECT
     COALESCE(verifier.Name, v.EmployeeCode, '''') AS VerifiedBy,
     COALESCE(supervisor.Name, v.SupervisorId, '''') AS Supervisor,
     COALESCE(v.DateVerified, '''') AS DateVerified,
-    COALESCE(?2, '''') AS ReportMode
+    COALESCE(?2, '''') AS ReportMode,
+    -- The analyser''s flag of the item: its latest download under the
+    -- request''s order (RefNum); an empty text when none carries one.
+    COALESCE((SELECT d.Flag
+                FROM tbLabInstrumentDLResult d
+                JOIN tbLabRequest q ON q.RequestNum = c.RequestNum
+               WHERE d.RefNum = q.RefNum
+                 AND trim(d.ItemID) = c.ItemID
+               ORDER BY d.ResultDate DESC, d.DLResultID DESC
+               LIMIT 1), '''') AS Flag
 FROM tbLabResultCutOff c
 JOIN tbLabRequest r ON r.RequestNum = c.RequestNum
 LEFT JOIN patient_data.tbPatient p ON p.HospNum = r.HospNum

@@ -281,7 +281,15 @@ BEGIN
         c.RowNumber AS RowNumber,
         c.AccessionNum AS AccessionNum,
         CONVERT(nvarchar(19), c.DateSubmitted, 120) AS DateSubmitted,
-        CONVERT(nvarchar(19), c.LRALogged, 120) AS LRALogged
+        CONVERT(nvarchar(19), c.LRALogged, 120) AS LRALogged,
+        -- The analyser's flag of the item: its latest download under the
+        -- request's order (RefNum); an empty text when none carries one.
+        COALESCE((SELECT TOP (1) d.Flag
+                    FROM dbo.tbLabInstrumentDLResult d
+                    JOIN dbo.tbLabRequest q ON q.RequestNum = c.RequestNum
+                   WHERE d.RefNum = q.RefNum
+                     AND LTRIM(RTRIM(d.ItemID)) = c.ItemID
+                   ORDER BY d.ResultDate DESC, d.DLResultID DESC), N'') AS Flag
     FROM dbo.tbLabResultCutOff c
     LEFT JOIN dbo.tbLabExam exam ON exam.ExamId = c.ItemID
     WHERE c.RequestNum = LTRIM(RTRIM(@RequestNum))
@@ -582,7 +590,15 @@ BEGIN
         COALESCE(verifier.Name, v.EmployeeCode, N'') AS VerifiedBy,
         COALESCE(supervisor.Name, v.SupervisorId, N'') AS Supervisor,
         COALESCE(CONVERT(nvarchar(19), v.DateVerified, 120), N'') AS DateVerified,
-        COALESCE(@ReportMode, N'') AS ReportMode
+        COALESCE(@ReportMode, N'') AS ReportMode,
+        -- The analyser's flag of the item: its latest download under the
+        -- request's order (RefNum); an empty text when none carries one.
+        COALESCE((SELECT TOP (1) d.Flag
+                    FROM dbo.tbLabInstrumentDLResult d
+                    JOIN dbo.tbLabRequest q ON q.RequestNum = c.RequestNum
+                   WHERE d.RefNum = q.RefNum
+                     AND LTRIM(RTRIM(d.ItemID)) = c.ItemID
+                   ORDER BY d.ResultDate DESC, d.DLResultID DESC), N'') AS Flag
     FROM dbo.tbLabResultCutOff c
     JOIN dbo.tbLabRequest r ON r.RequestNum = c.RequestNum
     LEFT JOIN patient_data.dbo.tbPatient p ON p.HospNum = r.HospNum COLLATE DATABASE_DEFAULT

@@ -1,6 +1,7 @@
 #include "ClassRegistry.h"
 
 #include "AutomationError.h"
+#include "ShownText.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,10 @@ QJsonObject readClasses(const QString &path)
     if (document.isNull() || !document.isObject())
         registryError(path, parseError.error == QJsonParseError::NoError ? QStringLiteral("not a JSON object")
                                                                          : parseError.errorString());
-    return document.object().value(ClassesKey).toObject();
+    const QJsonValue classes = document.object().value(ClassesKey);
+    if (!classes.isUndefined() && !classes.isObject())
+        registryError(path, QStringLiteral("\"%1\" is not an object of classes").arg(ClassesKey));
+    return classes.toObject();
 }
 
 void writeClasses(const QString &path, const QJsonObject &classes)
@@ -57,6 +61,45 @@ QString findKey(const QJsonObject &classes, const QString &progId)
         if (it.key().compare(progId, Qt::CaseInsensitive) == 0)
             return it.key();
     return {};
+}
+
+// Why the library an entry names may not be loaded; empty when it may. A
+// registration names its library by the full, plain path of its own file;
+// anything else would let dlopen pick a library from the library search
+// path, the working folder or the target of a link.
+QString libraryRefusal(const QString &library)
+{
+    if (library.isEmpty())
+        return QStringLiteral("the entry names no library");
+    for (const QChar c : library)
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("the library path \"%1\" holds a control character").arg(ShownText::of(library));
+    if (!QDir::isAbsolutePath(library))
+        return QStringLiteral("the library path \"%1\" is not a full path").arg(ShownText::of(library));
+    if (QDir::cleanPath(library) != library)
+        return QStringLiteral("the library path \"%1\" is not a plain path (it holds \".\", \"..\" or a doubled "
+                              "separator)")
+            .arg(ShownText::of(library));
+    const QFileInfo file(library);
+    if (file.isSymLink())
+        return QStringLiteral("the library path \"%1\" is a symbolic link (to %2), not the library's own file")
+            .arg(ShownText::of(library), file.symLinkTarget());
+    return {};
+}
+
+// The entry of `progId`, refused whole when it is malformed.
+void checkEntry(const QString &path, const QString &progId, const QJsonValue &value)
+{
+    if (!value.isObject())
+        registryError(path, QStringLiteral("the entry of %1 is not an object").arg(ShownText::of(progId)));
+    const QJsonValue library = value.toObject().value(QStringLiteral("library"));
+    if (!library.isString())
+        registryError(path, QStringLiteral("the entry of %1 names no library").arg(ShownText::of(progId)));
+    const QString why = libraryRefusal(library.toString());
+    if (!why.isEmpty())
+        registryError(path, QStringLiteral("the entry of %1: %2").arg(ShownText::of(progId), why));
+    if (!value.toObject().value(QStringLiteral("classId")).isString())
+        registryError(path, QStringLiteral("the entry of %1 names no class identifier").arg(ShownText::of(progId)));
 }
 
 ClassRegistration fromJson(const QString &progId, const QJsonObject &json)
@@ -130,6 +173,7 @@ std::optional<ClassRegistration> ClassRegistry::lookup(const QString &progId) co
     const QString key = findKey(classes, progId);
     if (key.isEmpty())
         return std::nullopt;
+    checkEntry(m_filePath, key, classes.value(key));
     return fromJson(key, classes.value(key).toObject());
 }
 

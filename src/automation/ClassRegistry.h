@@ -32,7 +32,10 @@ struct TESSALY_AUTOMATION_EXPORT ClassRegistration
 //
 // Failures (an unreadable or corrupt file, a file that cannot be written)
 // throw AutomationError 5 with the file and reason in the description; a
-// corrupt file is never overwritten.
+// corrupt file is never overwritten. A lookup refuses, the same way, an entry
+// that is malformed or whose library is not named by the full, plain path
+// of its own file (a relative path, ".." or a symbolic link would let another
+// library than the registered one be loaded).
 class TESSALY_AUTOMATION_EXPORT ClassRegistry
 {
 public:

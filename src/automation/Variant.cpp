@@ -80,6 +80,16 @@ QDateTime readWallClock(const QLocale &locale, const QString &text, const QStrin
     return locale.toDateTime(text + QStringLiteral(" UTC"), format + QStringLiteral(" t"));
 }
 
+// A year written with two digits reads as automation reads it: 30 to 99 as
+// 1930 to 1999, 00 to 29 as 2000 to 2029 (Qt reads them all as 19xx).
+QDateTime windowTwoDigitYear(QDateTime dateTime, const QString &format)
+{
+    const bool twoDigits = format.contains(QLatin1String("yy")) && !format.contains(QLatin1String("yyyy"));
+    if (twoDigits && dateTime.isValid() && dateTime.date().year() < 1930)
+        dateTime = dateTime.addYears(100);
+    return dateTime;
+}
+
 QDateTime readIsoWallClock(const QString &text)
 {
     const QDateTime asWritten = QDateTime::fromString(text, Qt::ISODateWithMs);
@@ -100,14 +110,18 @@ std::optional<double> parseDate(const QString &text)
     for (const QLocale &l : {locale, QLocale::c()}) {
         if (!found)
             found = valid(readWallClock(l, trimmed, dateFormat(l) + QLatin1Char(' ') + timeFormat(l)));
-        if (!found)
-            found = valid(readWallClock(l, trimmed, l.dateTimeFormat(QLocale::ShortFormat)));
+        if (!found) {
+            const QString shortFormat = l.dateTimeFormat(QLocale::ShortFormat);
+            found = valid(windowTwoDigitYear(readWallClock(l, trimmed, shortFormat), shortFormat));
+        }
         if (!found)
             found = valid(readWallClock(l, trimmed, l.dateTimeFormat(QLocale::LongFormat)));
         if (!found && l.toDate(trimmed, dateFormat(l)).isValid())
             found = QDateTime(l.toDate(trimmed, dateFormat(l)), QTime(0, 0));
-        if (!found && l.toDate(trimmed, QLocale::ShortFormat).isValid())
-            found = QDateTime(l.toDate(trimmed, QLocale::ShortFormat), QTime(0, 0));
+        if (!found && l.toDate(trimmed, QLocale::ShortFormat).isValid()) {
+            const QString shortFormat = l.dateFormat(QLocale::ShortFormat);
+            found = windowTwoDigitYear(QDateTime(l.toDate(trimmed, shortFormat), QTime(0, 0)), shortFormat);
+        }
         if (!found && l.toTime(trimmed, timeFormat(l)).isValid())
             found = QDateTime(epoch, l.toTime(trimmed, timeFormat(l)));
         if (!found && l.toTime(trimmed, QLocale::ShortFormat).isValid())

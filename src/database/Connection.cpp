@@ -8,6 +8,10 @@
 #include "OdbcEngine.h"
 #include "ServerSettings.h"
 #include "SqliteEngine.h"
+#include "automation/ShownText.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace tessaly::db {
 
@@ -15,6 +19,25 @@ namespace {
 
 const QString SqlitePrefix = QStringLiteral("sqlite:");
 const QString DefaultCatalogue = QStringLiteral("LABORATORY");
+
+// The embedded laboratory is named by its folder's full path: a relative one
+// would be found from whatever folder the host runs in, and a link would
+// open a laboratory somewhere else than the one named.
+void checkLaboratoryFolder(const QString &dataSource, const QString &folder)
+{
+    const auto refuse = [&](const QString &why) {
+        throw DatabaseError::providerError(
+            QStringLiteral("The Data Source \"%1\" cannot name the laboratory: %2.").arg(automation::ShownText::of(dataSource), why));
+    };
+    for (const QChar c : folder)
+        if (c.category() == QChar::Other_Control)
+            refuse(QStringLiteral("its folder holds a control character"));
+    if (QDir::isRelativePath(folder))
+        refuse(QStringLiteral("its folder is not a full path, so it would depend on the folder the host runs in"));
+    if (QFileInfo(folder).isSymLink())
+        refuse(QStringLiteral("its folder is a symbolic link (to %1); name the laboratory's own folder")
+                   .arg(QFileInfo(folder).symLinkTarget()));
+}
 
 std::unique_ptr<Engine> openEngine(const QString &connectionString)
 {
@@ -25,6 +48,7 @@ std::unique_ptr<Engine> openEngine(const QString &connectionString)
     const QString folder = dataSource.mid(SqlitePrefix.size());
     if (folder.trimmed().isEmpty())
         throw DatabaseError::providerError(QStringLiteral("The Data Source \"sqlite:\" names no folder."));
+    checkLaboratoryFolder(dataSource, folder);
     QString catalogue = parsed.value(QStringLiteral("Initial Catalog"), QString());
     if (catalogue.isEmpty())
         catalogue = DefaultCatalogue;

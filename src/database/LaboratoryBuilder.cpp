@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <optional>
+
 #include <dlfcn.h>
 
 namespace tessaly::db {
@@ -68,6 +70,33 @@ private:
     bool m_kept = false;
 };
 
+// One statement of the generator, with its values bound.
+void runStatement(SqliteDatabase &database, const QString &sql, const QList<Value> &values)
+{
+    SqliteStatement statement(database, sql);
+    statement.run(values, QStringLiteral("Cannot generate the laboratory's requests"));
+}
+
+void generate(SqliteDatabase &database, const LaboratoryGenerator &generator,
+              const LaboratoryGenerator::Progress &progress)
+{
+    // A large cache keeps the index builds in memory.
+    database.exec(QStringLiteral("PRAGMA cache_size = -262144"));
+    database.exec(QStringLiteral("BEGIN"));
+    try {
+        generator.run([&](const QString &sql, const QList<Value> &values) { runStatement(database, sql, values); },
+                      progress);
+        database.exec(QStringLiteral("COMMIT"));
+    } catch (const automation::AutomationError &) {
+        try {
+            database.exec(QStringLiteral("ROLLBACK"));
+        } catch (const automation::AutomationError &) {
+            // The failure rolled the transaction back already.
+        }
+        throw;
+    }
+}
+
 void runScript(SqliteDatabase &database, const QString &scriptsFolder, const QString &name)
 {
     const QString script = readScript(scriptsFolder, name);
@@ -108,8 +137,11 @@ QString LaboratoryBuilder::scriptsFolder()
 }
 
 void LaboratoryBuilder::create(const QString &folder, bool withDemoData, const QString &scripts,
-                               const QStringList &ownScripts)
+                               const QStringList &ownScripts, const LaboratoryGeneration &generation)
 {
+    if (generation.requests > 0 && !withDemoData)
+        throw DatabaseError::providerError(
+            QStringLiteral("Generated requests are added to the demo laboratory, whose catalogue they use."));
     const QDir dir(folder);
     if (QFileInfo::exists(dir.filePath(LaboratoryFile)))
         throw DatabaseError::providerError(
@@ -123,25 +155,42 @@ void LaboratoryBuilder::create(const QString &folder, bool withDemoData, const Q
     QStringList names = {QStringLiteral("sqlite/schema.sql"), QStringLiteral("sqlite/procedures.sql")};
     if (withDemoData)
         names << QStringLiteral("sqlite/demo.sql");
+    QStringList own;
     // An absolute path stays itself when joined to the scripts folder.
-    for (const QString &own : ownScripts)
-        names << QFileInfo(own).absoluteFilePath();
+    for (const QString &path : ownScripts)
+        own << QFileInfo(path).absoluteFilePath();
     // Read every script first, so that a missing one leaves no files behind.
-    for (const QString &name : names)
+    for (const QString &name : names + own)
         readScript(scripts, name);
+    std::optional<LaboratoryGenerator> generator;
+    if (generation.requests > 0)
+        generator.emplace(scripts, QStringLiteral("sqlite"), generation.requests);
     if (!QDir().mkpath(folder))
         throw DatabaseError::providerError(QStringLiteral("Cannot create the folder %1.").arg(folder));
 
     PartialFiles partial(folder);
     {
         SqliteDatabase database(dir.filePath(LaboratoryFile), SqliteDatabase::OpenMode::CreateFile);
-        database.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         database.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         SqliteStatement attach(database, QStringLiteral("ATTACH DATABASE ?1 AS patient_data"));
         attach.run({Value(dir.filePath(PatientFile))}, QStringLiteral("Cannot create the patient database"));
-        database.exec(QStringLiteral("PRAGMA patient_data.journal_mode = WAL"));
+        // A generated laboratory is loaded with a rollback journal: the new
+        // pages of a large load go to the file once, where a write-ahead log
+        // would take them twice. The laboratory is used with one.
+        if (!generator) {
+            database.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+            database.exec(QStringLiteral("PRAGMA patient_data.journal_mode = WAL"));
+        }
         for (const QString &name : names)
             runScript(database, scripts, name);
+        if (generator)
+            generate(database, *generator, generation.progress);
+        for (const QString &name : own)
+            runScript(database, scripts, name);
+        if (generator) {
+            database.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+            database.exec(QStringLiteral("PRAGMA patient_data.journal_mode = WAL"));
+        }
     }
     partial.keep();
 }

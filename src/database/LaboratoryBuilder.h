@@ -2,10 +2,20 @@
 
 #include "tessaly_database_export.h"
 
+#include "LaboratoryGenerator.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace tessaly::db {
+
+// Generated requests for a new laboratory: how many (0: none), and who is
+// told of the steps.
+struct LaboratoryGeneration
+{
+    int64_t requests = 0;
+    LaboratoryGenerator::Progress progress;
+};
 
 // Builds a new embedded laboratory: FOLDER/LABORATORY.db and
 // FOLDER/patient_data.db, made from the scripts of a scripts folder
@@ -23,8 +33,12 @@ public:
     // the error names the script. `ownScripts`, paths of the laboratory's own
     // SQL files (its requests, say), run last, the same way. Throws
     // automation errors.
+    //
+    // `generation` with requests > 0 adds that many generated requests and
+    // their history to the demo laboratory (LaboratoryGenerator) in one
+    // transaction of its own, before the own scripts; it needs withDemoData.
     static void create(const QString &folder, bool withDemoData, const QString &scripts = scriptsFolder(),
-                       const QStringList &ownScripts = {});
+                       const QStringList &ownScripts = {}, const LaboratoryGeneration &generation = {});
 
     // Points the hospital header of the laboratory in `folder` at the fax
     // folder `faxPath`, where exported result reports go.

@@ -1,6 +1,7 @@
 #include "OdbcConnectionString.h"
 
 #include "DatabaseErrors.h"
+#include "automation/ShownText.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -85,6 +86,34 @@ QString psqlOdbcString(const OdbcLogon &logon)
     return parts.join(u';');
 }
 
+// A driver reads the connection string as C text: a NUL in a value would
+// end it there, dropping whatever came after it (the database, the logon),
+// and the driver would log on to its defaults. The password is never shown,
+// only named.
+void checkCharacters(const OdbcLogon &logon)
+{
+    const QList<std::pair<QString, QString>> shown{{QStringLiteral("data source"), logon.dataSourceName},
+                                                   {QStringLiteral("driver"), logon.driver},
+                                                   {QStringLiteral("server"), logon.server},
+                                                   {QStringLiteral("database"), logon.database},
+                                                   {QStringLiteral("user"), logon.user}};
+    for (const auto &[what, value] : shown) {
+        if (!value.contains(QChar(0)))
+            continue;
+        throw automation::AutomationError(
+            DatabaseError::InvalidConnectionString,
+            QStringLiteral("The %1 \"%2\" holds a NUL character (0x00), which would end the ODBC connection string "
+                           "there.")
+                .arg(what, automation::ShownText::of(value)),
+            QStringLiteral("Tessaly.Database"));
+    }
+    if (logon.password.contains(QChar(0)))
+        throw automation::AutomationError(DatabaseError::InvalidConnectionString,
+                                          QStringLiteral("The password holds a NUL character (0x00), which would end "
+                                                         "the ODBC connection string there."),
+                                          QStringLiteral("Tessaly.Database"));
+}
+
 QString sqlServerString(const OdbcLogon &logon)
 {
     using S = OdbcConnectionString;
@@ -163,6 +192,7 @@ OdbcLogon OdbcConnectionString::logon(const ConnectionString &oleDb, const Serve
 
 QString OdbcConnectionString::build(const OdbcLogon &logon)
 {
+    checkCharacters(logon);
     QString text = logon.family == OdbcDriverFamily::PsqlOdbc ? psqlOdbcString(logon) : sqlServerString(logon);
     if (!logon.options.isEmpty())
         text += u';' + logon.options;

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace tessaly::db {
 
 namespace {
@@ -127,12 +129,28 @@ void runScript(Connection &laboratory, const ScriptFile &script)
     }
 }
 
-void fillLaboratory(const QString &connectionString, const QList<ScriptFile> &scripts, const QString &faxFolder)
+void generate(Connection &laboratory, const LaboratoryGenerator &generator,
+              const LaboratoryGenerator::Progress &progress)
+{
+    // Index builds sort in memory; notices of the schema's statements stay quiet.
+    laboratory.execute(QStringLiteral("set local maintenance_work_mem = '512MB'"));
+    laboratory.execute(QStringLiteral("set local client_min_messages = warning"));
+    generator.run([&](const QString &sql, const QList<Value> &values) { laboratory.execute(sql, values); }, progress);
+}
+
+void fillLaboratory(const QString &connectionString, const QList<ScriptFile> &scripts, int shippedScripts,
+                    const std::optional<LaboratoryGenerator> &generator, const LaboratoryGenerator::Progress &progress,
+                    const QString &faxFolder)
 {
     Connection laboratory;
     laboratory.open(connectionString);
     Transaction transaction(laboratory);
-    for (const ScriptFile &script : scripts)
+    // The shipped scripts, the generated requests, then the laboratory's own scripts.
+    for (const ScriptFile &script : scripts.mid(0, shippedScripts))
+        runScript(laboratory, script);
+    if (generator)
+        generate(laboratory, *generator, progress);
+    for (const ScriptFile &script : scripts.mid(shippedScripts))
         runScript(laboratory, script);
     if (!faxFolder.isEmpty())
         laboratory.execute(QStringLiteral("update patient_data.tbhospitalinfo set faxpath = ?"), {Value(faxFolder)});
@@ -156,7 +174,15 @@ QString ServerLaboratoryBuilder::create(const QString &connectionString, const C
             QStringLiteral("The Data Source \"%1\" is an embedded laboratory, not a server.").arg(dataSource));
     const QString name = databaseName(connectionString);
     requirePlainName(name);
+    if (content.generatedRequests > 0 && !content.withDemoData)
+        throw DatabaseError::providerError(
+            QStringLiteral("Generated requests are added to the demo laboratory, whose catalogue they use."));
     const QList<ScriptFile> scripts = readScripts(content);
+    // The laboratory's own scripts come last.
+    const int shippedScripts = int(scripts.size() - content.ownScripts.size());
+    std::optional<LaboratoryGenerator> generator;
+    if (content.generatedRequests > 0)
+        generator.emplace(content.scriptsFolder, QStringLiteral("postgresql"), content.generatedRequests);
 
     Connection server;
     server.open(withCatalogue(connectionString, QString::fromLatin1(MaintenanceDatabase)));
@@ -169,7 +195,8 @@ QString ServerLaboratoryBuilder::create(const QString &connectionString, const C
             QStringLiteral("The server holds a database %1 already; it is left as it is.").arg(name));
 
     NewDatabase database(server, name);
-    fillLaboratory(withCatalogue(connectionString, name), scripts, content.faxFolder);
+    fillLaboratory(withCatalogue(connectionString, name), scripts, shippedScripts, generator, content.progress,
+                   content.faxFolder);
     database.keep();
     return name;
 }

@@ -20,6 +20,7 @@ namespace tessaly::db {
 // their statements (SqlScript) and run one by one in one transaction on the
 // new database; when one fails, the database is dropped again and the error
 // names the script and the line of the statement.
+// With generated requests the demo laboratory gets them in that transaction.
 class TESSALY_DATABASE_EXPORT ServerLaboratoryBuilder
 {
 public:
@@ -33,6 +34,10 @@ public:
         QString faxFolder;      // the hospital header's fax folder; empty: as the scripts leave it
         QStringList ownScripts; // the laboratory's own SQL files, run after the shipped ones
         QString scriptsFolder = LaboratoryBuilder::scriptsFolder();
+        // Generated requests added to the demo laboratory (LaboratoryGenerator),
+        // in the same transaction, before the own scripts; 0: none.
+        int64_t generatedRequests = 0;
+        LaboratoryGenerator::Progress progress;
     };
 
     // Creates the laboratory on the server that `connectionString` names, an

@@ -29,17 +29,30 @@ void checkCatalogueName(const QString &catalogue)
 // create the file.
 EngineCode missingFile() { return EngineCode::sqlite(SQLITE_CANTOPEN); }
 
+// A laboratory file is the folder's own: a link planted in its place would
+// open (and write) another database than the one the folder holds.
+QString ownFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        throw DatabaseError::providerError(
+            QStringLiteral("Cannot open the database file %1: it is a symbolic link (to %2), not the laboratory's own file.")
+                .arg(path, info.symLinkTarget()),
+            EngineCode::sqlite(SQLITE_CANTOPEN));
+    return path;
+}
+
 // FOLDER/<name>.db; catalogue names are case-insensitive, file names may not be.
 QString databaseFile(const QString &folder, const QString &name)
 {
     const QDir dir(folder);
     const QString exact = dir.filePath(name + QStringLiteral(".db"));
     if (QFileInfo(exact).isFile())
-        return exact;
+        return ownFile(exact);
     const QString wanted = name + QStringLiteral(".db");
-    for (const QString &entry : dir.entryList(QDir::Files)) {
+    for (const QString &entry : dir.entryList(QDir::Files | QDir::System)) {
         if (entry.compare(wanted, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
+            return ownFile(dir.filePath(entry));
     }
     throw DatabaseError::providerError(
         QStringLiteral("Cannot open database \"%1\": the file %2 does not exist.").arg(name, exact), missingFile());

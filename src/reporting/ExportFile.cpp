@@ -1,8 +1,10 @@
 #include "ExportFile.h"
 
 #include "ReportErrors.h"
+#include "automation/ShownText.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace tessaly::reporting {
 
@@ -25,6 +27,24 @@ bool isReservedDeviceName(const QString &fileName)
     if (base.size() == 4 && (base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT"))))
         return base.at(3) >= QLatin1Char('0') && base.at(3) <= QLatin1Char('9');
     return false;
+}
+
+// Why a full path may not be the fax folder; empty when it may. The export
+// goes into the folder the hospital header names and nowhere else: not
+// through ".." into another one, nor into the target of a link standing in
+// the folder's place.
+QString folderRefusal(const QString &folder)
+{
+    for (const QChar c : folder)
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("holds a control character");
+    for (const QString &segment : folder.split(QLatin1Char('/')))
+        if (segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return QStringLiteral("runs through \".\" or \"..\" into another folder");
+    const QFileInfo info(folder);
+    if (info.isSymLink())
+        return QStringLiteral("is a symbolic link (to %1), not the fax folder itself").arg(info.symLinkTarget());
+    return {};
 }
 
 } // namespace
@@ -52,17 +72,12 @@ QString ExportFile::refusal(const QString &requestNum)
 
 QString ExportFile::pathFor(const QString &faxPath, const QString &requestNum)
 {
-    const QString why = refusal(requestNum);
-    if (!why.isEmpty()) {
-        // Control characters are shown escaped, so the message itself stays readable.
-        QString shown;
-        for (const QChar c : requestNum)
-            shown += c.category() == QChar::Other_Control ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
-                                                           : QString(c);
+    const QString unusable = refusal(requestNum);
+    if (!unusable.isEmpty()) {
         throw ReportError::make(ReportError::InvalidArgument,
                                 QStringLiteral("The request number \"%1\" cannot name an export file (%2); "
                                                "nothing was exported.")
-                                    .arg(shown, why));
+                                    .arg(automation::ShownText::of(requestNum, requestNum.size()), unusable));
     }
     if (faxPath.trimmed().isEmpty())
         throw ReportError::make(PathNotFound, QStringLiteral("The hospital header names no fax folder; the report of "
@@ -73,7 +88,12 @@ QString ExportFile::pathFor(const QString &faxPath, const QString &requestNum)
     if (QDir::isRelativePath(faxPath.trimmed()))
         throw ReportError::make(PathNotFound, QStringLiteral("The fax folder \"%1\" is not a full path; the report of "
                                                              "request %2 was not exported.")
-                                                  .arg(faxPath.trimmed(), requestNum.trimmed()));
+                                                  .arg(automation::ShownText::of(faxPath.trimmed()), requestNum.trimmed()));
+    const QString why = folderRefusal(faxPath.trimmed());
+    if (!why.isEmpty())
+        throw ReportError::make(PathNotFound, QStringLiteral("The fax folder \"%1\" %2; the report of request %3 was not "
+                                                             "exported.")
+                                                  .arg(automation::ShownText::of(faxPath.trimmed()), why, requestNum.trimmed()));
     return QDir(faxPath.trimmed()).filePath(requestNum.trimmed() + QStringLiteral(".pdf"));
 }
 

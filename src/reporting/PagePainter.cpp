@@ -163,8 +163,11 @@ RenderedReport PagePainter::paint(const ReportTemplate &reportTemplate, const Re
     const double bodyHeight = g.content.height() - headerHeight - footerHeight;
     if (bodyHeight < 10 * g.dotsPerMm)
         throw ReportError::make(ReportError::InvalidFileFormat,
-                                QStringLiteral("The page header and footer of %1 leave no room for the body.")
-                                    .arg(reportTemplate.filePath));
+                                QStringLiteral("The page header and footer of %1 leave no room for the body: with "
+                                               "the values printed in them they are %2 mm high, on a page of %3 mm.")
+                                    .arg(reportTemplate.filePath)
+                                    .arg(qRound((headerHeight + footerHeight) / g.dotsPerMm))
+                                    .arg(qRound(g.content.height() / g.dotsPerMm)));
 
     const std::unique_ptr<QTextDocument> body = makeDocument(reportTemplate, composer.body(), device, width);
     body->setPageSize(QSizeF(width, bodyHeight));

@@ -3,6 +3,7 @@
 #include "Report.h"
 #include "PrintableText.h"
 #include "ReportErrors.h"
+#include "ReportResultFlags.h"
 #include "TemplateTags.h"
 
 #include <kainjow/mustache.hpp>
@@ -69,12 +70,55 @@ mustache::data columnValue(const QString &text)
     return mustache::data(printable(text));
 }
 
+// The row's interpretation under the names of ReportResultFlags; the row's
+// own columns, set after them, win over them.
+void setResultFlag(mustache::data &object, const db::Recordset &rows, const QList<db::Value> &row)
+{
+    const ReportResultFlags flags(rows);
+    if (!flags.applies())
+        return;
+    const component::ResultInterpretation interpretation = flags.of(row);
+    object.set(utf8(ReportResultFlags::LettersName), columnValue(interpretation.letters()));
+    object.set(utf8(ReportResultFlags::WordsName), columnValue(interpretation.words()));
+    const QColor colour = interpretation.colour();
+    object.set(utf8(ReportResultFlags::ColourName), columnValue(colour.isValid() ? colour.name() : QString()));
+}
+
 mustache::data rowData(const db::Recordset &rows, const QList<db::Value> &row, const TagNames &names)
 {
     mustache::data object;
+    setResultFlag(object, rows, row);
     for (int column = 0; column < rows.columnCount(); ++column)
         object.set(utf8(names.spelling(rows.columns().at(column))), columnValue(row.at(column).toText()));
     return object;
+}
+
+// Every letter the tables' rows use, once, in order of first use, with its
+// legend word.
+mustache::data legendData(const std::vector<db::Recordset> &tables, qint64 &size)
+{
+    QList<component::ResultInterpretation::Mark> used;
+    for (const db::Recordset &rows : tables) {
+        const ReportResultFlags flags(rows);
+        if (!flags.applies())
+            continue;
+        for (const QList<db::Value> &row : rows.rows())
+            for (const component::ResultInterpretation::Mark &mark : flags.of(row).marks())
+                if (std::none_of(used.cbegin(), used.cend(),
+                                 [&mark](const auto &seen) { return seen.letter == mark.letter; }))
+                    used.append(mark);
+    }
+    size = used.size();
+    if (used.isEmpty())
+        return mustache::data(false);
+    mustache::data list{mustache::data::type::list};
+    for (const component::ResultInterpretation::Mark &mark : used) {
+        mustache::data entry;
+        entry.set("Letter", printable(mark.letter));
+        entry.set("Word", printable(mark.word));
+        list.push_back(entry);
+    }
+    return list;
 }
 
 mustache::data tableData(const db::Recordset &rows, const TagNames &names)
@@ -142,6 +186,15 @@ ReportComposer::ReportComposer(const Report &report, const std::vector<db::Recor
         if (tables[i].recordCount() > 0)
             root.set(utf8(tableList[i].name() + QStringLiteral("First")), rowData(tables[i], tables[i].rows().first(), names));
     }
+
+    qint64 legendSize = 0;
+    const mustache::data legend = legendData(tables, legendSize);
+    root.set(utf8(ReportResultFlags::LegendName), legend);
+    // As for tables: the first entry, for what a template draws once when
+    // there is a legend at all.
+    root.set(utf8(ReportResultFlags::LegendName + QStringLiteral("First")),
+             legend.is_list() ? legend.list_value().front() : mustache::data(false));
+    m_data->listSizes.insert(ReportResultFlags::LegendName, legendSize);
 
     const auto &groups = report.reportTemplate().groups;
     if (!groups)

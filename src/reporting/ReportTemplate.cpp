@@ -32,9 +32,15 @@ ReportTemplate ReportTemplate::load(const QString &path)
     // no template; say so rather than reporting garbage on some line.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
-    if (decoder.hasError() || bytes.contains('\0'))
+    if (decoder.hasError())
         throw ReportError::make(ReportError::InvalidFileFormat,
                                 QStringLiteral("The report template %1 is malformed: it is not a UTF-8 text file.").arg(path));
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+        throw ReportError::make(ReportError::InvalidFileFormat,
+                                QStringLiteral("The report template %1 is malformed: line %2: it holds a NUL byte, which "
+                                               "no text file does.")
+                                    .arg(path)
+                                    .arg(bytes.left(nul).count('\n') + 1));
 
     ReportTemplate parsed = TemplateParser::parse(text, path);
     parsed.filePath = info.absoluteFilePath();

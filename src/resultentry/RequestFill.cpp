@@ -90,12 +90,24 @@ RecordedEntry recordedEntry(db::Recordset &rows)
             optionalDateTime(rows, "LRALogged"), optionalText(rows, "Remarks")};
 }
 
+QHash<QString, QString> recordedFlags(db::Recordset &rows)
+{
+    QHash<QString, QString> flags;
+    if (!rows.hasColumn(QStringLiteral("Flag")))
+        return flags;
+    for (rows.moveFirst(); !rows.eof(); rows.moveNext())
+        flags.insert(text(rows, "ItemID").trimmed(), text(rows, "Flag"));
+    return flags;
+}
+
 RequestExams cutOffView(db::Recordset rows)
 {
     const RecordedEntry recorded = recordedEntry(rows);
+    QHash<QString, QString> flags = recordedFlags(rows);
     RequestExams exams = readView(std::move(rows), RequestExams::View::CutOff,
                                   {"ItemID", "ExamName", "RequestNum", "PatientValue", "CutOffValue", "result"});
     exams.recorded = recorded;
+    exams.analyserFlags = std::move(flags);
     return exams;
 }
 

@@ -5,6 +5,7 @@
 #include "RequestRow.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -46,6 +47,9 @@ struct TESSALY_RESULTENTRY_EXPORT RequestExams
     QList<RequestRow> rows;
     QList<ExamRow> exams;
     RecordedEntry recorded; // the cut-off view only
+    // The cut-off view only: the analyser flag of each recorded item, from
+    // the optional column Flag; empty when the laboratory returns none.
+    QHash<QString, QString> analyserFlags;
 };
 
 // The reads that prepare the result-entry window for a request.

@@ -7,6 +7,7 @@
 #include "ResultSaver.h"
 #include "automation/AutomationError.h"
 #include "automation/Clock.h"
+#include "component/FormRules.h"
 #include "component/RecordsetBinding.h"
 #include "component/SessionConnection.h"
 #include "component/SessionState.h"
@@ -121,7 +122,12 @@ void frmDownloaded::connectHandlers()
     connect(m_ui.msfgRequest, &FlexGrid::enterCell, this, [this] { runHandler([this] { m_editor->place(); }); });
     connect(m_ui.msfgRequest, &FlexGrid::keyDown, this,
             [this](int key, int shift) { runHandler([=, this] { m_editor->gridKeyDown(key, shift); }); });
-    connect(m_ui.txtResult, &QLineEdit::textChanged, this, [this] { runHandler([this] { m_editor->boxChanged(); }); });
+    connect(m_ui.txtResult, &QLineEdit::textChanged, this, [this] {
+        runHandler([this] {
+            m_editor->boxChanged();
+            showRowFlags();
+        });
+    });
     m_ui.txtResult->installEventFilter(this);
 
     connect(m_ui.txtRemarks, &widgets::RemarksBox::userStartedWorking, this, [this] { expandRemarks(); });
@@ -262,6 +268,13 @@ void frmDownloaded::Fill_Results()
                                 EntryRules::UnknownRequestTitle, this);
 }
 
+void frmDownloaded::showRowFlags()
+{
+    const component::PatientContext &context = session().context;
+    RequestFlags::show(*m_ui.msfgRequest, m_analyserFlags,
+                       component::FormRules::isCutOffForm(context.FormType, context.ValueType));
+}
+
 void frmDownloaded::Init_RequestGrid()
 {
     static constexpr int widths[RequestColumn::Count] = {120, 0, 2600, 2500, 1000, 800, 1500, 1000, 0};
@@ -319,6 +332,8 @@ void frmDownloaded::Fill_RequestGrid()
 
     if (m_startFromRecorded)
         restoreRecordedEntry(exams.recorded);
+    m_analyserFlags = exams.analyserFlags;
+    showRowFlags();
 
     // Results recorded already fix the sample: no lookup, no take-over.
     if (exams.view == RequestExams::View::CutOff) {
@@ -555,6 +570,8 @@ void frmDownloaded::showDownloadedRows(const db::Recordset &rows) { DownloadedGr
 void frmDownloaded::copyExamsForManualEntry()
 {
     ResultTransfer::Copy_ExamsToRequest(*m_ui.grdExams, *m_ui.msfgRequest);
+    m_analyserFlags.clear();
+    showRowFlags();
 }
 
 void frmDownloaded::lockResultDateAndOfferTakeOver()
@@ -602,6 +619,11 @@ void frmDownloaded::cmdResetResult_Click()
     m_transfer.cmdResetResult_Click(controls, m_dlResultsUsed, [key](const QString &itemId) {
         return SampleLookup::Get_SampleResult(component::sessionConnection(), key, itemId);
     });
+    if (m_dlResultsUsed)
+        m_analyserFlags = RequestFlags::analyserFlags(*m_ui.msfgDLresult);
+    else
+        m_analyserFlags.clear();
+    showRowFlags();
 }
 
 bool frmDownloaded::confirmSamplePatient()

@@ -4,6 +4,7 @@
 
 #include "ModeControls.h"
 #include "RequestFill.h"
+#include "RequestFlags.h"
 #include "RequestRow.h"
 #include "ResultEditor.h"
 #include "ResultTransfer.h"
@@ -93,6 +94,9 @@ private:
     void Format_RequestGrid();
     void formatRequestGrid() override { Format_RequestGrid(); }
     void Fill_RequestGrid();
+    // The rows' interpretation letters and colours, after every change of
+    // the grid's values or of the flags they are read with.
+    void showRowFlags();
 
     // Saving.
     void Save_AndReport(ViewerUse viewWithVerification, ReportStep showReport);
@@ -117,6 +121,9 @@ private:
     bool m_dlResultsUsed = false;
     bool m_viewWithVerification = false;
     ResultTransfer m_transfer;
+    // The analyser flags the requested exams are read with: those of the
+    // recorded results, or those of the downloaded rows taken over.
+    AnalyserFlags m_analyserFlags;
     ModeControls m_mode;
 
     bool m_valuesSaved = true;

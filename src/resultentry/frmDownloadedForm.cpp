@@ -12,6 +12,7 @@
 #include "widgets/TextFit.h"
 #include "widgets/TimePicker.h"
 #include "widgets/Twips.h"
+#include "widgets/WholeCharacters.h"
 
 #include <QDialog>
 #include <QFontMetrics>
@@ -152,7 +153,7 @@ void frmDownloadedForm::buildTopBand()
     dtReportTime = timePicker(Frame2, "dtReportTime", 2040, 240, 1875, 315);
 
     txtAccNum = place(new QLineEdit(fraAdditional), "txtAccNum", 7080, 120, 3255, 285);
-    txtAccNum->setMaxLength(15);
+    widgets::WholeCharacters::limit(txtAccNum, 15);
     label(fraAdditional, "lbllabels_30", QStringLiteral("Accession#"), 5580, 150, 975, 255);
 
     dtLRADate = datePicker(fraAdditional, "dtLRADate", 7080, 420, 1515, 315);
@@ -187,7 +188,7 @@ void frmDownloadedForm::buildDownloadedFrame()
     label(Frame6, "lbllabels_34", QStringLiteral("Result Date:"), 60, 180, 1380, 240)->setFont(centuryGothic());
 
     txtSampleNum = place(new QLineEdit(Frame6), "txtSampleNum", 2205, 405, 1665, 360);
-    txtSampleNum->setMaxLength(50);
+    widgets::WholeCharacters::limit(txtSampleNum, 50);
     txtSampleNum->setFont(centuryGothic());
     label(Frame6, "lbllabels_33", QStringLiteral("Sample Number:"), 2220, 165, 1680, 240)
         ->setFont(centuryGothic());
@@ -250,7 +251,7 @@ void frmDownloadedForm::buildFinalResultsFrame()
     txtRemarks->raise();
 
     txtResult = place(new QLineEdit(Frame1), "txtResult", 1080, 870, 1035, 285);
-    txtResult->setMaxLength(50);
+    widgets::WholeCharacters::limit(txtResult, 50);
     setColour(txtResult, QPalette::Base, QColor(0xE0, 0xE0, 0xE0));
     txtResult->hide();
 

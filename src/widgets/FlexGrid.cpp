@@ -313,6 +313,33 @@ int FlexGrid::cellTop() const { return Twips::fromPixelsY(cellRect().y(), this);
 int FlexGrid::cellWidth() const { return Twips::fromPixelsX(cellRect().width(), this); }
 int FlexGrid::cellHeight() const { return Twips::fromPixelsY(cellRect().height(), this); }
 
+void FlexGrid::setRowFlag(int row, const QString &letters, const QColor &colour)
+{
+    checkRow(row, "RowFlag");
+    m_model->setRowFlag(row, letters, colour);
+}
+
+QString FlexGrid::rowFlag(int row) const
+{
+    checkRow(row, "RowFlag");
+    return m_model->rowFlag(row);
+}
+
+QColor FlexGrid::rowFlagColour(int row) const
+{
+    checkRow(row, "RowFlag");
+    return m_model->rowFlagColour(row);
+}
+
+int FlexGrid::flagColumn() const { return m_model->flagColumn(); }
+
+void FlexGrid::setFlagColumn(int col)
+{
+    if (col >= 0)
+        checkCol(col, "FlagColumn");
+    m_model->setFlagColumn(col);
+}
+
 void FlexGrid::clear()
 {
     m_model->clearTexts();

@@ -86,6 +86,17 @@ public:
     // corner; empty for a cell outside the grid.
     QRect cellRect(int row, int col) const;
 
+    // A data row's flag: letters drawn on a badge of `colour` at the right
+    // end of the flag column's cell, the row's other cells tinted with the
+    // colour. Empty letters take the flag away; rows dropped by setRows lose
+    // theirs, new rows have none. The texts of the cells are not touched.
+    void setRowFlag(int row, const QString &letters, const QColor &colour);
+    QString rowFlag(int row) const;
+    QColor rowFlagColour(int row) const;
+    // The column whose cells carry the badge; none (-1) at first.
+    int flagColumn() const;
+    void setFlagColumn(int col);
+
     // Empties the text of every cell, fixed ones included; counts stay.
     void clear();
 

@@ -1,6 +1,12 @@
 #include "FlexGridDelegate.h"
 
+#include "FlexGridModel.h"
+
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QPainter>
+
+#include <algorithm>
 
 namespace tessaly::widgets {
 
@@ -14,7 +20,57 @@ void FlexGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     QStyleOptionViewItem cell(option);
     if (m_focusOwner && m_focusOwner->hasFocus() && index == m_view->currentIndex())
         cell.state |= QStyle::State_HasFocus;
-    QStyledItemDelegate::paint(painter, cell, index);
+    const QString letters = index.data(FlexGridModel::FlagLettersRole).toString();
+    if (letters.isEmpty()) {
+        QStyledItemDelegate::paint(painter, cell, index);
+        return;
+    }
+    const QRect badge = badgeRect(option, letters);
+    // The cell's look over its whole width, its text up to the badge, where
+    // it is cut short as any text too long for its cell.
+    QStyleOptionViewItem whole(cell);
+    initStyleOption(&whole, index);
+    whole.text.clear();
+    QStyle *style = whole.widget ? whole.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &whole, painter, whole.widget);
+    QStyleOptionViewItem text(cell);
+    initStyleOption(&text, index);
+    text.rect.setRight(badge.left() - 2);
+    text.state &= ~QStyle::State_HasFocus;
+    text.backgroundBrush = Qt::NoBrush;
+    style->drawControl(QStyle::CE_ItemViewItem, &text, painter, text.widget);
+    paintBadge(painter, badge, letters, index.data(FlexGridModel::FlagColourRole).value<QColor>(), option.font);
+}
+
+QFont FlexGridDelegate::badgeFont(const QFont &cellFont)
+{
+    QFont font = cellFont;
+    font.setBold(true);
+    return font;
+}
+
+// At the right end of the cell, as wide as the letters and a little more.
+QRect FlexGridDelegate::badgeRect(const QStyleOptionViewItem &option, const QString &letters)
+{
+    const QFontMetrics metrics(badgeFont(option.font));
+    const int padding = 3;
+    const int width = std::min(metrics.horizontalAdvance(letters) + 2 * padding, option.rect.width() - 2);
+    return {option.rect.right() - width - 1, option.rect.top() + 2, width, option.rect.height() - 4};
+}
+
+// The row's flag letters in white on a rounded badge of the flag's colour.
+void FlexGridDelegate::paintBadge(QPainter *painter, const QRect &badge, const QString &letters, const QColor &colour,
+                                  const QFont &cellFont)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(colour);
+    painter->drawRoundedRect(badge, 3, 3);
+    painter->setPen(Qt::white);
+    painter->setFont(badgeFont(cellFont));
+    painter->drawText(badge, Qt::AlignCenter, letters);
+    painter->restore();
 }
 
 } // namespace tessaly::widgets

@@ -10,7 +10,8 @@ namespace tessaly::widgets {
 
 // Draws a flex grid's cells as any item view does, except that the current
 // cell shows the focus while the grid holding the view has it (the view
-// itself never takes the focus).
+// itself never takes the focus), and that a flagged row's cell of the flag
+// column ends in a badge with the flag's letters, its text cut short before it.
 class TESSALY_WIDGETS_EXPORT FlexGridDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -21,6 +22,11 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    static QFont badgeFont(const QFont &cellFont);
+    static QRect badgeRect(const QStyleOptionViewItem &option, const QString &letters);
+    static void paintBadge(QPainter *painter, const QRect &badge, const QString &letters, const QColor &colour,
+                           const QFont &cellFont);
+
     const QAbstractItemView *m_view;
     const QWidget *m_focusOwner;
 };

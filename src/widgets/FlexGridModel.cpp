@@ -27,7 +27,23 @@ QVariant FlexGridModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole: return text(index.row(), index.column());
     case Qt::BackgroundRole:
-        return isFixedCell(index.row(), index.column()) ? QVariant(m_fixedBackground) : QVariant();
+        if (isFixedCell(index.row(), index.column()))
+            return QVariant(m_fixedBackground);
+        if (const RowFlag &flag = m_flags[index.row()]; !flag.letters.isEmpty()) {
+            QColor tint = flag.colour;
+            tint.setAlpha(40);
+            return QVariant(QBrush(tint));
+        }
+        return {};
+    case FlagLettersRole:
+        return index.column() == m_flagColumn && !isFixedCell(index.row(), index.column())
+            ? QVariant(m_flags[index.row()].letters)
+            : QVariant();
+    case FlagColourRole:
+        return index.column() == m_flagColumn && !isFixedCell(index.row(), index.column())
+                   && !m_flags[index.row()].letters.isEmpty()
+            ? QVariant(m_flags[index.row()].colour)
+            : QVariant();
     case Qt::ForegroundRole:
         return isFixedCell(index.row(), index.column()) ? QVariant(m_fixedForeground) : QVariant();
     default: return {};
@@ -51,11 +67,13 @@ void FlexGridModel::setRows(int rows)
         beginInsertRows({}, m_rows, rows - 1);
         m_rows = rows;
         m_texts.resize(offset(m_rows, 0));
+        m_flags.resize(m_rows);
         endInsertRows();
     } else {
         beginRemoveRows({}, rows, m_rows - 1);
         m_rows = rows;
         m_texts.resize(offset(m_rows, 0));
+        m_flags.resize(m_rows);
         endRemoveRows();
     }
     m_fixedRows = std::min(m_fixedRows, m_rows);
@@ -136,6 +154,24 @@ void FlexGridModel::setTexts(const QList<QStringList> &table)
             m_texts[offset(r, c)] = row[c];
     }
     cellsChanged(0, 0, rows - 1, m_cols - 1, {Qt::DisplayRole, Qt::EditRole});
+}
+
+void FlexGridModel::setRowFlag(int row, const QString &letters, const QColor &colour)
+{
+    RowFlag &flag = m_flags[row];
+    if (flag.letters == letters && flag.colour == colour)
+        return;
+    flag = {letters, letters.isEmpty() ? QColor() : colour};
+    cellsChanged(row, 0, row, m_cols - 1, {Qt::BackgroundRole, FlagLettersRole, FlagColourRole});
+}
+
+QString FlexGridModel::rowFlag(int row) const { return m_flags[row].letters; }
+QColor FlexGridModel::rowFlagColour(int row) const { return m_flags[row].colour; }
+
+void FlexGridModel::setFlagColumn(int col)
+{
+    m_flagColumn = col;
+    cellsChanged(0, 0, m_rows - 1, m_cols - 1, {FlagLettersRole, FlagColourRole});
 }
 
 void FlexGridModel::setFixedBrushes(const QBrush &background, const QBrush &foreground)

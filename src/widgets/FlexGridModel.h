@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QBrush>
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,17 @@ public:
     // the grid's rows and columns; cells it does not reach keep their text.
     void setTexts(const QList<QStringList> &table);
 
+    // A data row's flag: short letters and their colour. The row's ordinary
+    // cells are tinted with the colour, and the cell of the flag column
+    // answers FlagLettersRole and FlagColourRole, which the delegate draws
+    // as a badge. Letters are never drawn by colour alone.
+    enum Role { FlagLettersRole = Qt::UserRole + 1, FlagColourRole };
+    void setRowFlag(int row, const QString &letters, const QColor &colour);
+    QString rowFlag(int row) const;
+    QColor rowFlagColour(int row) const;
+    int flagColumn() const { return m_flagColumn; }
+    void setFlagColumn(int col);
+
     // The look of fixed cells, from the grid's palette.
     void setFixedBrushes(const QBrush &background, const QBrush &foreground);
 
@@ -65,6 +77,13 @@ private:
     int m_fixedRows = 0;
     int m_fixedCols = 0;
     QVector<QString> m_texts;
+    struct RowFlag
+    {
+        QString letters;
+        QColor colour;
+    };
+    QVector<RowFlag> m_flags; // one per row
+    int m_flagColumn = -1;
     QBrush m_fixedBackground;
     QBrush m_fixedForeground;
 };

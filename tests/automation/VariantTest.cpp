@@ -1,5 +1,6 @@
 #include "automation/AutomationError.h"
 #include "automation/DispatchObject.h"
+#include "automation/OleDate.h"
 #include "automation/Variant.h"
 
 #include "LocalTimeZone.h"
@@ -193,6 +194,33 @@ TEST(VariantTest, ReadsTheHoursDaylightSavingSkipsAndRepeats)
         EXPECT_NEAR(Variant(c.text).toDate(), c.expected, 1e-9);
         const QString written = Variant::fromDate(c.expected).toString();
         EXPECT_NEAR(Variant(written).toDate(), c.expected, 1e-9) << written.toStdString();
+    }
+    QLocale::setDefault(previous);
+}
+
+// A two-digit year reads as automation reads it: 00 to 29 in this century,
+// 30 to 99 in the last; four-digit years as written.
+TEST(VariantTest, ReadsTwoDigitYearsInAutomationsWindow)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct Case
+    {
+        const char *text;
+        QDateTime expected;
+    };
+    const Case cases[] = {
+        {"12/24/26", QDateTime(QDate(2026, 12, 24), QTime(0, 0))},
+        {"3/1/29", QDateTime(QDate(2029, 3, 1), QTime(0, 0))},
+        {"3/1/30", QDateTime(QDate(1930, 3, 1), QTime(0, 0))},
+        {"1/5/99", QDateTime(QDate(1999, 1, 5), QTime(0, 0))},
+        {"1/5/00", QDateTime(QDate(2000, 1, 5), QTime(0, 0))},
+        {"12/24/26 2:30 PM", QDateTime(QDate(2026, 12, 24), QTime(14, 30))},
+        {"12/24/1926", QDateTime(QDate(1926, 12, 24), QTime(0, 0))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_NEAR(Variant(c.text).toDate(), OleDate::fromDateTime(c.expected), 1e-9);
     }
     QLocale::setDefault(previous);
 }

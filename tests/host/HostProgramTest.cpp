@@ -307,6 +307,9 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {"Cannot read the laboratory script /nonexistent/own.sql"}},
         Invocation{{"init", "NEW", "--load"}, 2, {"--load needs its value, FILE"}},
+        Invocation{{"init", "NEW", "--scale", "0"}, 2, {"--scale takes a whole number of at least 1; \"0\" is not one"}},
+        Invocation{{"init", "NEW", "--scale", "many"}, 2, {"--scale takes a whole number", "\"many\""}},
+        Invocation{{"init", "NEW", "--scale", "9000000"}, 2, {"--scale takes at most 8999999 requests"}},
         Invocation{{"connstr", "9"},
                    2,
                    {"Error 5: Invalid procedure call or argument",
@@ -364,6 +367,30 @@ TEST_F(HostProgram, InitLoadsTheLaboratorysOwnRequests)
     for (const char *expected : {"HARBOURSIDE CLINIC", "KOVAC, MILA", "25001", "DR. IRIS VALE"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     EXPECT_EQ(host({"report", "24001", "--pdf", env.filePath("24001.pdf")}).exitCode, 1) << "no demo data was loaded";
+}
+
+// init --scale: the demo laboratory with generated requests, its steps on
+// standard error; a generated request's result report draws like a demo one.
+TEST_F(HostProgram, InitScaleGeneratesRequestsWhoseReportsDraw)
+{
+    const HostRun init = host({"init", env.filePath("scaled"), "--scale", "40"});
+    ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+    EXPECT_TRUE(init.out.contains("Created the demo laboratory with 40 generated requests in")) << init.out.toStdString();
+    for (const char *step : {"Generating requests 1 to 40 of 40", "Building ", "Generated 40 requests in"})
+        EXPECT_TRUE(init.err.contains(QString::fromLatin1(step))) << step << " not in:\n" << init.err.toStdString();
+    ASSERT_EQ(
+        host({"settings", "set", "QUOREL Current User", "Connection", "Server", "sqlite:" + env.filePath("scaled")})
+            .exitCode,
+        0);
+    // 1000007: the seventh generated request, a saved and verified cut-off form.
+    const QString pdf = env.filePath("1000007.pdf");
+    const HostRun report = host({"report", "1000007", "--pdf", pdf});
+    ASSERT_EQ(report.exitCode, 0) << report.err.toStdString();
+    const QString text = pdfText(pdf);
+    for (const char *expected : {"1000007", "HEPATITIS AND HIV SCREENING", "Result verified by"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    // The demo is there as it always is.
+    EXPECT_EQ(host({"report", "24003", "--pdf", env.filePath("24003.pdf")}).exitCode, 0);
 }
 
 TEST_F(HostProgram, ReportOfTheShortFormTakesTheEntryMode)

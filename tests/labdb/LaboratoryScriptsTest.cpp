@@ -277,4 +277,54 @@ TEST(LaboratoryDemos, EveryEngineInsertsTheSameDemo)
               embedded.join(u'|').toStdString());
 }
 
+// Every index of a schema as "name on table(columns)", in lower case
+// without blanks or schema prefixes.
+QStringList indexesOf(const QString &schema)
+{
+    static const QRegularExpression index(
+        QStringLiteral(R"(CREATE\s+(UNIQUE\s+)?INDEX\s+(?:IF\s+NOT\s+EXISTS\s+)?([\w.]+)\s+ON\s+([\w.]+)\s*\(([^)]*)\))"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression prefix(QStringLiteral(R"(\b(patient_data|laboratory|dbo)\.)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QStringList indexes;
+    for (auto it = index.globalMatch(schema); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString columns = m.captured(4);
+        columns.remove(u' ');
+        QString entry = QStringLiteral("%1%2 on %3(%4)").arg(m.captured(1).trimmed(), m.captured(2), m.captured(3), columns);
+        entry.remove(prefix);
+        indexes << entry.toLower();
+    }
+    indexes.sort();
+    return indexes;
+}
+
+// The embedded and PostgreSQL schemas run again over laboratories in use, so
+// every index is made only when missing; the generator also drops and
+// rebuilds exactly these statements around its load.
+TEST(LaboratoryScripts, EveryIndexIsMadeOnlyWhenMissing)
+{
+    static const QRegularExpression anyIndex(QStringLiteral(R"(CREATE\s+(UNIQUE\s+)?INDEX\b)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression whenMissing(QStringLiteral(R"(CREATE\s+(UNIQUE\s+)?INDEX\s+IF\s+NOT\s+EXISTS\b)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    for (const char *schema : {"db/sqlite/schema.sql", "db/postgresql/schema.sql"}) {
+        const QString text = sourceFile(QString::fromLatin1(schema));
+        EXPECT_EQ(text.count(whenMissing), text.count(anyIndex)) << schema;
+    }
+}
+
+// The three engines' laboratories have the same indexes: a lookup that an
+// index serves on one engine is served on the others (the query-plan test
+// checks the plans on SQLite and PostgreSQL; no SQL Server runs here).
+TEST(LaboratoryScripts, EveryEngineHasTheSameIndexes)
+{
+    const QStringList embedded = indexesOf(sourceFile(QStringLiteral("db/sqlite/schema.sql")));
+    EXPECT_GE(embedded.size(), 15);
+    EXPECT_EQ(indexesOf(sourceFile(QStringLiteral("db/postgresql/schema.sql"))).join(u'\n').toStdString(),
+              embedded.join(u'\n').toStdString());
+    EXPECT_EQ(indexesOf(sourceFile(QStringLiteral("db/sqlserver/schema.sql"))).join(u'\n').toStdString(),
+              embedded.join(u'\n').toStdString());
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 // reaches the laboratory verbatim or is refused with a message naming what
 // was wrong; no statement is changed by it (every table is still there and
 // holds only what was saved); no file is written outside the fax folder.
+#include "HostileValues.h"
 #include "LaboratoryFixture.h"
 
 #include "automation/AutomationError.h"
@@ -27,32 +28,7 @@ using tessaly::testing::LaboratoryFixture;
 
 namespace {
 
-struct Hostile
-{
-    const char *name;
-    QString value;
-};
-
-QString withNul() { return QStringLiteral("before") + QChar(0) + QStringLiteral("after"); }
-
-const QList<Hostile> &hostileValues()
-{
-    static const QList<Hostile> values{
-        {"Quotes", QStringLiteral("O'Brien \"Sean\" `x`")},
-        {"SqlFragment", QStringLiteral("x'); DROP TABLE tbLabLogbook; --")},
-        {"SqlComment", QStringLiteral("1 OR 1=1 /* */ --")},
-        {"LikeWildcards", QStringLiteral("%_%[a-z]\\%")},
-        {"Nul", withNul()},
-        {"ControlCharacters", QStringLiteral("\x01\x1b[31mred\x07\t\r\n")},
-        {"BidiControls", QString::fromUtf8("\u202eEVITISOP\u202c \u2066x\u2069")},
-        {"Emoji", QString::fromUtf8("\U0001F9EA \U0001F600")},
-        {"LongText", QString(10000, QLatin1Char('x'))},
-        {"ParentFolder", QStringLiteral("../../etc/passwd")},
-        {"AbsolutePath", QStringLiteral("/etc/passwd")},
-        {"Semicolons", QStringLiteral("a;Data Source=elsewhere;b")},
-    };
-    return values;
-}
+using Hostile = tessaly::testing::HostileValue;
 
 class HostileInput : public ::testing::TestWithParam<Hostile>
 {
@@ -193,7 +169,7 @@ TEST_P(HostileInput, AsAnExportNameItStaysInTheFaxFolderOrIsRefused)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HostileInput, ::testing::ValuesIn(hostileValues()),
+INSTANTIATE_TEST_SUITE_P(Table, HostileInput, ::testing::ValuesIn(tessaly::testing::hostileValues()),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

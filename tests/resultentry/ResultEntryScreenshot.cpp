@@ -38,7 +38,8 @@ int main(int argc, char **argv)
     window.Fill_Results();
     window.show();
     window.activateWindow();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window))
+        qWarning("The result-entry window was not exposed; the screenshot may be empty.");
 
     // Show the editor at work on the first exam.
     auto *grid = window.findChild<widgets::FlexGrid *>(QStringLiteral("msfgRequest"));

@@ -1,12 +1,17 @@
-// A failure at every database call of a save of five rows (twenty calls) and
-// of the verification, each a real error of the laboratory: triggers and a
-// view that fail on a marker the test sets, not a mock. Each time nothing of
-// the save is left (the tables compared before and after), the save's
-// failure message is shown, the window stays usable, and the same save
-// succeeds once the fault is gone.
+// A failure at every database call of a save of five rows (twenty calls and
+// the commit), of
+// the verification and of the export, each a real error of the laboratory:
+// its own triggers, views and procedures failing on a marker the test sets,
+// not a mock (LaboratoryFaults), on either engine. Each time nothing of the
+// save is left (the tables compared before and after; no file in the fax
+// folder), the failure's message is shown, the window stays usable, and the
+// same work succeeds once the fault is gone.
 #include "DemoWindow.h"
 
+#include "LaboratoryFaults.h"
 #include "ModalDriver.h"
+#include "PdfText.h"
+#include "component/PatientContext.h"
 #include "component/SessionState.h"
 #include "database/Connection.h"
 #include "database/Recordset.h"
@@ -16,6 +21,7 @@
 #include "widgets/FlexGrid.h"
 #include "widgets/MessageBoxService.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -35,43 +41,6 @@ constexpr int Rows = 5;
 // The calls a save makes for each row, in order.
 const char *const CallKinds[] = {"test", "entry", "cutoff", "hema"};
 
-// Turns the laboratory's logbook into a view over the real table that fails
-// a read while a "test" fault is armed, and puts triggers on the tables the
-// other calls write that fail on a marked request.
-const char *const FaultSchema[] = {
-    "CREATE TABLE fault (kind TEXT NOT NULL, request TEXT NOT NULL, previous TEXT)",
-    "ALTER TABLE tbLabLogbook RENAME TO tbLabLogbook_real",
-    // The fake row appears once the rows before the marked one are logged
-    // and the marked one is not: exactly while its logbook test runs. Its
-    // request number does not read, so the read fails.
-    "CREATE VIEW tbLabLogbook AS "
-    // The fake row comes first, so that no read stops before it.
-    // (Its text depends on the row, so that SQLite cannot read it once, ahead.)
-    "SELECT NULL AS LogbookID, json('injected fault: logbook test of ' || f.request) AS RequestNum, NULL AS Remarks, "
-    "NULL AS EmployeeCode, NULL AS DateSubmitted, NULL AS LRALogged, NULL AS AccessionNum, NULL AS DateLogged "
-    "FROM fault f "
-    "WHERE f.kind = 'test' "
-    "AND (f.previous IS NULL OR EXISTS (SELECT 1 FROM tbLabLogbook_real WHERE RequestNum = f.previous)) "
-    "AND NOT EXISTS (SELECT 1 FROM tbLabLogbook_real WHERE RequestNum = f.request) "
-    "UNION ALL "
-    "SELECT LogbookID, RequestNum, Remarks, EmployeeCode, DateSubmitted, LRALogged, AccessionNum, DateLogged "
-    "FROM tbLabLogbook_real",
-    "CREATE TRIGGER logbook_entry INSTEAD OF INSERT ON tbLabLogbook BEGIN "
-    "SELECT RAISE(ABORT, 'injected fault: logbook entry') "
-    "WHERE EXISTS (SELECT 1 FROM fault WHERE kind = 'entry' AND request = NEW.RequestNum); "
-    "INSERT INTO tbLabLogbook_real (RequestNum, Remarks, EmployeeCode, DateSubmitted, LRALogged, AccessionNum) "
-    "VALUES (NEW.RequestNum, NEW.Remarks, NEW.EmployeeCode, NEW.DateSubmitted, NEW.LRALogged, NEW.AccessionNum); END",
-    "CREATE TRIGGER cutoff_fault BEFORE INSERT ON tbLabResultCutOff "
-    "WHEN EXISTS (SELECT 1 FROM fault WHERE kind = 'cutoff' AND request = NEW.RequestNum) BEGIN "
-    "SELECT RAISE(ABORT, 'injected fault: cut-off save'); END",
-    "CREATE TRIGGER hema_fault BEFORE UPDATE ON tbLabInstrumentDLHemaResult "
-    "WHEN EXISTS (SELECT 1 FROM fault WHERE kind = 'hema' AND request = NEW.RequestNum) BEGIN "
-    "SELECT RAISE(ABORT, 'injected fault: hematology update'); END",
-    "CREATE TRIGGER verify_fault BEFORE INSERT ON tbLabResultVerification "
-    "WHEN EXISTS (SELECT 1 FROM fault WHERE kind = 'verify' AND request = NEW.RequestNum) BEGIN "
-    "SELECT RAISE(ABORT, 'injected fault: verification'); END",
-};
-
 } // namespace
 
 class frmDownloadedFaultTest : public QObject
@@ -84,15 +53,19 @@ private Q_SLOTS:
 
     void everyCallOfASaveFailsWholeAndTheSaveThenLands();
     void everyCallOfAVerificationFailsWithNothingRecorded();
+    void everyCallOfAnExportFailsWithNoFileLeft();
 
 private:
     QString requestOf(int attempt, int row) const { return QStringLiteral("F%1-%2").arg(attempt).arg(row); }
     void fillRows(int attempt);
-    void arm(const QString &kind, const QString &request, const QString &previous);
     QStringList tables() const;
+    // Through the window's own connection, which would see what a failed
+    // save left in a transaction still open.
     db::Recordset query(const QString &sql) const { return m_lab->conn().execute(sql, {}); }
+    int countOf(const char *table, int attempt) const;
 
     std::unique_ptr<tessaly::testing::DemoLaboratory> m_lab;
+    std::unique_ptr<tessaly::testing::LaboratoryFaults> m_faults;
     std::unique_ptr<widgets::ScopedMessageAnswerer> m_answerer;
     std::unique_ptr<frmDownloaded> m_window;
     QList<MessageRequest> m_messages;
@@ -106,8 +79,7 @@ void frmDownloadedFaultTest::init()
         return request.defaultAnswer();
     });
     m_lab = std::make_unique<tessaly::testing::DemoLaboratory>();
-    for (const char *statement : FaultSchema)
-        query(QString::fromLatin1(statement));
+    m_faults = std::make_unique<tessaly::testing::LaboratoryFaults>(*m_lab);
     tessaly::testing::setDemoRequest(tessaly::testing::ExamList);
     m_window = tessaly::testing::openDemoWindow();
 }
@@ -116,6 +88,7 @@ void frmDownloadedFaultTest::cleanup()
 {
     m_window.reset();
     m_answerer.reset();
+    m_faults.reset();
     m_lab.reset();
     TESSALY_VERIFY_NO_WINDOW_LEFT_OPEN();
 }
@@ -138,22 +111,16 @@ void frmDownloadedFaultTest::fillRows(int attempt)
     control<QLineEdit>(*m_window, "txtAccNum")->setText(QStringLiteral("ACC-%1").arg(attempt));
 }
 
-void frmDownloadedFaultTest::arm(const QString &kind, const QString &request, const QString &previous)
-{
-    query(QStringLiteral("DELETE FROM fault"));
-    m_lab->conn().execute(QStringLiteral("INSERT INTO fault (kind, request, previous) VALUES (?, ?, ?)"),
-                          {db::Value(kind), db::Value(request), previous.isEmpty() ? db::Value() : db::Value(previous)});
-}
-
 // Every row of the tables a save or a verification writes, as text.
 QStringList frmDownloadedFaultTest::tables() const
 {
     QStringList texts;
-    for (const char *sql : {"SELECT * FROM tbLabLogbook_real ORDER BY LogbookID",
-                            "SELECT * FROM tbLabResultCutOff ORDER BY RequestNum, RowNumber",
-                            "SELECT * FROM tbLabInstrumentDLHemaResult ORDER BY 1",
-                            "SELECT * FROM tbLabResultVerification ORDER BY 1"}) {
-        db::Recordset rows = query(QString::fromLatin1(sql));
+    for (const auto &[table, order] : {std::pair{"tbLabLogbook_real", "LogbookID"},
+                                       std::pair{"tbLabResultCutOff", "RequestNum, RowNumber"},
+                                       std::pair{"tbLabInstrumentDLHemaResult", "1"},
+                                       std::pair{"tbLabResultVerification", "1"}}) {
+        db::Recordset rows = query(QStringLiteral("SELECT * FROM %1 ORDER BY %2")
+                                       .arg(m_faults->table(QLatin1String(table)), QLatin1String(order)));
         for (; !rows.eof(); rows.moveNext()) {
             QStringList row;
             for (int c = 0; c < rows.columnCount(); ++c)
@@ -164,53 +131,59 @@ QStringList frmDownloadedFaultTest::tables() const
     return texts;
 }
 
+// Rows of the attempt's requests in a table.
+int frmDownloadedFaultTest::countOf(const char *table, int attempt) const
+{
+    return int(query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE RequestNum LIKE 'F%2-%'")
+                         .arg(m_faults->table(QLatin1String(table)))
+                         .arg(attempt))
+                   .field(0)
+                   .toInteger());
+}
+
 void frmDownloadedFaultTest::everyCallOfASaveFailsWholeAndTheSaveThenLands()
 {
+    // Each call of each row in turn, then the commit that ends them.
+    QList<QPair<int, QString>> faults;
+    for (int r = 1; r <= Rows; ++r)
+        for (const char *kind : CallKinds)
+            faults.append({r, QString::fromLatin1(kind)});
+    faults.append({Rows, QStringLiteral("commit")});
+
     auto *save = control<QToolButton>(*m_window, "cmdSave");
     int call = 0;
-    for (int r = 1; r <= Rows; ++r) {
-        for (const char *kind : CallKinds) {
-            ++call;
-            fillRows(call);
-            const QString request = requestOf(call, r);
-            arm(QString::fromLatin1(kind), request, r > 1 ? requestOf(call, r - 1) : QString());
-            const QStringList before = tables();
-            m_messages.clear();
-            QVERIFY2(save->isEnabled(), qPrintable(QStringLiteral("call %1").arg(call)));
-            QTest::mouseClick(save, Qt::LeftButton);
+    for (const auto &[r, kind] : faults) {
+        ++call;
+        fillRows(call);
+        const QString request = requestOf(call, r);
+        m_faults->arm(kind, request, r > 1 ? requestOf(call, r - 1) : QString());
+        const QStringList before = tables();
+        m_messages.clear();
+        QVERIFY2(save->isEnabled(), qPrintable(QStringLiteral("call %1").arg(call)));
+        QTest::mouseClick(save, Qt::LeftButton);
 
-            QCOMPARE(m_messages.size(), 1);
-            const QString text = m_messages.first().text;
-            // The laboratory's own message: SQLite's for the unreadable
-            // logbook row, the trigger's for the others.
-            const char *told = QLatin1String(kind) == QLatin1String("test") ? "malformed JSON" : "injected fault";
-            QVERIFY2(text.startsWith(QStringLiteral("Data was not saved! Error: [")) && text.contains(told),
-                     qPrintable(QStringLiteral("call %1: %2").arg(call).arg(text)));
-            QCOMPARE(m_messages.first().style, 16);
-            QCOMPARE(tables(), before);
-            QVERIFY2(save->isEnabled(), "the window stays usable after the failure");
+        QCOMPARE(m_messages.size(), 1);
+        const QString text = m_messages.first().text;
+        // The laboratory's own message.
+        QVERIFY2(text.startsWith(QStringLiteral("Data was not saved! Error: [")) && text.contains(m_faults->told(kind)),
+                 qPrintable(QStringLiteral("call %1: %2").arg(call).arg(text)));
+        QCOMPARE(m_messages.first().style, 16);
+        QCOMPARE(tables(), before);
+        QVERIFY2(save->isEnabled(), "the window stays usable after the failure");
 
-            // The fault gone, the same save lands whole.
-            query(QStringLiteral("DELETE FROM fault"));
-            m_messages.clear();
-            QTest::mouseClick(save, Qt::LeftButton);
-            QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.isEmpty() ? QString() : m_messages.first().text));
-            QCOMPARE(query(QStringLiteral("SELECT COUNT(*) FROM tbLabLogbook_real WHERE RequestNum LIKE 'F%1-%'")
-                               .arg(call))
-                         .field(0)
-                         .toInteger(),
-                     qint64(Rows));
-            QCOMPARE(query(QStringLiteral("SELECT COUNT(*) FROM tbLabResultCutOff WHERE RequestNum LIKE 'F%1-%'").arg(call))
-                         .field(0)
-                         .toInteger(),
-                     qint64(Rows));
-            // A save leaves Save disabled; the next attempt is a new window's.
-            m_window.reset();
-            m_window = tessaly::testing::openDemoWindow();
-            save = control<QToolButton>(*m_window, "cmdSave");
-        }
+        // The fault gone, the same save lands whole.
+        m_faults->clear();
+        m_messages.clear();
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.isEmpty() ? QString() : m_messages.first().text));
+        QCOMPARE(countOf("tbLabLogbook_real", call), Rows);
+        QCOMPARE(countOf("tbLabResultCutOff", call), Rows);
+        // A save leaves Save disabled; the next attempt is a new window's.
+        m_window.reset();
+        m_window = tessaly::testing::openDemoWindow();
+        save = control<QToolButton>(*m_window, "cmdSave");
     }
-    QCOMPARE(call, 4 * Rows);
+    QCOMPARE(call, 4 * Rows + 1);
 }
 
 void frmDownloadedFaultTest::everyCallOfAVerificationFailsWithNothingRecorded()
@@ -226,7 +199,7 @@ void frmDownloadedFaultTest::everyCallOfAVerificationFailsWithNothingRecorded()
         const char *request;
     } faults[] = {{"test", "24002-never-logged"}, {"verify", "24002"}};
     for (const auto &fault : faults) {
-        arm(QString::fromLatin1(fault.kind), QString::fromLatin1(fault.request), QString());
+        m_faults->arm(QString::fromLatin1(fault.kind), QString::fromLatin1(fault.request));
         const QStringList before = tables();
         QString failure;
         try {
@@ -234,16 +207,50 @@ void frmDownloadedFaultTest::everyCallOfAVerificationFailsWithNothingRecorded()
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());
         }
-        QVERIFY2(failure.contains(QLatin1String(fault.kind) == QLatin1String("test") ? "malformed JSON" : "injected fault"),
+        QVERIFY2(failure.contains(m_faults->told(QString::fromLatin1(fault.kind))),
                  qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(fault.kind), failure)));
         QCOMPARE(tables(), before);
     }
-    query(QStringLiteral("DELETE FROM fault"));
+    m_faults->clear();
     QVERIFY(reporting::Verify_AndExport(m_window.get()));
-    QCOMPARE(query(QStringLiteral("SELECT COUNT(*) FROM tbLabResultVerification WHERE RequestNum = '24002'"))
+    QCOMPARE(query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE RequestNum = '24002'")
+                       .arg(m_faults->table(QStringLiteral("tbLabResultVerification"))))
                  .field(0)
                  .toInteger(),
              qint64(1));
+}
+
+void frmDownloadedFaultTest::everyCallOfAnExportFailsWithNoFileLeft()
+{
+    // 24002 is marked for e-mail; its export reads the patient, then the results.
+    auto &session = component::SessionState::current();
+    session.RequestNum = QStringLiteral("24002");
+    component::clsLISResultEntry::readHospitalHeader();
+    component::Load_PatientContext(session.RequestNum);
+    reporting::Load_DeliveryFlags();
+    QVERIFY(session.EmailResult);
+    const QDir fax(m_lab->faxFolder());
+    const auto filesInFax = [&fax] { return fax.entryList(QDir::Files | QDir::Hidden | QDir::System); };
+    auto *save = control<QToolButton>(*m_window, "cmdSave");
+    for (const char *kind : {"patient", "report"}) {
+        m_faults->arm(QString::fromLatin1(kind), session.RequestNum);
+        m_messages.clear();
+        reporting::Export_Report(m_window.get());
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().text.contains(m_faults->told(QString::fromLatin1(kind))),
+                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(kind), m_messages.first().text)));
+        QCOMPARE(m_messages.first().style, 16);
+        QCOMPARE(filesInFax(), QStringList());
+        QVERIFY2(save->isEnabled() && m_window->isVisible(), "the window stays usable after the failure");
+    }
+    m_faults->clear();
+    m_messages.clear();
+    reporting::Export_Report(m_window.get());
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().text.startsWith(QStringLiteral("Result is now ready for Email.")),
+             qPrintable(m_messages.first().text));
+    QCOMPARE(filesInFax(), QStringList{QStringLiteral("24002.pdf")});
+    QVERIFY(tessaly::testing::pdfText(fax.filePath(QStringLiteral("24002.pdf"))).contains(QStringLiteral("24002")));
 }
 
 QTEST_MAIN(frmDownloadedFaultTest)

@@ -95,6 +95,7 @@ private Q_SLOTS:
     void outOfRangeIsSubscriptError_data();
     void outOfRangeIsSubscriptError();
     void hiddenColumnKeepsItsCells();
+    void rowFlagsFollowTheirRows();
     void widthsForMissingColumnsApplyOnBind();
     void setTableReplacesContent();
     void currentCellRectangleInParent();
@@ -170,6 +171,42 @@ void FlexGridTest::outOfRangeIsSubscriptError()
             QCOMPARE(error.number(), 381);
             QVERIFY(error.description().startsWith(QStringLiteral("Subscript out of range")));
         }
+    }
+}
+
+// A row's flag is its own: texts stay as they are, rows dropped lose their
+// flags, new rows come without, and the badge is drawn in the flag column.
+void FlexGridTest::rowFlagsFollowTheirRows()
+{
+    FlexGrid grid;
+    grid.setCols(5);
+    grid.setRows(4);
+    grid.setFlagColumn(4);
+    grid.setTextMatrix(2, 4, QStringLiteral("0.47"));
+    const QColor red(0xc6, 0x28, 0x28);
+    grid.setRowFlag(2, QStringLiteral("R"), red);
+    grid.setRowFlag(3, QStringLiteral("NR"), Qt::darkGreen);
+    QCOMPARE(grid.textMatrix(2, 4), QStringLiteral("0.47"));
+    QCOMPARE(grid.rowFlag(2), QStringLiteral("R"));
+    QCOMPARE(grid.rowFlagColour(2), red);
+    QCOMPARE(grid.rowFlag(1), QString());
+
+    grid.resize(400, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const QRect cell = grid.cellRect(2, 4);
+    QCOMPARE(grid.grab().toImage().pixelColor(cell.right() - 3, cell.center().y()), red);
+
+    grid.setRowFlag(2, QString(), red); // no letters, no flag: never the colour alone
+    QCOMPARE(grid.rowFlagColour(2), QColor());
+    grid.setRows(3);
+    grid.setRows(4);
+    QCOMPARE(grid.rowFlag(3), QString());
+    try {
+        grid.setRowFlag(4, QStringLiteral("H"), red);
+        QFAIL("no error for a row outside the grid");
+    } catch (const AutomationError &error) {
+        QCOMPARE(error.number(), 381);
     }
 }
 
