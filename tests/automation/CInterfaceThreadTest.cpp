@@ -15,14 +15,14 @@
 
 namespace {
 
-const QString ThreadTestComponentPath = QStringLiteral(TEST_COMPONENT_PATH);
+const QString ComponentPath = QStringLiteral(TEST_COMPONENT_PATH);
 
 class CInterfaceTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        tessaly::automation::registerLibrary(ThreadTestComponentPath);
+        tessaly::automation::registerLibrary(ComponentPath);
         ASSERT_EQ(tessaly_create_object("Tessaly.TestDispatch", &m_object, &m_error), 0);
     }
     void TearDown() override { EXPECT_EQ(tessaly_release(m_object), 0); }
