@@ -3,6 +3,7 @@
 #include "ComponentClient.h"
 #include "UsageError.h"
 #include "automation/AutomationError.h"
+#include "component/AmendmentTrail.h"
 #include "component/ConnSettings.h"
 #include "component/PatientContext.h"
 #include "component/SessionConnection.h"
@@ -337,6 +338,21 @@ CommandSpec reportCommand(Handler handler)
             std::move(handler)};
 }
 
+CommandSpec historyCommand(Handler handler)
+{
+    return {QStringLiteral("history"),
+            {{QStringLiteral("REQUEST"), QStringLiteral("the request number")}},
+            {},
+            QStringLiteral("Prints the change trail the laboratory keeps of REQUEST's saved results."),
+            QStringLiteral("Prints the change trail the laboratory keeps of the saved result rows of REQUEST, oldest "
+                           "change first: when, which row, who (the employee of the result entry's save, or another "
+                           "program), whether the request was verified at that moment (the change then cleared the "
+                           "verification and amended the request), and the old and new value, result, cut-off and "
+                           "remarks. The laboratory's own triggers write the trail, whichever program made the "
+                           "change; a laboratory without the trail says so."),
+            std::move(handler)};
+}
+
 CommandSpec connstrCommand(Handler handler)
 {
     return {QStringLiteral("connstr"),
@@ -370,6 +386,7 @@ HostProgram::HostProgram()
     m_commands.add(settingsGetCommand(handler(&HostProgram::settingsGet)));
     m_commands.add(settingsSetCommand(handler(&HostProgram::settingsSet)));
     m_commands.add(reportCommand(handler(&HostProgram::report)));
+    m_commands.add(historyCommand(handler(&HostProgram::history)));
     m_commands.add(connstrCommand(handler(&HostProgram::connstr)));
 
     m_commands.addExitCode(ExitCode::Success, QStringLiteral("the command did what it was asked"));
@@ -584,6 +601,16 @@ int HostProgram::report(const CommandLine &line)
     s.Report->exportReport(reporting::UserPrompt::None);
     out() << "Wrote the report of request " << requestNum << " (" << QFileInfo(templatePath).fileName() << ") to "
           << file << "\n";
+    return ExitCode::Success;
+}
+
+int HostProgram::history(const CommandLine &line)
+{
+    const QString requestNum = line.argument(0);
+    component::SessionConnection connection;
+    const component::AmendmentTrail trail = component::AmendmentTrail::read(connection.get(), requestNum);
+    for (const QString &text : trail.lines())
+        out() << text << "\n";
     return ExitCode::Success;
 }
 

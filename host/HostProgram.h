@@ -27,6 +27,7 @@ private:
     int settingsSet(const CommandLine &line);
     int connstr(const CommandLine &line);
     int report(const CommandLine &line);
+    int history(const CommandLine &line);
 
     CommandTable m_commands;
 };

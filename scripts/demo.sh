@@ -86,6 +86,11 @@ if $headless; then
   xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bin/tessaly-demo" 24003 "$demo"
   "$host" report 24003 --pdf "$demo/24003.pdf" --employee-name "Ana Reyes, RMT"
   picture "$demo/24003.pdf" "$demo/report-flags.png"
+  # Request 24007 was corrected by another program after its verification:
+  # the laboratory's trail recorded it and its report is an amended one.
+  "$host" history 24007
+  "$host" report 24007 --pdf "$demo/24007.pdf" --employee-name "Ana Reyes, RMT"
+  picture "$demo/24007.pdf" "$demo/report-amended.png"
   echo "Screenshots and the PDFs are in $demo"
   exit 0
 fi

@@ -347,6 +347,14 @@ CREATE FUNCTION laboratory.Lab_SaveWithCutOff(
 RETURNS void
 LANGUAGE sql VOLATILE
 AS $$
+-- The request is under a result-entry save, so that the change trail knows
+-- its changes for the save's own (the hematology update writes the employee
+-- on and clears the mark).
+INSERT INTO laboratory.tbLabResultSaveMark (RequestNum, SessionKey)
+SELECT btrim(in_request_num), pg_backend_pid()
+ WHERE btrim(COALESCE(in_request_num, '')) <> ''
+ON CONFLICT DO NOTHING;
+
 DELETE FROM laboratory.tbLabResultCutOff
  WHERE RequestNum = btrim(in_request_num)
    AND RowNumber = laboratory.tessaly_leading_integer(in_row_number)
@@ -402,6 +410,17 @@ UPDATE laboratory.tbLabInstrumentDLHemaResult h
    AND h.SampleNum = p.sample
    AND h.Resultdate >= p.day AND h.Resultdate < p.day + 1
    AND laboratory.tessaly_ascii_lower(h.InstrumentID) LIKE laboratory.tessaly_ascii_lower(p.instrument) ESCAPE '';
+
+-- The save's employee goes onto the changes its cut-off saves made to the
+-- request's rows; then the request is no longer under a save.
+UPDATE laboratory.tbLabResultChange
+   SET EmployeeCode = in_employee_code
+ WHERE RequestNum = btrim(COALESCE(in_request_num, ''))
+   AND InSave = 1
+   AND EmployeeCode IS NULL;
+
+DELETE FROM laboratory.tbLabResultSaveMark
+ WHERE RequestNum = btrim(COALESCE(in_request_num, '')) AND SessionKey = pg_backend_pid();
 $$;
 
 ------------------------------------------------------------------------
@@ -488,7 +507,7 @@ RETURNS TABLE (
     Doctor text, RequestDate text, RequestExam text, LabSection text, Specimen text, RowNumber integer,
     ItemID text, ExamName text, PatientValue text, CutOffValue text, result text, Unit text, Remarks text,
     AccessionNum text, DateSubmitted text, LRALogged text, VerifiedBy text, Supervisor text,
-    DateVerified text, ReportMode text, Flag text)
+    DateVerified text, ReportMode text, Flag text, Amended text, PriorValue text, PriorResult text)
 LANGUAGE sql STABLE
 AS $$
 WITH lastVerification AS (
@@ -497,6 +516,14 @@ WITH lastVerification AS (
      WHERE v.RequestNum = btrim(in_request_num)
      ORDER BY v.DateVerified DESC, v.VerificationID DESC
      LIMIT 1
+),
+-- A change that cleared a verification amends the request; each row then
+-- shows beside its value the one it held when the last such change came.
+amendment AS (
+    SELECT max(k.ChangeID) AS LastClear
+      FROM laboratory.tbLabResultChange k
+     WHERE k.RequestNum = btrim(in_request_num) AND k.WasVerified = 1
+    HAVING max(k.ChangeID) IS NOT NULL
 )
 SELECT
     r.RequestNum,
@@ -538,7 +565,10 @@ SELECT
                WHERE d.RefNum = q.RefNum
                  AND btrim(d.ItemID) = c.ItemID
                ORDER BY d.ResultDate DESC, d.DLResultID DESC
-               LIMIT 1), '')
+               LIMIT 1), ''),
+    CASE WHEN a.LastClear IS NULL THEN '' ELSE 'AMENDED' END,
+    CASE WHEN prior.OldValue IS DISTINCT FROM c.PatientValue THEN COALESCE(prior.OldValue, '') ELSE '' END,
+    CASE WHEN prior.OldResult IS DISTINCT FROM c.result THEN COALESCE(prior.OldResult, '') ELSE '' END
 FROM laboratory.tbLabResultCutOff c
 JOIN laboratory.tbLabRequest r ON r.RequestNum = c.RequestNum
 LEFT JOIN patient_data.tbPatient p ON p.HospNum = r.HospNum
@@ -549,6 +579,10 @@ LEFT JOIN laboratory.tbLabExam exam ON exam.ExamId = c.ItemID
 LEFT JOIN lastVerification v ON v.RequestNum = r.RequestNum
 LEFT JOIN laboratory.tbLabPersonnel verifier ON verifier.PersonnelID = v.EmployeeCode
 LEFT JOIN laboratory.tbLabPersonnel supervisor ON supervisor.PersonnelID = v.SupervisorId
+LEFT JOIN amendment a ON true
+LEFT JOIN laboratory.tbLabResultChange prior ON prior.ChangeID = (
+    SELECT min(q.ChangeID) FROM laboratory.tbLabResultChange q
+     WHERE q.RequestNum = c.RequestNum AND q.RowNumber = c.RowNumber AND q.ChangeID >= a.LastClear)
 WHERE c.RequestNum = btrim(in_request_num)
 ORDER BY c.RowNumber
 $$;

@@ -116,6 +116,10 @@ INSERT INTO tbLabResultCutOff (RequestNum, RowNumber, ItemID, FormType, ExamName
      'Patient''s second sample', '103', date('now', 'localtime') || ' 08:15:00',
      date('now', 'localtime') || ' 08:20:00', date('now', 'localtime') || ' 09:10:00');
 
+-- 24007's verification, which its correction below clears, is the older one:
+-- the identities the laboratory hands out next are alike on every engine.
+INSERT INTO tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId, DateVerified) VALUES
+    ('24007', 'MT002', 'SUP01', date('now', 'localtime') || ' 09:40:00');
 INSERT INTO tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId, DateVerified) VALUES
     ('24003', 'MT002', 'SUP01', date('now', 'localtime') || ' 09:30:00');
 
@@ -157,3 +161,25 @@ INSERT INTO tbLabInstrumentDLResult (InstrumentID, SampleNum, ResultDate, Patien
     ('AX1', '205', date('now', 'localtime') || ' 10:15:00', 'DVOŘÁKOVÁ ŽOFIE', NULL, 'BHCG', 'Total b-hCG', '1520.4', 'mIU/mL', 'H', '< 5.00', NULL, '10', 'LOT-BH-6610', 'MT002'),
     ('AX1', '101', date('now', 'localtime', '-1 day') || ' 15:30:00', 'SANTOS ANA', 'R-23-0999', 'HBSAG', 'HBsAg Qual II', '3.85', 'S/CO', '', '< 1.00', '1.00', '1', 'LOT-HB-2290', 'MT001'),
     ('AX2', '101', date('now', 'localtime') || ' 09:15:00', 'LINDQVIST ERIK', 'R-24-0888', 'HBSAG', 'HBsAg Qual II', '0.22', 'S/CO', '', '< 1.00', '1.00', '1', 'LOT-HB-2291', 'MT002');
+
+-- 24007: an Anti-HBs titre of MÜLLER, HANS saved by MT001 and verified, then
+-- corrected by the analyser middleware (not through the result entry): the
+-- laboratory's trigger records the change, clears the verification and the
+-- request is amended; its report prints AMENDED with the prior value.
+INSERT INTO tbLabRequest (RequestNum, RefNum, HospNum, RequestDate, RoomId, Class, Ward, DoctorID, Rush,
+                          Transplant, Dialysis, OrNum, ExamName, SectionID, code, FormType, ValueType,
+                          PathologistID, SpecimenId, ReaderID, PhysicianID, SupExamID, ResidentId) VALUES
+    ('24007', 'R-24-1002', 'H000102', date('now', 'localtime') || ' 07:46:00', '210-A', 'SERVICE', 'SURGICAL WARD',
+     'DR002', 'N', 'Y', 'N', 'OR-55102', 'ANTI-HBs TITRE', 'IMM', 'IMM-AHBS', '5', '5',
+     'PA001', 'SER', 'RD001', 'PH001', NULL, 'RS001');
+INSERT INTO tbLabRequestExam (RequestNum, ExamId, SortOrder) VALUES ('24007', 'AHBS', 1);
+INSERT INTO tbLabLogbook (RequestNum, Remarks, EmployeeCode, DateSubmitted, LRALogged, AccessionNum, DateLogged) VALUES
+    ('24007', '', 'MT001', date('now', 'localtime') || ' 08:06:00', date('now', 'localtime') || ' 08:11:00',
+     '107', date('now', 'localtime') || ' 09:02:00');
+INSERT INTO tbLabResultCutOff (RequestNum, RowNumber, ItemID, FormType, ExamName, PatientValue, CutOffValue,
+                               result, Remarks, AccessionNum, DateSubmitted, LRALogged, DateSaved) VALUES
+    ('24007', 1, 'AHBS', '5', 'Anti-HBs', '8.40', '10.00', 'NON-REACTIVE', 'Post-vaccination titre', '107',
+     date('now', 'localtime') || ' 08:06:00', date('now', 'localtime') || ' 08:11:00',
+     date('now', 'localtime') || ' 09:02:00');
+UPDATE tbLabResultCutOff SET PatientValue = '12.40', result = 'REACTIVE'
+ WHERE RequestNum = '24007' AND RowNumber = 1;

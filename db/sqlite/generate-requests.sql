@@ -199,6 +199,15 @@ SELECT c.RequestNum,
  WHERE c.saved AND p.cutOffForm = 1
  ORDER BY e.i, e.SortOrder;
 
+-- Every fourth saved cut-off form was saved again before its verification
+-- with other remarks: the laboratory's change trail records those changes.
+UPDATE tbLabResultCutOff
+   SET Remarks = 'Rerun requested'
+ WHERE RequestNum IN (SELECT c.RequestNum
+                        FROM tessaly_chunk c
+                        JOIN tessaly_panel p ON p.panel = c.panel
+                       WHERE c.saved AND p.cutOffForm = 1 AND c.i % 4 = 1);
+
 INSERT INTO tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId, DateVerified)
 SELECT c.RequestNum, c.EmployeeCode, 'SUP01', datetime(c.RequestDate, '+4 hours')
   FROM tessaly_chunk c

@@ -238,6 +238,14 @@ WHERE trim(COALESCE(?1, '''')) <> ''''
 -- The row is keyed by request and row number, so a second save of the same
 -- grid replaces its rows. A row without an item identifier is an empty grid
 -- row: it removes what that row number held and stores nothing.
+-- Step 0 marks the request as under a result-entry save, so that the change
+-- trail knows its changes for the save's own (the hematology update writes
+-- the employee on and clears the mark).
+INSERT INTO tessaly_procedure(name, step, body) VALUES ('Lab_SaveWithCutOff', 0, '
+INSERT OR IGNORE INTO tbLabResultSaveMark (RequestNum, SessionKey)
+SELECT trim(?4), 0
+WHERE trim(COALESCE(?4, '''')) <> ''''
+');
 INSERT INTO tessaly_procedure(name, step, body) VALUES ('Lab_SaveWithCutOff', 1, '
 DELETE FROM tbLabResultCutOff
 WHERE RequestNum = trim(?4)
@@ -302,6 +310,18 @@ UPDATE tbLabInstrumentDLHemaResult
    AND Resultdate >= (SELECT day FROM p)
    AND Resultdate < (SELECT date(day, ''+1 day'') FROM p)
    AND InstrumentID LIKE (SELECT instrument FROM p)
+');
+-- The save's employee goes onto the changes its cut-off saves made to the
+-- request's rows; then the request is no longer under a save.
+INSERT INTO tessaly_procedure(name, step, body) VALUES ('Lab_UpdateDLHemaResult', 2, '
+UPDATE tbLabResultChange
+   SET EmployeeCode = ?4
+ WHERE RequestNum = trim(COALESCE(?3, ''''))
+   AND InSave = 1
+   AND EmployeeCode IS NULL
+');
+INSERT INTO tessaly_procedure(name, step, body) VALUES ('Lab_UpdateDLHemaResult', 3, '
+DELETE FROM tbLabResultSaveMark WHERE RequestNum = trim(COALESCE(?3, '''')) AND SessionKey = 0
 ');
 
 -- Records who verified a request''s results and when (local time):
@@ -377,6 +397,14 @@ WITH lastVerification AS (
      WHERE v.RequestNum = trim(?1)
      ORDER BY v.DateVerified DESC, v.VerificationID DESC
      LIMIT 1
+),
+-- A change that cleared a verification amends the request; each row then
+-- shows beside its value the one it held when the last such change came.
+amendment AS (
+    SELECT max(k.ChangeID) AS LastClear
+      FROM tbLabResultChange k
+     WHERE k.RequestNum = trim(?1) AND k.WasVerified = 1
+    HAVING max(k.ChangeID) IS NOT NULL
 )
 SELECT
     r.RequestNum AS RequestNum,
@@ -418,7 +446,10 @@ SELECT
                WHERE d.RefNum = q.RefNum
                  AND trim(d.ItemID) = c.ItemID
                ORDER BY d.ResultDate DESC, d.DLResultID DESC
-               LIMIT 1), '''') AS Flag
+               LIMIT 1), '''') AS Flag,
+    CASE WHEN a.LastClear IS NULL THEN '''' ELSE ''AMENDED'' END AS Amended,
+    CASE WHEN prior.OldValue IS NOT c.PatientValue THEN COALESCE(prior.OldValue, '''') ELSE '''' END AS PriorValue,
+    CASE WHEN prior.OldResult IS NOT c.result THEN COALESCE(prior.OldResult, '''') ELSE '''' END AS PriorResult
 FROM tbLabResultCutOff c
 JOIN tbLabRequest r ON r.RequestNum = c.RequestNum
 LEFT JOIN patient_data.tbPatient p ON p.HospNum = r.HospNum
@@ -429,6 +460,10 @@ LEFT JOIN tbLabExam exam ON exam.ExamId = c.ItemID
 LEFT JOIN lastVerification v ON v.RequestNum = r.RequestNum
 LEFT JOIN tbLabPersonnel verifier ON verifier.PersonnelID = v.EmployeeCode
 LEFT JOIN tbLabPersonnel supervisor ON supervisor.PersonnelID = v.SupervisorId
+LEFT JOIN amendment a ON 1
+LEFT JOIN tbLabResultChange prior ON prior.ChangeID = (
+    SELECT min(p.ChangeID) FROM tbLabResultChange p
+     WHERE p.RequestNum = c.RequestNum AND p.RowNumber = c.RowNumber AND p.ChangeID >= a.LastClear)
 WHERE c.RequestNum = trim(?1)
 ORDER BY c.RowNumber
 ');

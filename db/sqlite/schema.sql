@@ -262,3 +262,118 @@ CREATE TABLE IF NOT EXISTS tbLabInstrumentDLResult (
 CREATE INDEX IF NOT EXISTS ixLabDLResultSample ON tbLabInstrumentDLResult(SampleNum, ResultDate);
 CREATE INDEX IF NOT EXISTS ixLabDLResultResultDate ON tbLabInstrumentDLResult(ResultDate);
 CREATE INDEX IF NOT EXISTS ixLabDLResultRefNum ON tbLabInstrumentDLResult(RefNum);
+
+------------------------------------------------------------------------
+-- Laboratory settings, four-eyes rule and change trail
+------------------------------------------------------------------------
+
+-- Settings of the laboratory as a whole, one row each, the same for every
+-- workstation (a workstation's own settings stay in its settings store).
+-- A setting counts as on when its value reads "Y" (blanks around it
+-- allowed); a missing row is off.
+--   FourEyesRule: "Y" refuses a verification by an employee who saved the
+--   request's results: the one of its logbook entry, or of a result-entry
+--   save that changed its rows. (A save that changed nothing, as the
+--   verifier's own "View Result" does, makes nobody a saver.)
+CREATE TABLE IF NOT EXISTS tbLabSetting (
+    SettingName TEXT PRIMARY KEY COLLATE NOCASE,
+    SettingValue TEXT,
+    Description TEXT
+);
+INSERT OR IGNORE INTO tbLabSetting (SettingName, SettingValue, Description) VALUES
+    ('FourEyesRule', 'N', 'Y: the employee who saved a request''s results may not also verify them');
+
+-- Verifications the four-eyes rule refused, as the workstation recorded them.
+CREATE TABLE IF NOT EXISTS tbLabVerificationRefusal (
+    RefusalID INTEGER PRIMARY KEY,
+    RequestNum TEXT NOT NULL,
+    EmployeeCode TEXT,          -- who asked to verify
+    SupervisorId TEXT,
+    SavedBy TEXT,               -- the employee who saved the results
+    DateRefused TEXT NOT NULL DEFAULT (datetime('now', 'localtime'))
+);
+CREATE INDEX IF NOT EXISTS ixLabVerificationRefusalRequestNum ON tbLabVerificationRefusal(RequestNum);
+
+-- Every change to a saved result row, written by the triggers below whoever
+-- made it. EmployeeCode is the employee of the result entry's save that made
+-- the change (its hematology step writes it on); a change made by another
+-- program has none. WasVerified: the request stood verified when the row
+-- changed, so the change cleared the verification: the request is amended.
+CREATE TABLE IF NOT EXISTS tbLabResultChange (
+    ChangeID INTEGER PRIMARY KEY,
+    RequestNum TEXT NOT NULL,
+    RowNumber INTEGER NOT NULL,
+    ChangeKind TEXT NOT NULL,   -- CHANGED or REMOVED
+    OldItemID TEXT,
+    NewItemID TEXT,
+    ExamName TEXT,
+    OldValue TEXT,
+    NewValue TEXT,
+    OldResult TEXT,
+    NewResult TEXT,
+    OldCutOff TEXT,
+    NewCutOff TEXT,
+    OldRemarks TEXT,
+    NewRemarks TEXT,
+    EmployeeCode TEXT,
+    DatabaseUser TEXT,          -- the database login, where the engine has one
+    InSave INTEGER NOT NULL DEFAULT 0,
+    WasVerified INTEGER NOT NULL DEFAULT 0,
+    DateChanged TEXT NOT NULL DEFAULT (datetime('now', 'localtime'))
+);
+CREATE INDEX IF NOT EXISTS ixLabResultChangeRequestNum ON tbLabResultChange(RequestNum, RowNumber);
+
+-- Requests whose cut-off save is under way in the result entry: the save
+-- sets the mark, its hematology step writes the employee onto the changes
+-- made under it and clears the mark, in the same transaction.
+CREATE TABLE IF NOT EXISTS tbLabResultSaveMark (
+    RequestNum TEXT NOT NULL,
+    SessionKey INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (RequestNum, SessionKey)
+);
+
+CREATE TRIGGER IF NOT EXISTS trLabResultCutOffChanged
+AFTER UPDATE ON tbLabResultCutOff
+WHEN OLD.PatientValue IS NOT NEW.PatientValue OR OLD.result IS NOT NEW.result
+  OR OLD.CutOffValue IS NOT NEW.CutOffValue OR OLD.Remarks IS NOT NEW.Remarks
+  OR OLD.ItemID IS NOT NEW.ItemID
+BEGIN
+    INSERT INTO tbLabResultChange (RequestNum, RowNumber, ChangeKind, OldItemID, NewItemID, ExamName,
+                                   OldValue, NewValue, OldResult, NewResult, OldCutOff, NewCutOff,
+                                   OldRemarks, NewRemarks, InSave, WasVerified, DateChanged)
+    VALUES (OLD.RequestNum, OLD.RowNumber, 'CHANGED', OLD.ItemID, NEW.ItemID, COALESCE(NEW.ExamName, OLD.ExamName),
+            OLD.PatientValue, NEW.PatientValue, OLD.result, NEW.result, OLD.CutOffValue, NEW.CutOffValue,
+            OLD.Remarks, NEW.Remarks,
+            EXISTS (SELECT 1 FROM tbLabResultSaveMark m WHERE m.RequestNum = OLD.RequestNum),
+            EXISTS (SELECT 1 FROM tbLabResultVerification v WHERE v.RequestNum = OLD.RequestNum),
+            datetime('now', 'localtime'));
+    DELETE FROM tbLabResultVerification WHERE RequestNum = OLD.RequestNum;
+END;
+
+CREATE TRIGGER IF NOT EXISTS trLabResultCutOffRemoved
+AFTER DELETE ON tbLabResultCutOff
+BEGIN
+    INSERT INTO tbLabResultChange (RequestNum, RowNumber, ChangeKind, OldItemID, ExamName,
+                                   OldValue, OldResult, OldCutOff, OldRemarks, InSave, WasVerified, DateChanged)
+    VALUES (OLD.RequestNum, OLD.RowNumber, 'REMOVED', OLD.ItemID, OLD.ExamName,
+            OLD.PatientValue, OLD.result, OLD.CutOffValue, OLD.Remarks,
+            EXISTS (SELECT 1 FROM tbLabResultSaveMark m WHERE m.RequestNum = OLD.RequestNum),
+            EXISTS (SELECT 1 FROM tbLabResultVerification v WHERE v.RequestNum = OLD.RequestNum),
+            datetime('now', 'localtime'));
+    DELETE FROM tbLabResultVerification WHERE RequestNum = OLD.RequestNum;
+END;
+
+-- The four-eyes rule, kept by the laboratory: with the setting on, no
+-- verification by an employee who saved the request's results is stored,
+-- whichever program asks. SQLite's RAISE takes a fixed text; the workstation
+-- names the people before it ever gets here.
+CREATE TRIGGER IF NOT EXISTS trLabResultVerificationFourEyes
+BEFORE INSERT ON tbLabResultVerification
+WHEN EXISTS (SELECT 1 FROM tbLabSetting s WHERE s.SettingName = 'FourEyesRule' AND trim(s.SettingValue) = 'Y')
+ AND trim(COALESCE(NEW.EmployeeCode, '')) <> ''
+ AND upper(trim(NEW.EmployeeCode)) IN (
+        SELECT upper(trim(l.EmployeeCode)) FROM tbLabLogbook l WHERE l.RequestNum = NEW.RequestNum
+        UNION SELECT upper(trim(c.EmployeeCode)) FROM tbLabResultChange c WHERE c.RequestNum = NEW.RequestNum)
+BEGIN
+    SELECT RAISE(ABORT, 'Four-eyes rule: the employee who saved the results of this request may not verify them');
+END;

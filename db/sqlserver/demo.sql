@@ -127,6 +127,10 @@ INSERT INTO LABORATORY.dbo.tbLabResultCutOff (RequestNum, RowNumber, ItemID, For
      N'Patient''s second sample', N'103', CAST(@today + N' 08:15:00' AS datetime2(0)),
      CAST(@today + N' 08:20:00' AS datetime2(0)), CAST(@today + N' 09:10:00' AS datetime2(0)));
 
+-- 24007's verification, which its correction below clears, is the older one:
+-- the identities the laboratory hands out next are alike on every engine.
+INSERT INTO LABORATORY.dbo.tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId, DateVerified) VALUES
+    (N'24007', N'MT002', N'SUP01', CAST(@today + N' 09:40:00' AS datetime2(0)));
 INSERT INTO LABORATORY.dbo.tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId, DateVerified) VALUES
     (N'24003', N'MT002', N'SUP01', CAST(@today + N' 09:30:00' AS datetime2(0)));
 
@@ -168,6 +172,28 @@ INSERT INTO LABORATORY.dbo.tbLabInstrumentDLResult (InstrumentID, SampleNum, Res
     (N'AX1', N'205', CAST(@today + N' 10:15:00' AS datetime2(0)), N'DVOŘÁKOVÁ ŽOFIE', NULL, N'BHCG', N'Total b-hCG', N'1520.4', N'mIU/mL', N'H', N'< 5.00', NULL, N'10', N'LOT-BH-6610', N'MT002'),
     (N'AX1', N'101', CAST(@yesterday + N' 15:30:00' AS datetime2(0)), N'SANTOS ANA', N'R-23-0999', N'HBSAG', N'HBsAg Qual II', N'3.85', N'S/CO', N'', N'< 1.00', N'1.00', N'1', N'LOT-HB-2290', N'MT001'),
     (N'AX2', N'101', CAST(@today + N' 09:15:00' AS datetime2(0)), N'LINDQVIST ERIK', N'R-24-0888', N'HBSAG', N'HBsAg Qual II', N'0.22', N'S/CO', N'', N'< 1.00', N'1.00', N'1', N'LOT-HB-2291', N'MT002');
+
+-- 24007: an Anti-HBs titre of MÜLLER, HANS saved by MT001 and verified, then
+-- corrected by the analyser middleware (not through the result entry): the
+-- laboratory's trigger records the change, clears the verification and the
+-- request is amended; its report prints AMENDED with the prior value.
+INSERT INTO LABORATORY.dbo.tbLabRequest (RequestNum, RefNum, HospNum, RequestDate, RoomId, Class, Ward, DoctorID, Rush,
+                                         Transplant, Dialysis, OrNum, ExamName, SectionID, code, FormType, ValueType,
+                                         PathologistID, SpecimenId, ReaderID, PhysicianID, SupExamID, ResidentId) VALUES
+    (N'24007', N'R-24-1002', N'H000102', CAST(@today + N' 07:46:00' AS datetime2(0)), N'210-A', N'SERVICE', N'SURGICAL WARD',
+     N'DR002', N'N', N'Y', N'N', N'OR-55102', N'ANTI-HBs TITRE', N'IMM', N'IMM-AHBS', N'5', N'5',
+     N'PA001', N'SER', N'RD001', N'PH001', NULL, N'RS001');
+INSERT INTO LABORATORY.dbo.tbLabRequestExam (RequestNum, ExamId, SortOrder) VALUES (N'24007', N'AHBS', 1);
+INSERT INTO LABORATORY.dbo.tbLabLogbook (RequestNum, Remarks, EmployeeCode, DateSubmitted, LRALogged, AccessionNum, DateLogged) VALUES
+    (N'24007', N'', N'MT001', CAST(@today + N' 08:06:00' AS datetime2(0)), CAST(@today + N' 08:11:00' AS datetime2(0)),
+     N'107', CAST(@today + N' 09:02:00' AS datetime2(0)));
+INSERT INTO LABORATORY.dbo.tbLabResultCutOff (RequestNum, RowNumber, ItemID, FormType, ExamName, PatientValue, CutOffValue,
+                                              result, Remarks, AccessionNum, DateSubmitted, LRALogged, DateSaved) VALUES
+    (N'24007', 1, N'AHBS', N'5', N'Anti-HBs', N'8.40', N'10.00', N'NON-REACTIVE', N'Post-vaccination titre', N'107',
+     CAST(@today + N' 08:06:00' AS datetime2(0)), CAST(@today + N' 08:11:00' AS datetime2(0)),
+     CAST(@today + N' 09:02:00' AS datetime2(0)));
+UPDATE LABORATORY.dbo.tbLabResultCutOff SET PatientValue = N'12.40', result = N'REACTIVE'
+ WHERE RequestNum = N'24007' AND RowNumber = 1;
 
 COMMIT TRANSACTION;
 GO

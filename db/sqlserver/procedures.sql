@@ -381,6 +381,13 @@ BEGIN
     DECLARE @lraLoggedAt datetime2(0) = CONVERT(datetime2(0), CONVERT(char(19), @LRALogged, 120), 120);
     DECLARE @now datetime2(0) = CONVERT(datetime2(0), CONVERT(char(19), SYSDATETIME(), 120), 120);
 
+    -- The request is under a result-entry save, so that the change trail
+    -- knows its changes for the save's own (the hematology update writes the
+    -- employee on and clears the mark).
+    IF @request <> N'' AND NOT EXISTS (SELECT 1 FROM dbo.tbLabResultSaveMark
+                                        WHERE RequestNum = @request AND SessionKey = @@SPID)
+        INSERT INTO dbo.tbLabResultSaveMark (RequestNum, SessionKey) VALUES (@request, @@SPID);
+
     IF @item = N''
     BEGIN
         DELETE FROM dbo.tbLabResultCutOff WHERE RequestNum = @request AND RowNumber = @row;
@@ -429,6 +436,14 @@ BEGIN
     DECLARE @request nvarchar(4000) = LTRIM(RTRIM(ISNULL(@RequestNum, N'')));
     DECLARE @pattern nvarchar(4000) = dbo.tessaly_analyser_pattern(@InstrumentID);
     DECLARE @day date = dbo.tessaly_result_day(@ResultDate);
+
+    -- The save's employee goes onto the changes its cut-off saves made to the
+    -- request's rows; then the request is no longer under a save.
+    UPDATE dbo.tbLabResultChange
+       SET EmployeeCode = @EmployeeCode
+     WHERE RequestNum = @request AND InSave = 1 AND EmployeeCode IS NULL;
+    DELETE FROM dbo.tbLabResultSaveMark WHERE RequestNum = @request AND SessionKey = @@SPID;
+
     IF @sample = N'' OR @request = N'' OR @day IS NULL
         RETURN;
     UPDATE dbo.tbLabInstrumentDLHemaResult
@@ -552,6 +567,10 @@ AS
 BEGIN
     SET NOCOUNT ON;
     DECLARE @request nvarchar(4000) = LTRIM(RTRIM(@RequestNum));
+    -- A change that cleared a verification amends the request; each row then
+    -- shows beside its value the one it held when the last such change came.
+    DECLARE @lastClear int = (SELECT MAX(k.ChangeID) FROM dbo.tbLabResultChange k
+                               WHERE k.RequestNum = @request AND k.WasVerified = 1);
 
     WITH lastVerification AS (
         SELECT TOP (1) v.RequestNum, v.EmployeeCode, v.SupervisorId, v.DateVerified
@@ -598,7 +617,12 @@ BEGIN
                     JOIN dbo.tbLabRequest q ON q.RequestNum = c.RequestNum
                    WHERE d.RefNum = q.RefNum
                      AND LTRIM(RTRIM(d.ItemID)) = c.ItemID
-                   ORDER BY d.ResultDate DESC, d.DLResultID DESC), N'') AS Flag
+                   ORDER BY d.ResultDate DESC, d.DLResultID DESC), N'') AS Flag,
+        CASE WHEN @lastClear IS NULL THEN N'' ELSE N'AMENDED' END AS Amended,
+        CASE WHEN EXISTS (SELECT prior.OldValue EXCEPT SELECT c.PatientValue)
+             THEN COALESCE(prior.OldValue, N'') ELSE N'' END AS PriorValue,
+        CASE WHEN EXISTS (SELECT prior.OldResult EXCEPT SELECT c.result)
+             THEN COALESCE(prior.OldResult, N'') ELSE N'' END AS PriorResult
     FROM dbo.tbLabResultCutOff c
     JOIN dbo.tbLabRequest r ON r.RequestNum = c.RequestNum
     LEFT JOIN patient_data.dbo.tbPatient p ON p.HospNum = r.HospNum COLLATE DATABASE_DEFAULT
@@ -609,6 +633,9 @@ BEGIN
     LEFT JOIN lastVerification v ON v.RequestNum = r.RequestNum
     LEFT JOIN dbo.tbLabPersonnel verifier ON verifier.PersonnelID = v.EmployeeCode
     LEFT JOIN dbo.tbLabPersonnel supervisor ON supervisor.PersonnelID = v.SupervisorId
+    OUTER APPLY (SELECT TOP (1) q.OldValue, q.OldResult FROM dbo.tbLabResultChange q
+                  WHERE q.RequestNum = c.RequestNum AND q.RowNumber = c.RowNumber AND q.ChangeID >= @lastClear
+                  ORDER BY q.ChangeID) prior
     WHERE c.RequestNum = @request
     ORDER BY c.RowNumber;
 END;

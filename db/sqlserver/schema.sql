@@ -331,3 +331,152 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ixLabDLResultRefNum'
                                           AND object_id = OBJECT_ID(N'dbo.tbLabInstrumentDLResult'))
     CREATE INDEX ixLabDLResultRefNum ON dbo.tbLabInstrumentDLResult(RefNum);
 GO
+
+------------------------------------------------------------------------
+-- Laboratory settings, four-eyes rule and change trail
+------------------------------------------------------------------------
+
+-- Settings of the laboratory as a whole, one row each, the same for every
+-- workstation. A setting counts as on when its value reads "Y" (blanks
+-- around it allowed); a missing row is off.
+--   FourEyesRule: "Y" refuses a verification by an employee who saved the
+--   request's results: the one of its logbook entry, or of a result-entry
+--   save that changed its rows. (A save that changed nothing, as the
+--   verifier's own "View Result" does, makes nobody a saver.)
+IF OBJECT_ID(N'dbo.tbLabSetting', N'U') IS NULL
+CREATE TABLE dbo.tbLabSetting (
+    SettingName nvarchar(100) NOT NULL PRIMARY KEY,
+    SettingValue nvarchar(255) NULL,
+    Description nvarchar(1000) NULL
+);
+GO
+IF NOT EXISTS (SELECT 1 FROM dbo.tbLabSetting WHERE SettingName = N'FourEyesRule')
+    INSERT INTO dbo.tbLabSetting (SettingName, SettingValue, Description)
+    VALUES (N'FourEyesRule', N'N', N'Y: the employee who saved a request''s results may not also verify them');
+GO
+
+-- Verifications the four-eyes rule refused, as the workstation recorded them.
+IF OBJECT_ID(N'dbo.tbLabVerificationRefusal', N'U') IS NULL
+CREATE TABLE dbo.tbLabVerificationRefusal (
+    RefusalID int IDENTITY(1, 1) NOT NULL PRIMARY KEY,
+    RequestNum nvarchar(50) NOT NULL,
+    EmployeeCode nvarchar(50) NULL,
+    SupervisorId nvarchar(50) NULL,
+    SavedBy nvarchar(50) NULL,
+    DateRefused datetime2(0) NOT NULL DEFAULT CONVERT(datetime2(0), CONVERT(char(19), SYSDATETIME(), 120), 120)
+);
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ixLabVerificationRefusalRequestNum'
+                                          AND object_id = OBJECT_ID(N'dbo.tbLabVerificationRefusal'))
+    CREATE INDEX ixLabVerificationRefusalRequestNum ON dbo.tbLabVerificationRefusal(RequestNum);
+GO
+
+-- Every change to a saved result row, written by the trigger below whoever
+-- made it. EmployeeCode is the employee of the result entry's save that made
+-- the change (its hematology step writes it on); a change made by another
+-- program has none, DatabaseUser names its login. WasVerified: the request
+-- stood verified when the row changed, so the change cleared the
+-- verification: the request is amended.
+IF OBJECT_ID(N'dbo.tbLabResultChange', N'U') IS NULL
+CREATE TABLE dbo.tbLabResultChange (
+    ChangeID int IDENTITY(1, 1) NOT NULL PRIMARY KEY,
+    RequestNum nvarchar(50) NOT NULL,
+    RowNumber int NOT NULL,
+    ChangeKind nvarchar(10) NOT NULL,   -- CHANGED or REMOVED
+    OldItemID nvarchar(50) NULL,
+    NewItemID nvarchar(50) NULL,
+    ExamName nvarchar(255) NULL,
+    OldValue nvarchar(4000) NULL,
+    NewValue nvarchar(4000) NULL,
+    OldResult nvarchar(4000) NULL,
+    NewResult nvarchar(4000) NULL,
+    OldCutOff nvarchar(4000) NULL,
+    NewCutOff nvarchar(4000) NULL,
+    OldRemarks nvarchar(max) NULL,
+    NewRemarks nvarchar(max) NULL,
+    EmployeeCode nvarchar(50) NULL,
+    DatabaseUser nvarchar(128) NULL,
+    InSave int NOT NULL DEFAULT 0,
+    WasVerified int NOT NULL DEFAULT 0,
+    DateChanged datetime2(0) NOT NULL DEFAULT CONVERT(datetime2(0), CONVERT(char(19), SYSDATETIME(), 120), 120)
+);
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ixLabResultChangeRequestNum'
+                                          AND object_id = OBJECT_ID(N'dbo.tbLabResultChange'))
+    CREATE INDEX ixLabResultChangeRequestNum ON dbo.tbLabResultChange(RequestNum, RowNumber);
+GO
+
+-- Requests whose cut-off save is under way in a session of the result entry
+-- (SessionKey: the session's @@SPID): the save sets the mark, its hematology
+-- step writes the employee onto the changes made under it and clears the
+-- mark, in the same transaction.
+IF OBJECT_ID(N'dbo.tbLabResultSaveMark', N'U') IS NULL
+CREATE TABLE dbo.tbLabResultSaveMark (
+    RequestNum nvarchar(50) NOT NULL,
+    SessionKey int NOT NULL,
+    PRIMARY KEY (RequestNum, SessionKey)
+);
+GO
+
+CREATE OR ALTER TRIGGER dbo.trLabResultCutOffChanged
+ON dbo.tbLabResultCutOff
+AFTER UPDATE, DELETE
+AS
+BEGIN
+    SET NOCOUNT ON;
+    DECLARE @now datetime2(0) = CONVERT(datetime2(0), CONVERT(char(19), SYSDATETIME(), 120), 120);
+    DECLARE @changes TABLE (RequestNum nvarchar(50) NOT NULL);
+    -- A row is matched to its new form by its key; a row without one was removed.
+    INSERT INTO dbo.tbLabResultChange (RequestNum, RowNumber, ChangeKind, OldItemID, NewItemID, ExamName,
+                                       OldValue, NewValue, OldResult, NewResult, OldCutOff, NewCutOff,
+                                       OldRemarks, NewRemarks, DatabaseUser, InSave, WasVerified, DateChanged)
+    OUTPUT inserted.RequestNum INTO @changes
+    SELECT d.RequestNum, d.RowNumber, CASE WHEN i.RequestNum IS NULL THEN N'REMOVED' ELSE N'CHANGED' END,
+           d.ItemID, i.ItemID, COALESCE(i.ExamName, d.ExamName),
+           d.PatientValue, i.PatientValue, d.result, i.result, d.CutOffValue, i.CutOffValue,
+           d.Remarks, i.Remarks, ORIGINAL_LOGIN(),
+           CASE WHEN EXISTS (SELECT 1 FROM dbo.tbLabResultSaveMark m
+                              WHERE m.RequestNum = d.RequestNum AND m.SessionKey = @@SPID) THEN 1 ELSE 0 END,
+           CASE WHEN EXISTS (SELECT 1 FROM dbo.tbLabResultVerification v WHERE v.RequestNum = d.RequestNum)
+                THEN 1 ELSE 0 END,
+           @now
+      FROM deleted d
+      LEFT JOIN inserted i ON i.RequestNum = d.RequestNum AND i.RowNumber = d.RowNumber
+     WHERE i.RequestNum IS NULL
+        OR EXISTS (SELECT d.PatientValue, d.result, d.CutOffValue, d.Remarks, d.ItemID
+                   EXCEPT SELECT i.PatientValue, i.result, i.CutOffValue, i.Remarks, i.ItemID);
+    DELETE FROM dbo.tbLabResultVerification WHERE RequestNum IN (SELECT RequestNum FROM @changes);
+END;
+GO
+
+-- The four-eyes rule, kept by the laboratory: with the setting on, no
+-- verification by an employee who saved the request's results is stored,
+-- whichever program asks, LAB_Save_VerifyResults or a plain insert.
+CREATE OR ALTER TRIGGER dbo.trLabResultVerificationFourEyes
+ON dbo.tbLabResultVerification
+AFTER INSERT
+AS
+BEGIN
+    SET NOCOUNT ON;
+    IF NOT EXISTS (SELECT 1 FROM dbo.tbLabSetting s
+                    WHERE s.SettingName = N'FourEyesRule' AND LTRIM(RTRIM(s.SettingValue)) = N'Y')
+        RETURN;
+    DECLARE @request nvarchar(50), @saver nvarchar(200), @verifier nvarchar(200);
+    SELECT TOP (1) @request = i.RequestNum,
+                   @saver = savers.code + ISNULL(N' (' + p.Name + N')', N''),
+                   @verifier = LTRIM(RTRIM(i.EmployeeCode)) + ISNULL(N' (' + p.Name + N')', N'')
+      FROM inserted i
+      JOIN (SELECT l.RequestNum, LTRIM(RTRIM(l.EmployeeCode)) AS code FROM dbo.tbLabLogbook l
+            UNION ALL SELECT c.RequestNum, LTRIM(RTRIM(c.EmployeeCode)) FROM dbo.tbLabResultChange c) savers
+        ON savers.RequestNum = i.RequestNum AND UPPER(savers.code) = UPPER(LTRIM(RTRIM(i.EmployeeCode)))
+      LEFT JOIN dbo.tbLabPersonnel p ON UPPER(p.PersonnelID) = UPPER(savers.code)
+     WHERE LTRIM(RTRIM(ISNULL(i.EmployeeCode, N''))) <> N'';
+    IF @request IS NULL
+        RETURN;
+    DECLARE @message nvarchar(2048) = CONCAT(N'Four-eyes rule: the results of request ', @request,
+                                             N' were saved by ', @saver, N'; ', @verifier,
+                                             N' may not also verify them.');
+    -- Inside a trigger the error ends the statement and its transaction.
+    THROW 50001, @message, 1;
+END;
+GO

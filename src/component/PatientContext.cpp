@@ -20,15 +20,15 @@ namespace {
 // all-or-nothing, so a faulty row must stop the load before anything is kept.
 const db::Value &column(const db::Recordset &record, const char *name)
 {
-    const QString columnName = QString::fromLatin1(name);
-    if (!record.hasColumn(columnName))
+    const int index = record.columnIndex(QLatin1StringView(name));
+    if (index < 0)
         throw AutomationError(3265, QStringLiteral("Item cannot be found in the collection "
                                                    "corresponding to the requested name or ordinal: %1")
-                                        .arg(columnName));
-    const db::Value &value = record.field(columnName);
+                                        .arg(QString::fromLatin1(name)));
+    const db::Value &value = record.field(index);
     if (value.isNull())
         throw AutomationError(ErrorNumber::InvalidUseOfNull,
-                              QStringLiteral("Invalid use of Null: %1").arg(columnName));
+                              QStringLiteral("Invalid use of Null: %1").arg(QString::fromLatin1(name)));
     return value;
 }
 

@@ -85,7 +85,7 @@ Engine &Connection::engine() const
 
 const Dialect &Connection::dialect() const { return engine().dialect(); }
 
-void Connection::beginTrans() { engine().beginTrans(); }
+void Connection::beginTrans(FailureScope scope) { engine().beginTrans(scope); }
 
 void Connection::commitTrans() { engine().commitTrans(); }
 
@@ -111,7 +111,10 @@ Recordset Connection::run(const Command &command)
     return execute(command.sql(), command.parameters());
 }
 
-Transaction::Transaction(Connection &connection) : m_connection(connection) { m_connection.beginTrans(); }
+Transaction::Transaction(Connection &connection, FailureScope scope) : m_connection(connection)
+{
+    m_connection.beginTrans(scope);
+}
 
 Transaction::~Transaction()
 {

@@ -3,6 +3,7 @@
 #include "tessaly_database_export.h"
 
 #include "Dialect.h"
+#include "FailureScope.h"
 #include "Recordset.h"
 #include "Value.h"
 
@@ -44,7 +45,7 @@ public:
     const Dialect &dialect() const;
 
     // Transactions do not nest. Every call below throws 3704 when closed.
-    void beginTrans();
+    void beginTrans(FailureScope scope = FailureScope::Call);
     void commitTrans();
     void rollbackTrans();
     bool inTransaction() const;
@@ -73,7 +74,7 @@ private:
 class TESSALY_DATABASE_EXPORT Transaction
 {
 public:
-    explicit Transaction(Connection &connection);
+    explicit Transaction(Connection &connection, FailureScope scope = FailureScope::Call);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 namespace tessaly::db {
 
 // What a procedure call gives back: rows, or nothing (the engine then reads
@@ -27,6 +30,26 @@ public:
     // are wildcards, a backslash is a plain character, and case is ignored
     // as the laboratory's comparisons ignore it.
     virtual QString likePattern(const QString &expression) const = 0;
+    // A statement giving one row when the table named by its one "?" exists,
+    // none when it does not; the value to bind is tableReference's.
+    virtual QString tableExistsQuery() const = 0;
+    virtual QString tableReference(const QString &database, const QString &object) const = 0;
+
+    // The statement text that `build` writes in this dialect, written on its
+    // first use and kept: the contract's statements run many times (some on
+    // every row of a save) and never change. `build` is the key.
+    const QString &statement(QString (*build)(const Dialect &)) const
+    {
+        for (const auto &[key, text] : m_statements) {
+            if (key == build)
+                return text;
+        }
+        return m_statements.emplace_back(build, build(*this)).second;
+    }
+
+private:
+    // A handful of entries, found by comparing function addresses.
+    mutable std::vector<std::pair<QString (*)(const Dialect &), QString>> m_statements;
 };
 
 } // namespace tessaly::db

@@ -3,6 +3,7 @@
 #include "tessaly_database_export.h"
 
 #include "Dialect.h"
+#include "FailureScope.h"
 #include "Recordset.h"
 #include "Value.h"
 
@@ -25,8 +26,8 @@ public:
     virtual const Dialect &dialect() const = 0;
 
     // BEGIN while a transaction runs is an error, as are COMMIT and ROLLBACK
-    // without one.
-    virtual void beginTrans() = 0;
+    // without one. `scope` says what a failing call inside it undoes.
+    virtual void beginTrans(FailureScope scope) = 0;
     virtual void commitTrans() = 0;
     virtual void rollbackTrans() = 0;
     virtual bool inTransaction() const = 0;
@@ -35,7 +36,8 @@ public:
     virtual Recordset execute(const QString &sql, const QList<Value> &parameters) = 0;
     // A procedure of the laboratory with exactly these arguments, in order.
     // With CallResult::Nothing the result is empty. A failing call leaves
-    // nothing of itself, inside a transaction or not.
+    // nothing of itself, inside a transaction or not (in a transaction of
+    // FailureScope::Transaction, nothing of the transaction either).
     virtual Recordset callProcedure(const QString &database, const QString &procedure,
                                     const QList<Value> &parameters, CallResult result) = 0;
 };

@@ -14,13 +14,38 @@ QString table(const Dialect &dialect, const QString &database, const char *objec
     return dialect.qualifiedName(database, QString::fromLatin1(object));
 }
 
-Command byInstrumentAndRefNum(const Dialect &dialect, const QString &tableName, const QString &instrumentPattern,
-                              const QString &refNum)
+QString byInstrumentAndRefNum(const Dialect &dialect, const QString &tableName)
 {
     // The pattern goes to LIKE unchanged: the analyser setting may hold wildcards.
-    return Command::query(QStringLiteral("select * from %1 where %2 and refnum = ?")
-                              .arg(tableName, dialect.likePattern(QStringLiteral("InstrumentID"))),
-                          {Value(instrumentPattern), Value(refNum)});
+    return QStringLiteral("select * from %1 where %2 and refnum = ?")
+        .arg(tableName, dialect.likePattern(QStringLiteral("InstrumentID")));
+}
+
+QString hemaWorkListText(const Dialect &dialect)
+{
+    return byInstrumentAndRefNum(dialect, table(dialect, QString(), "tbLabInstrumentHemaWorkList"));
+}
+
+QString downloadedHemaResultsText(const Dialect &dialect)
+{
+    return byInstrumentAndRefNum(dialect, table(dialect, QStringLiteral("laboratory"), "tbLabInstrumentDLHemaResult"));
+}
+
+QString hospitalInfoText(const Dialect &dialect)
+{
+    return QStringLiteral("select * from %1").arg(table(dialect, PatientData, "tbHospitalInfo"));
+}
+
+QString logbookHasRequestText(const Dialect &dialect)
+{
+    return dialect.selectFirstRow(QStringLiteral("1"), table(dialect, QStringLiteral("Laboratory"), "tbLabLogbook"),
+                                  QStringLiteral("RequestNum = ?"));
+}
+
+QString masterDeliveryMarksText(const Dialect &dialect)
+{
+    return QStringLiteral("select RequestNum, FaxResult, EmailResult from %1 where RequestNum = ?")
+        .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabMaster"));
 }
 
 Command rows(const QString &database, const QString &procedure, QList<Value> values)
@@ -37,10 +62,7 @@ Command nothing(const QString &database, const QString &procedure, QList<Value> 
 
 namespace Commands {
 
-Command hospitalInfo(const Dialect &dialect)
-{
-    return Command::query(QStringLiteral("select * from %1").arg(table(dialect, PatientData, "tbHospitalInfo")));
-}
+Command hospitalInfo(const Dialect &dialect) { return Command::query(dialect.statement(hospitalInfoText)); }
 
 Command patientInformation(const Dialect &, const QString &requestNum)
 {
@@ -49,14 +71,12 @@ Command patientInformation(const Dialect &, const QString &requestNum)
 
 Command hemaWorkList(const Dialect &dialect, const QString &instrumentPattern, const QString &refNum)
 {
-    return byInstrumentAndRefNum(dialect, table(dialect, QString(), "tbLabInstrumentHemaWorkList"), instrumentPattern,
-                                 refNum);
+    return Command::query(dialect.statement(hemaWorkListText), {Value(instrumentPattern), Value(refNum)});
 }
 
 Command downloadedHemaResults(const Dialect &dialect, const QString &instrumentPattern, const QString &refNum)
 {
-    return byInstrumentAndRefNum(dialect, table(dialect, QStringLiteral("laboratory"), "tbLabInstrumentDLHemaResult"),
-                                 instrumentPattern, refNum);
+    return Command::query(dialect.statement(downloadedHemaResultsText), {Value(instrumentPattern), Value(refNum)});
 }
 
 Command instrumentAxsymSample(const Dialect &, const QString &mode, const QString &resultDate,
@@ -82,10 +102,7 @@ Command formMakerFillExams(const Dialect &, const QString &requestNum, const QSt
 
 Command logbookHasRequest(const Dialect &dialect, const QString &requestNum)
 {
-    return Command::query(dialect.selectFirstRow(QStringLiteral("1"),
-                                                 table(dialect, QStringLiteral("Laboratory"), "tbLabLogbook"),
-                                                 QStringLiteral("RequestNum = ?")),
-                          {Value(requestNum)});
+    return Command::query(dialect.statement(logbookHasRequestText), {Value(requestNum)});
 }
 
 Command saveToLogbook(const Dialect &, const QString &requestNum, const QString &second,
@@ -123,9 +140,7 @@ Command saveVerifyResults(const Dialect &, const QString &requestNum, const QStr
 
 Command masterDeliveryMarks(const Dialect &dialect, const QString &requestNum)
 {
-    return Command::query(QStringLiteral("select RequestNum, FaxResult, EmailResult from %1 where RequestNum = ?")
-                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabMaster")),
-                          {Value(requestNum)});
+    return Command::query(dialect.statement(masterDeliveryMarksText), {Value(requestNum)});
 }
 
 Command instrumentHemaSampleNum(const Dialect &, const QString &mode, const QString &resultDate,
@@ -133,6 +148,65 @@ Command instrumentHemaSampleNum(const Dialect &, const QString &mode, const QStr
 {
     return rows(QString(), QStringLiteral("sp_InstrumentGetHemaSampleNum"),
                 {Value(mode), Value(resultDate), Value(instrumentId), Value(searchString)});
+}
+
+Command tableExists(const Dialect &dialect, const QString &database, const QString &object)
+{
+    return Command::query(dialect.tableExistsQuery(), {Value(dialect.tableReference(database, object))});
+}
+
+Command laboratorySetting(const Dialect &dialect, const QString &name)
+{
+    return Command::query(QStringLiteral("select SettingValue from %1 where SettingName = ?")
+                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabSetting")),
+                          {Value(name)});
+}
+
+Command resultSavers(const Dialect &dialect, const QString &requestNum, bool withChanges)
+{
+    const QString request = requestNum.trimmed();
+    QString savers = QStringLiteral("select EmployeeCode, 'logbook' as Source from %1 where RequestNum = ?")
+                         .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabLogbook"));
+    QList<Value> values{Value(request)};
+    if (withChanges) {
+        savers += QStringLiteral(" union all select EmployeeCode, 'change' from %1 where RequestNum = ? and "
+                                 "EmployeeCode is not null")
+                      .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabResultChange"));
+        values << Value(request);
+    }
+    return Command::query(QStringLiteral("select s.EmployeeCode, s.Source, p.Name from (%1) s left join %2 p on "
+                                         "p.PersonnelID = s.EmployeeCode")
+                              .arg(savers, table(dialect, QStringLiteral("Laboratory"), "tbLabPersonnel")),
+                          values);
+}
+
+Command personnelName(const Dialect &dialect, const QString &employeeCode)
+{
+    return Command::query(QStringLiteral("select Name from %1 where PersonnelID = ?")
+                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabPersonnel")),
+                          {Value(employeeCode.trimmed())});
+}
+
+Command recordVerificationRefusal(const Dialect &dialect, const QString &requestNum, const QString &employeeCode,
+                                  const QString &supervisorId, const QString &savedBy)
+{
+    return Command::query(QStringLiteral("insert into %1 (RequestNum, EmployeeCode, SupervisorId, SavedBy) values "
+                                         "(?, ?, ?, ?)")
+                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabVerificationRefusal")),
+                          {Value(requestNum.trimmed()), Value(employeeCode), Value(supervisorId), Value(savedBy)});
+}
+
+Command resultChanges(const Dialect &dialect, const QString &requestNum)
+{
+    return Command::query(QStringLiteral("select c.ChangeID, c.RowNumber, c.ChangeKind, c.OldItemID, c.NewItemID, "
+                                         "c.ExamName, c.OldValue, c.NewValue, c.OldResult, c.NewResult, c.OldCutOff, "
+                                         "c.NewCutOff, c.OldRemarks, c.NewRemarks, c.EmployeeCode, p.Name as "
+                                         "EmployeeName, c.DatabaseUser, c.WasVerified, c.DateChanged from %1 c left "
+                                         "join %2 p on p.PersonnelID = c.EmployeeCode where c.RequestNum = ? order by "
+                                         "c.ChangeID")
+                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabResultChange"),
+                                   table(dialect, QStringLiteral("Laboratory"), "tbLabPersonnel")),
+                          {Value(requestNum.trimmed())});
 }
 
 } // namespace Commands
@@ -209,6 +283,37 @@ Recordset instrumentHemaSampleNum(Connection &conn, const QString &mode, const Q
                                   const QString &instrumentId, const QString &searchString)
 {
     return conn.run(Commands::instrumentHemaSampleNum(conn.dialect(), mode, resultDate, instrumentId, searchString));
+}
+
+bool tableExists(Connection &conn, const QString &database, const QString &object)
+{
+    return conn.run(Commands::tableExists(conn.dialect(), database, object)).recordCount() > 0;
+}
+
+Recordset laboratorySetting(Connection &conn, const QString &name)
+{
+    return conn.run(Commands::laboratorySetting(conn.dialect(), name));
+}
+
+Recordset resultSavers(Connection &conn, const QString &requestNum, bool withChanges)
+{
+    return conn.run(Commands::resultSavers(conn.dialect(), requestNum, withChanges));
+}
+
+Recordset personnelName(Connection &conn, const QString &employeeCode)
+{
+    return conn.run(Commands::personnelName(conn.dialect(), employeeCode));
+}
+
+void recordVerificationRefusal(Connection &conn, const QString &requestNum, const QString &employeeCode,
+                               const QString &supervisorId, const QString &savedBy)
+{
+    conn.run(Commands::recordVerificationRefusal(conn.dialect(), requestNum, employeeCode, supervisorId, savedBy));
+}
+
+Recordset resultChanges(Connection &conn, const QString &requestNum)
+{
+    return conn.run(Commands::resultChanges(conn.dialect(), requestNum));
 }
 
 } // namespace tessaly::db::LabContract

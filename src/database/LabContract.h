@@ -86,6 +86,34 @@ TESSALY_DATABASE_EXPORT Recordset masterDeliveryMarks(Connection &conn, const QS
 TESSALY_DATABASE_EXPORT Recordset instrumentHemaSampleNum(Connection &conn, const QString &mode, const QString &resultDate,
                                   const QString &instrumentId, const QString &searchString);
 
+// The laboratory's own additions, which an older laboratory lacks: callers
+// ask tableExists first and leave the feature out when the table is absent.
+
+// Whether the table `object` of catalogue `database` exists.
+TESSALY_DATABASE_EXPORT bool tableExists(Connection &conn, const QString &database, const QString &object);
+
+// Laboratory..tbLabSetting: SettingValue of the setting `name` (no row when unset).
+TESSALY_DATABASE_EXPORT Recordset laboratorySetting(Connection &conn, const QString &name);
+
+// The employees who saved the results of a request: EmployeeCode, Source
+// ("logbook" or "change") and Name (from tbLabPersonnel, Null when unknown),
+// one row per record naming one: the logbook entry's employee and, with
+// `withChanges`, the employees of the saves the change trail recorded. A save
+// that changed nothing (a verifier's own re-save) names nobody.
+TESSALY_DATABASE_EXPORT Recordset resultSavers(Connection &conn, const QString &requestNum, bool withChanges);
+
+// Laboratory..tbLabPersonnel: Name of one employee (no row when unknown).
+TESSALY_DATABASE_EXPORT Recordset personnelName(Connection &conn, const QString &employeeCode);
+
+// Laboratory..tbLabVerificationRefusal: records one refused verification.
+TESSALY_DATABASE_EXPORT void recordVerificationRefusal(Connection &conn, const QString &requestNum,
+                                                       const QString &employeeCode, const QString &supervisorId,
+                                                       const QString &savedBy);
+
+// Laboratory..tbLabResultChange: the change trail of a request, oldest first,
+// with EmployeeName beside EmployeeCode.
+TESSALY_DATABASE_EXPORT Recordset resultChanges(Connection &conn, const QString &requestNum);
+
 // The commands the functions above run, written in `dialect`: what each call
 // sends, without sending it.
 namespace Commands {
@@ -112,6 +140,15 @@ TESSALY_DATABASE_EXPORT Command saveVerifyResults(const Dialect &dialect, const 
 TESSALY_DATABASE_EXPORT Command masterDeliveryMarks(const Dialect &dialect, const QString &requestNum);
 TESSALY_DATABASE_EXPORT Command instrumentHemaSampleNum(const Dialect &dialect, const QString &mode, const QString &resultDate,
                                 const QString &instrumentId, const QString &searchString);
+
+TESSALY_DATABASE_EXPORT Command tableExists(const Dialect &dialect, const QString &database, const QString &object);
+TESSALY_DATABASE_EXPORT Command laboratorySetting(const Dialect &dialect, const QString &name);
+TESSALY_DATABASE_EXPORT Command resultSavers(const Dialect &dialect, const QString &requestNum, bool withChanges);
+TESSALY_DATABASE_EXPORT Command personnelName(const Dialect &dialect, const QString &employeeCode);
+TESSALY_DATABASE_EXPORT Command recordVerificationRefusal(const Dialect &dialect, const QString &requestNum,
+                                                          const QString &employeeCode, const QString &supervisorId,
+                                                          const QString &savedBy);
+TESSALY_DATABASE_EXPORT Command resultChanges(const Dialect &dialect, const QString &requestNum);
 
 } // namespace Commands
 

@@ -85,7 +85,7 @@ void OdbcEngine::rethrow(const DatabaseException &error)
     throw error;
 }
 
-void OdbcEngine::beginTrans()
+void OdbcEngine::beginTrans(FailureScope)
 {
     checkLink();
     if (m_inTransaction)
@@ -192,8 +192,26 @@ Recordset OdbcEngine::execute(const QString &sql, const QList<Value> &parameters
 Recordset OdbcEngine::callProcedure(const QString &database, const QString &procedure,
                                     const QList<Value> &parameters, CallResult result)
 {
-    const QString sql = m_dialect->procedureCall(database, procedure, parameters, result);
-    return run(sql, parameters, result == CallResult::Rows);
+    return run(callText(database, procedure, parameters, result), parameters, result == CallResult::Rows);
+}
+
+const QString &OdbcEngine::callText(const QString &database, const QString &procedure,
+                                    const QList<Value> &parameters, CallResult result)
+{
+    // The statement's text depends on the names, the result and each
+    // argument's being a date-time or not (PostgreSQL marks those), never
+    // on the values.
+    QString dates(parameters.size(), u'-');
+    for (qsizetype i = 0; i < parameters.size(); ++i) {
+        if (parameters.at(i).kind() == Value::Kind::DateTime)
+            dates[i] = u'd';
+    }
+    CallKey key{database, procedure, result, parameters.size(), std::move(dates)};
+    if (const auto it = m_callTexts.constFind(key); it != m_callTexts.cend())
+        return *it;
+    if (m_callTexts.size() >= StatementCacheLimit)
+        m_callTexts.clear();
+    return *m_callTexts.insert(std::move(key), m_dialect->procedureCall(database, procedure, parameters, result));
 }
 
 } // namespace tessaly::db

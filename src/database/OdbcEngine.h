@@ -48,7 +48,10 @@ public:
     // The server's name for itself, as the driver reports it.
     const QString &serverName() const { return m_serverName; }
 
-    void beginTrans() override;
+    // The scope changes nothing here: this engine sets no savepoints of its
+    // own, and psqlODBC undoes the whole transaction on an error
+    // (Protocol=7.4-1).
+    void beginTrans(FailureScope scope) override;
     void commitTrans() override;
     void rollbackTrans() override;
     bool inTransaction() const override { return m_inTransaction; }
@@ -67,6 +70,24 @@ private:
     // Throws when the server cannot store one of the values whole.
     void checkValues(const QList<Value> &parameters) const;
     std::unique_ptr<ServerDialect> chooseDialect(const OdbcLogon &logon);
+    // The dialect's call statement, written once per procedure and kinds of
+    // arguments: the save calls its procedures on every row.
+    const QString &callText(const QString &database, const QString &procedure, const QList<Value> &parameters,
+                            CallResult result);
+
+    struct CallKey
+    {
+        QString database;
+        QString procedure;
+        CallResult result;
+        qsizetype count;
+        QString dateArguments; // "d" for a date-time argument, "-" for any other
+        bool operator==(const CallKey &) const = default;
+        friend size_t qHash(const CallKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.database, key.procedure, int(key.result), key.count, key.dateArguments);
+        }
+    };
 
     QString m_target;
     QString m_serverName;
@@ -75,6 +96,7 @@ private:
     std::unique_ptr<ServerDialect> m_dialect;
     // Declared after the connection, so that every statement is freed before it.
     QHash<QString, std::shared_ptr<OdbcStatement>> m_statements;
+    QHash<CallKey, QString> m_callTexts;
     bool m_inTransaction = false;
     bool m_lost = false;
     bool m_textHoldsNul = true; // false on PostgreSQL

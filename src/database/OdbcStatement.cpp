@@ -160,21 +160,26 @@ Value cellValue(CellKind kind, const void *data, SQLLEN indicator, SQLSMALLINT s
 }
 
 // One parameter as the driver reads it: its C and SQL types and its buffer.
+// A number or date-time is held in the binding itself; a text is read by
+// the driver where the value keeps it, which outlives the run.
 struct Binding
 {
     SQLSMALLINT cType = SQL_C_WCHAR;
     SQLSMALLINT sqlType = SQL_WVARCHAR;
     SQLULEN columnSize = 1;
     SQLSMALLINT digits = 0;
-    std::vector<quint64> buffer = std::vector<quint64>(1, 0); // 8-byte aligned
+    quint64 held[3] = {}; // 8-byte aligned, room for a timestamp
+    const void *text = nullptr;
     SQLLEN bufferBytes = 0;
     SQLLEN indicator = SQL_NULL_DATA;
+
+    SQLPOINTER buffer() { return text ? const_cast<void *>(text) : static_cast<void *>(held); }
 
     template<typename T>
     void hold(const T &value)
     {
-        buffer.assign((sizeof value + 7) / 8, 0);
-        std::memcpy(buffer.data(), &value, sizeof value);
+        static_assert(sizeof value <= sizeof held);
+        std::memcpy(held, &value, sizeof value);
         bufferBytes = indicator = sizeof value;
     }
 };
@@ -202,15 +207,17 @@ SQL_TIMESTAMP_STRUCT timestampOf(const QDateTime &when)
 }
 
 // Text as UTF-16, a long text (SQL Server's nvarchar(max)) past 4,000 units.
+// The driver reads the value's own characters; the indicator gives their
+// length, so no terminating NUL is needed.
 Binding textBinding(const QString &text)
 {
     Binding b;
     const qsizetype units = text.size();
     b.sqlType = units > LongTextParameter ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
     b.columnSize = SQLULEN(qMax<qsizetype>(units, 1));
-    b.buffer.assign(size_t((units + 1) * qsizetype(sizeof(SQLWCHAR)) / 8 + 1), 0);
-    std::memcpy(b.buffer.data(), text.utf16(), size_t(units) * sizeof(SQLWCHAR));
-    b.bufferBytes = SQLLEN(units + 1) * SQLLEN(sizeof(SQLWCHAR));
+    static const SQLWCHAR empty[1] = {0};
+    b.text = units > 0 ? static_cast<const void *>(text.constData()) : empty;
+    b.bufferBytes = SQLLEN(qMax<qsizetype>(units, 1)) * SQLLEN(sizeof(SQLWCHAR));
     b.indicator = SQLLEN(units) * SQLLEN(sizeof(SQLWCHAR));
     return b;
 }
@@ -240,7 +247,7 @@ Binding bindingOf(const Value &value)
             b.hold(timestampOf(value.toDateTime()));
         break;
     case Value::Kind::Text:
-        return textBinding(value.toText());
+        return textBinding(*value.text());
     }
     return b;
 }
@@ -314,8 +321,9 @@ void OdbcStatement::fail(const QString &context) const { throw diagnostics().err
 Recordset OdbcStatement::run(const QList<Value> &parameters, bool readRows)
 {
     const RunGuard guard(m_handle);
-    // Every binding is made before any address is taken: the driver reads
-    // the buffers when the statement executes.
+    // The driver reads the buffers when the statement executes.
+    // Every binding is made before any address is taken, and the vector is
+    // not resized after.
     std::vector<Binding> bindings;
     bindings.reserve(size_t(parameters.size()));
     for (const Value &value : parameters)
@@ -324,7 +332,7 @@ Recordset OdbcStatement::run(const QList<Value> &parameters, bool readRows)
         Binding &b = bindings[i];
         const auto number = SQLUSMALLINT(i + 1);
         if (!SQL_SUCCEEDED(SQLBindParameter(m_handle, number, SQL_PARAM_INPUT, b.cType, b.sqlType, b.columnSize,
-                                            b.digits, b.buffer.data(), b.bufferBytes, &b.indicator)))
+                                            b.digits, b.buffer(), b.bufferBytes, &b.indicator)))
             fail(QStringLiteral("Cannot bind parameter %1").arg(number));
     }
 
@@ -398,7 +406,9 @@ std::vector<OdbcStatement::Column> OdbcStatement::describeColumns()
 
 Value OdbcStatement::readLongCell(SQLUSMALLINT column, bool &ok)
 {
-    QList<SQLWCHAR> buffer(LongReadUnits);
+    // One buffer for every long cell of the statement, not one per cell.
+    std::vector<SQLWCHAR> &buffer = m_longBuffer;
+    buffer.resize(size_t(LongReadUnits));
     const SQLLEN bytes = LongReadUnits * SQLLEN(sizeof(SQLWCHAR));
     const SQLLEN pieceUnits = LongReadUnits - 1; // a piece ends with a NUL
     QString text;
@@ -416,7 +426,7 @@ Value OdbcStatement::readLongCell(SQLUSMALLINT column, bool &ok)
         const bool more = rc == SQL_SUCCESS_WITH_INFO
             && (indicator == SQL_NO_TOTAL || indicator > pieceUnits * SQLLEN(sizeof(SQLWCHAR)));
         const SQLLEN units = more ? pieceUnits : indicator / SQLLEN(sizeof(SQLWCHAR));
-        text += QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer.constData()), units);
+        text += QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer.data()), units);
         if (!more)
             break;
     }
@@ -445,6 +455,9 @@ Recordset OdbcStatement::readResult()
     QStringList names;
     for (const Column &column : columns)
         names << column.name;
+    // The names and their index are kept while the statement gives the same.
+    if (!m_columns || m_columns->names() != names)
+        m_columns = std::make_shared<const ColumnNames>(std::move(names));
 
     const bool boundReadable = (m_getDataExtensions & SQL_GD_BOUND) != 0;
     QList<QList<Value>> rows;
@@ -484,7 +497,7 @@ Recordset OdbcStatement::readResult()
         rows.append(std::move(row));
     }
     SQLFreeStmt(m_handle, SQL_UNBIND);
-    return Recordset(names, rows);
+    return Recordset(m_columns, std::move(rows));
 }
 
 } // namespace tessaly::db

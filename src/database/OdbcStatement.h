@@ -2,6 +2,7 @@
 
 #include "tessaly_database_export.h"
 
+#include "ColumnNames.h"
 #include "OdbcDiagnostics.h"
 #include "Recordset.h"
 #include "Value.h"
@@ -11,6 +12,7 @@
 
 #include <sql.h>
 
+#include <memory>
 #include <vector>
 
 namespace tessaly::db {
@@ -56,6 +58,8 @@ private:
     SQLHSTMT m_handle = SQL_NULL_HSTMT;
     int m_parameterCount = 0;
     SQLUINTEGER m_getDataExtensions = 0;
+    std::vector<SQLWCHAR> m_longBuffer;
+    std::shared_ptr<const ColumnNames> m_columns;
 };
 
 } // namespace tessaly::db

@@ -37,6 +37,16 @@ QString PostgresDialect::procedureCall(const QString &database, const QString &p
     return result == CallResult::Rows ? QStringLiteral("select * from ") + call : QStringLiteral("select ") + call;
 }
 
+QString PostgresDialect::tableExistsQuery() const
+{
+    return QStringLiteral("select 1 where to_regclass(?) is not null");
+}
+
+QString PostgresDialect::tableReference(const QString &database, const QString &object) const
+{
+    return qualifiedName(database, object);
+}
+
 QString PostgresDialect::quoteIdentifier(const QString &identifier)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));

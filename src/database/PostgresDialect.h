@@ -27,6 +27,8 @@ public:
     QString selectFirstRow(const QString &columns, const QString &from, const QString &condition) const override;
     // ILIKE, with no escape character: a backslash in a pattern is a plain one.
     QString likePattern(const QString &expression) const override;
+    QString tableExistsQuery() const override;
+    QString tableReference(const QString &database, const QString &object) const override;
     QString procedureCall(const QString &database, const QString &procedure, const QList<Value> &arguments,
                           CallResult result) const override;
 

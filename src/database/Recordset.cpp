@@ -27,8 +27,18 @@ AutomationError noCurrentRecord()
 } // namespace
 
 Recordset::Recordset(QStringList columns, QList<QList<Value>> rows)
-    : m_columns(std::move(columns)), m_rows(std::move(rows))
+    : m_columns(std::make_shared<const ColumnNames>(std::move(columns))), m_rows(std::move(rows))
 {}
+
+Recordset::Recordset(std::shared_ptr<const ColumnNames> columns, QList<QList<Value>> rows)
+    : m_columns(columns ? std::move(columns) : noColumns()), m_rows(std::move(rows))
+{}
+
+const std::shared_ptr<const ColumnNames> &Recordset::noColumns()
+{
+    static const std::shared_ptr<const ColumnNames> none = std::make_shared<const ColumnNames>();
+    return none;
+}
 
 void Recordset::moveNext()
 {
@@ -59,13 +69,8 @@ const Value &Recordset::field(int index) const
 
 bool Recordset::hasColumn(const QString &name) const { return columnIndex(name) >= 0; }
 
-int Recordset::columnIndex(const QString &name) const
-{
-    for (int i = 0; i < columnCount(); ++i) {
-        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
+int Recordset::columnIndex(const QString &name) const { return m_columns->indexOf(QStringView(name)); }
+
+int Recordset::columnIndex(QLatin1StringView name) const { return m_columns->indexOf(name); }
 
 } // namespace tessaly::db

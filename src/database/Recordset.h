@@ -2,11 +2,15 @@
 
 #include "tessaly_database_export.h"
 
+#include "ColumnNames.h"
 #include "Value.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <memory>
 
 namespace tessaly::db {
 
@@ -18,9 +22,11 @@ class TESSALY_DATABASE_EXPORT Recordset
 public:
     Recordset() = default;
     Recordset(QStringList columns, QList<QList<Value>> rows);
+    // With the column names of the statement that read the rows.
+    Recordset(std::shared_ptr<const ColumnNames> columns, QList<QList<Value>> rows);
 
-    const QStringList &columns() const { return m_columns; }
-    int columnCount() const { return int(m_columns.size()); }
+    const QStringList &columns() const { return m_columns->names(); }
+    int columnCount() const { return m_columns->count(); }
     int recordCount() const { return int(m_rows.size()); }
     const QList<QList<Value>> &rows() const { return m_rows; }
 
@@ -35,9 +41,11 @@ public:
     const Value &field(int index) const;
     bool hasColumn(const QString &name) const;
     int columnIndex(const QString &name) const; // -1 when absent
+    int columnIndex(QLatin1StringView name) const;
 
 private:
-    QStringList m_columns;
+    std::shared_ptr<const ColumnNames> m_columns = noColumns();
+    static const std::shared_ptr<const ColumnNames> &noColumns();
     QList<QList<Value>> m_rows;
     qsizetype m_position = 0;
 };

@@ -47,6 +47,15 @@ QString SqliteDialect::likePattern(const QString &expression) const
     return QStringLiteral("%1 LIKE ?").arg(expression);
 }
 
+// Every attached database is searched; the laboratory's table names are
+// unique across them.
+QString SqliteDialect::tableExistsQuery() const
+{
+    return QStringLiteral("select 1 from pragma_table_info(?) limit 1");
+}
+
+QString SqliteDialect::tableReference(const QString &, const QString &object) const { return object.trimmed(); }
+
 QString SqliteDialect::quoteIdentifier(const QString &identifier)
 {
     if (isPlainName(identifier))

@@ -22,6 +22,8 @@ public:
     QString selectFirstRow(const QString &columns, const QString &from, const QString &condition) const override;
     // SQLite's LIKE ignores the case of ASCII letters and has no escape character.
     QString likePattern(const QString &expression) const override;
+    QString tableExistsQuery() const override;
+    QString tableReference(const QString &database, const QString &object) const override;
 
     // The identifier as SQLite reads it: unchanged when it is a plain name that
     // is no keyword, else in double quotes with inner quotes doubled.

@@ -74,6 +74,13 @@ SqliteEngine::SqliteEngine(const QString &folder, const QString &initialCatalog)
     : m_database(openLaboratory(folder, initialCatalog)), m_dialect(initialCatalog)
 {
     sqlite3_busy_timeout(m_database.handle(), BusyTimeoutMs);
+    // A plan is made from the statement's text alone, never from the values
+    // bound to it. Otherwise SQLite prepares a statement again on the next
+    // run after every binding of a LIKE pattern to a text column (it might
+    // turn the pattern's prefix into an index range): the worklist and
+    // sample reads would be compiled anew on every call. The results are the
+    // same either way; only the plan's choice is fixed.
+    sqlite3_db_config(m_database.handle(), SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
     m_database.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     // Reading the journal mode reads the file header: a file that is no
     // database fails here.
@@ -88,9 +95,12 @@ SqliteEngine::SqliteEngine(const QString &folder, const QString &initialCatalog)
 
 SqliteEngine::~SqliteEngine() = default;
 
-bool SqliteEngine::inTransaction() const { return sqlite3_get_autocommit(m_database.handle()) == 0; }
+bool SqliteEngine::inTransaction() const
+{
+    return m_spoiled || sqlite3_get_autocommit(m_database.handle()) == 0;
+}
 
-void SqliteEngine::beginTrans()
+void SqliteEngine::beginTrans(FailureScope scope)
 {
     if (inTransaction())
         throw DatabaseError::providerError(
@@ -98,12 +108,14 @@ void SqliteEngine::beginTrans()
     // IMMEDIATE takes the write lock now, so a save never fails half-way
     // because another connection wrote first.
     m_database.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    m_scope = scope;
 }
 
 void SqliteEngine::commitTrans()
 {
     if (!inTransaction())
         throw DatabaseError::providerError(QStringLiteral("No transaction is running."));
+    checkNotSpoiled();
     m_database.exec(QStringLiteral("COMMIT"));
 }
 
@@ -111,7 +123,26 @@ void SqliteEngine::rollbackTrans()
 {
     if (!inTransaction())
         throw DatabaseError::providerError(QStringLiteral("No transaction is running."));
-    m_database.exec(QStringLiteral("ROLLBACK"));
+    m_spoiled = false;
+    // A spoiled transaction was rolled back at its failure already.
+    if (sqlite3_get_autocommit(m_database.handle()) == 0)
+        m_database.exec(QStringLiteral("ROLLBACK"));
+}
+
+void SqliteEngine::checkNotSpoiled() const
+{
+    if (m_spoiled)
+        throw DatabaseError::providerError(
+            QStringLiteral("A call of this transaction failed and the transaction was rolled back; "
+                           "nothing more can be done in it until it is ended by a roll-back."));
+}
+
+void SqliteEngine::spoil()
+{
+    m_spoiled = true;
+    // Best effort: SQLite may have rolled the transaction back itself.
+    if (sqlite3_get_autocommit(m_database.handle()) == 0)
+        sqlite3_exec(m_database.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 std::shared_ptr<SqliteStatement> SqliteEngine::cachedStatement(const QString &sql)
@@ -127,15 +158,35 @@ std::shared_ptr<SqliteStatement> SqliteEngine::cachedStatement(const QString &sq
 
 Recordset SqliteEngine::execute(const QString &sql, const QList<Value> &parameters)
 {
-    const std::shared_ptr<SqliteStatement> statement = cachedStatement(sql);
-    if (statement->parameterCount() != parameters.size())
-        throw DatabaseError::providerError(QStringLiteral("The statement takes %1 parameters; %2 were given.")
-                                               .arg(statement->parameterCount())
-                                               .arg(parameters.size()));
-    return statement->run(parameters);
+    checkNotSpoiled();
+    const bool whole = wholeTransactionUndone();
+    try {
+        const std::shared_ptr<SqliteStatement> statement = cachedStatement(sql);
+        if (statement->parameterCount() != parameters.size())
+            throw DatabaseError::providerError(QStringLiteral("The statement takes %1 parameters; %2 were given.")
+                                                   .arg(statement->parameterCount())
+                                                   .arg(parameters.size()));
+        return statement->run(parameters);
+    } catch (...) {
+        if (whole)
+            spoil();
+        throw;
+    }
 }
 
 const SqliteEngine::Steps &SqliteEngine::procedureSteps(const QString &procedure)
+{
+    // By the name as the call spells it first: a call of the contract spells
+    // it the same way every time, and trimming and folding it would cost two
+    // new texts per call.
+    if (const auto spelt = m_spellings.constFind(procedure); spelt != m_spellings.cend())
+        return **spelt;
+    const Steps &steps = procedureStepsByName(procedure);
+    m_spellings.insert(procedure, &steps);
+    return steps;
+}
+
+const SqliteEngine::Steps &SqliteEngine::procedureStepsByName(const QString &procedure)
 {
     const QString key = procedure.trimmed().toLower();
     auto it = m_procedures.find(key);
@@ -169,14 +220,28 @@ Recordset SqliteEngine::callProcedure(const QString &database, const QString &pr
     // Every procedure lives in the main file, whatever catalogue the call names.
     Q_UNUSED(database);
     Q_UNUSED(result);
-    const Steps &steps = procedureSteps(procedure);
+    checkNotSpoiled();
+    const bool whole = wholeTransactionUndone();
+    try {
+        const Steps &steps = procedureSteps(procedure);
+        // The steps of a call run in one savepoint, so that a failing step
+        // leaves nothing of the call, also inside a transaction the caller
+        // goes on with. A call of one step needs none: SQLite undoes a
+        // failing statement by itself. Nor does a call in a transaction the
+        // caller undoes whole on a failure: the failure rolls it all back.
+        // Either way the savepoint's two extra statements would be paid on
+        // most calls of a save.
+        return runSteps(steps, parameters, procedure, steps.size() > 1 && !whole);
+    } catch (...) {
+        if (whole)
+            spoil();
+        throw;
+    }
+}
 
-    // The steps of a call run in one savepoint, so that a failing step
-    // leaves nothing of the call, also inside a transaction the caller runs.
-    // A call of one step needs none: SQLite undoes a failing statement by
-    // itself, and the savepoint's two extra statements would be paid on most
-    // calls of a save.
-    const bool ownUnit = steps.size() > 1;
+Recordset SqliteEngine::runSteps(const Steps &steps, const QList<Value> &parameters, const QString &procedure,
+                                 bool ownUnit)
+{
     if (ownUnit && !m_beginCall) {
         m_beginCall = std::make_unique<SqliteStatement>(m_database, QStringLiteral("SAVEPOINT ") + CallSavepoint);
         m_endCall = std::make_unique<SqliteStatement>(m_database, QStringLiteral("RELEASE ") + CallSavepoint);

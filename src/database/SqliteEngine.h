@@ -38,7 +38,7 @@ public:
 
     const Dialect &dialect() const override { return m_dialect; }
 
-    void beginTrans() override;
+    void beginTrans(FailureScope scope) override;
     void commitTrans() override;
     void rollbackTrans() override;
     bool inTransaction() const override;
@@ -52,16 +52,30 @@ public:
 private:
     using Steps = std::vector<std::unique_ptr<SqliteStatement>>;
     const Steps &procedureSteps(const QString &procedure);
+    const Steps &procedureStepsByName(const QString &procedure);
     std::shared_ptr<SqliteStatement> cachedStatement(const QString &sql);
+    Recordset runSteps(const Steps &steps, const QList<Value> &parameters, const QString &procedure, bool ownUnit);
+    // Refuses a call after a failure spoiled a transaction of
+    // FailureScope::Transaction.
+    void checkNotSpoiled() const;
+    // After a failure in a transaction of FailureScope::Transaction: rolls
+    // it back now and keeps it spoiled until the caller's roll-back.
+    void spoil();
+    bool wholeTransactionUndone() const { return m_scope == FailureScope::Transaction && inTransaction(); }
 
     // Declared first so that it is destroyed last, after every statement.
     SqliteDatabase m_database;
     SqliteDialect m_dialect;
     QHash<QString, std::shared_ptr<SqliteStatement>> m_statements;
-    std::unordered_map<QString, Steps> m_procedures;
+    std::unordered_map<QString, Steps> m_procedures; // by trimmed lower-case name
+    // The same steps by each spelling a call used; entries of m_procedures
+    // stay where they are, so the pointers stay good.
+    QHash<QString, const Steps *> m_spellings;
     std::unique_ptr<SqliteStatement> m_findProcedure;
     std::unique_ptr<SqliteStatement> m_beginCall;
     std::unique_ptr<SqliteStatement> m_endCall;
+    FailureScope m_scope = FailureScope::Call;
+    bool m_spoiled = false;
 };
 
 } // namespace tessaly::db

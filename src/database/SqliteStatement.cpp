@@ -12,8 +12,6 @@ namespace tessaly::db {
 
 namespace {
 
-const QString DateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
 // Resets the statement and clears its bindings when a run ends, however it ends.
 class ResetGuard
 {
@@ -30,6 +28,26 @@ public:
 private:
     sqlite3_stmt *m_statement;
 };
+
+// UTF-8 of `text` into `out`, reusing its storage: a plain ASCII text (most
+// of the laboratory's values) byte for byte, any other as QString::toUtf8.
+void utf8Into(QByteArray &out, const QString &text)
+{
+    const qsizetype n = text.size();
+    // constData, not utf16: utf16 copies a text that is not its own (a
+    // literal) to end it with a NUL.
+    const QChar *units = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (units[i].unicode() >= 0x80) {
+            out = text.toUtf8();
+            return;
+        }
+    }
+    out.resize(n);
+    char *bytes = out.data();
+    for (qsizetype i = 0; i < n; ++i)
+        bytes[i] = char(units[i].unicode());
+}
 
 bool onlyBlanks(const char *text)
 {
@@ -86,13 +104,10 @@ Recordset SqliteStatement::runWith(const QList<Value> &parameters, const Context
     sqlite3_stmt *statement = m_statement.get();
     const ResetGuard guard(statement);
     const int count = parameterCount();
+    if (m_texts.size() < size_t(count))
+        m_texts.resize(size_t(count));
     for (int i = 1; i <= count; ++i)
         bind(i, i <= parameters.size() ? parameters.at(i - 1) : Value::null());
-
-    QStringList columns;
-    const int columnCount = sqlite3_column_count(statement);
-    for (int c = 0; c < columnCount; ++c)
-        columns << QString::fromUtf8(sqlite3_column_name(statement, c));
 
     QList<QList<Value>> rows;
     for (;;) {
@@ -101,10 +116,25 @@ Recordset SqliteStatement::runWith(const QList<Value> &parameters, const Context
             break;
         if (rc != SQLITE_ROW)
             m_database.fail(context());
-        if (columnCount > 0)
+        if (sqlite3_column_count(statement) > 0)
             rows.append(currentRow());
     }
-    return Recordset(columns, rows);
+    return Recordset(columnNames(), std::move(rows));
+}
+
+std::shared_ptr<const ColumnNames> SqliteStatement::columnNames()
+{
+    sqlite3_stmt *statement = m_statement.get();
+    const int prepared = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (m_columns && prepared == m_columnsPrepared)
+        return m_columns;
+    QStringList names;
+    const int columnCount = sqlite3_column_count(statement);
+    for (int c = 0; c < columnCount; ++c)
+        names << QString::fromUtf8(sqlite3_column_name(statement, c));
+    m_columns = std::make_shared<const ColumnNames>(std::move(names));
+    m_columnsPrepared = prepared;
+    return m_columns;
 }
 
 void SqliteStatement::bind(int index, const Value &value)
@@ -123,12 +153,18 @@ void SqliteStatement::bind(int index, const Value &value)
         break;
     case Value::Kind::Text:
     case Value::Kind::DateTime: {
-        // toText gives a date-time in the stored ISO form. An empty text must
-        // stay an empty text: SQLite binds a null pointer as NULL.
-        const QByteArray utf8 = value.toText().toUtf8();
+        // toText gives a date-time in the stored ISO form. The bytes stay in
+        // m_texts until the run ends and its bindings are cleared, so SQLite
+        // need not copy them. An empty text must stay an empty text: SQLite
+        // binds a null pointer as NULL.
+        QByteArray &utf8 = m_texts[size_t(index - 1)];
+        if (const QString *text = value.text())
+            utf8Into(utf8, *text);
+        else
+            utf8Into(utf8, value.toText());
         static const char empty[] = "";
         rc = sqlite3_bind_text(statement, index, utf8.isEmpty() ? empty : utf8.constData(), int(utf8.size()),
-                               SQLITE_TRANSIENT);
+                               SQLITE_STATIC);
         break;
     }
     }

@@ -2,13 +2,17 @@
 
 #include "tessaly_database_export.h"
 
+#include "ColumnNames.h"
 #include "Recordset.h"
 #include "Value.h"
 
 #include <QList>
 #include <QString>
 
+#include <QByteArray>
+
 #include <memory>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -48,9 +52,17 @@ private:
     };
     void bind(int index, const Value &value);
     QList<Value> currentRow() const;
+    // The result's column names, read again only after SQLite prepared the
+    // statement anew (a changed schema may change them).
+    std::shared_ptr<const ColumnNames> columnNames();
 
     SqliteDatabase &m_database;
     std::unique_ptr<sqlite3_stmt, Finalizer> m_statement;
+    // UTF-8 of the texts bound in the current run, one per placeholder,
+    // kept for the next runs so that binding allocates nothing once warm.
+    std::vector<QByteArray> m_texts;
+    std::shared_ptr<const ColumnNames> m_columns;
+    int m_columnsPrepared = -1;
 };
 
 } // namespace tessaly::db

@@ -35,6 +35,16 @@ QString TsqlDialect::procedureCall(const QString &database, const QString &proce
     return QStringLiteral("{call %1(%2)}").arg(name, placeholders(int(arguments.size())));
 }
 
+QString TsqlDialect::tableExistsQuery() const
+{
+    return QStringLiteral("select 1 where object_id(?, N'U') is not null");
+}
+
+QString TsqlDialect::tableReference(const QString &database, const QString &object) const
+{
+    return qualifiedName(database, object);
+}
+
 QString TsqlDialect::quoteIdentifier(const QString &identifier)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_@#$]*$"));

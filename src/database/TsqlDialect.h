@@ -17,6 +17,8 @@ public:
     QString selectFirstRow(const QString &columns, const QString &from, const QString &condition) const override;
     // LIKE follows the column's collation, which ignores case on the laboratory's server.
     QString likePattern(const QString &expression) const override;
+    QString tableExistsQuery() const override;
+    QString tableReference(const QString &database, const QString &object) const override;
     // "{call LABORATORY..Lab_GetResultWithCutOff(?)}", whatever the result.
     QString procedureCall(const QString &database, const QString &procedure, const QList<Value> &arguments,
                           CallResult result) const override;

@@ -57,9 +57,42 @@ QString Value::toText() const
     case Kind::Text:
         return std::get<QString>(m_value);
     case Kind::DateTime:
-        return std::get<QDateTime>(m_value).toString(DateTimeFormat);
+        return isoText(std::get<QDateTime>(m_value));
     }
     return QString();
+}
+
+QString Value::isoText(const QDateTime &when)
+{
+    // Written by hand: a save sends its dates on every row, and formatting
+    // by pattern goes through the locale machinery each time.
+    if (!when.isValid())
+        return QString();
+    // One conversion of the day number to year, month and day, not three.
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    when.date().getDate(&year, &month, &day);
+    if (year < 0 || year > 9999)
+        return when.toString(DateTimeFormat);
+    const QTime time = when.time();
+    char16_t text[19];
+    const auto put = [&text](int at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, year, 4);
+    text[4] = u'-';
+    put(5, month, 2);
+    text[7] = u'-';
+    put(8, day, 2);
+    text[10] = u' ';
+    put(11, time.hour(), 2);
+    text[13] = u':';
+    put(14, time.minute(), 2);
+    text[16] = u':';
+    put(17, time.second(), 2);
+    return QString(reinterpret_cast<const QChar *>(text), 19);
 }
 
 double Value::toDouble() const

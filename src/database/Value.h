@@ -34,6 +34,8 @@ public:
 
     // Text form; Null reads as an empty text. A date-time reads in ISO form.
     QString toText() const;
+    // The text a Text value holds, where it holds it; null for other kinds.
+    const QString *text() const { return std::get_if<QString>(&m_value); }
     // Numeric forms; a text converts when it holds a number. Throws
     // automation error 13 when the value does not convert, 94 for Null.
     double toDouble() const;
@@ -41,6 +43,8 @@ public:
     // A date-time; a text converts when it holds an ISO date or date-time.
     // Throws automation error 13 when it does not convert, 94 for Null.
     QDateTime toDateTime() const;
+    // "yyyy-MM-dd HH:mm:ss", the form toText gives a date-time.
+    static QString isoText(const QDateTime &when);
     // yyyy-MM-dd[( |T)HH:mm[:ss[.zzz]]] as a local date-time; nothing for any other text.
     static std::optional<QDateTime> parseIsoDateTime(QStringView text);
 

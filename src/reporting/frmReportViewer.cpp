@@ -8,7 +8,10 @@
 #include "Report.h"
 
 #include "automation/AutomationError.h"
+#include "component/FourEyesRule.h"
+#include "component/SessionConnection.h"
 #include "component/SessionState.h"
+#include "database/Connection.h"
 #include "widgets/FormLayout.h"
 #include "widgets/HourglassCursor.h"
 #include "widgets/MessageBoxService.h"
@@ -216,6 +219,8 @@ void frmReportViewer::verify(bool thenPrint)
         widgets::MessageBoxService::show(refusal, ExclamationOk, VerificationTitle, this);
         return;
     }
+    if (refusedByFourEyesRule())
+        return;
     const widgets::HourglassCursor hourglass;
     Load_DeliveryFlags();
     if (!Verify_AndExport(this))
@@ -224,6 +229,22 @@ void frmReportViewer::verify(bool thenPrint)
     if (thenPrint)
         session().PrintAfterVerify = true;
     close();
+}
+
+// The laboratory refuses such a verification itself; asking first lets the
+// window name both people and record the refusal, which a failed insert
+// would have rolled back.
+bool frmReportViewer::refusedByFourEyesRule()
+{
+    component::SessionState &s = session();
+    db::Connection &conn = component::sessionConnection();
+    const component::FourEyesRule rule = component::FourEyesRule::read(conn);
+    const std::optional<component::FourEyesRule::Refusal> refusal = rule.check(conn, s.RequestNum, s.EmployeeCode);
+    if (!refusal)
+        return false;
+    component::FourEyesRule::record(conn, *refusal, s.SupervisorId);
+    widgets::MessageBoxService::show(refusal->message(), ExclamationOk, VerificationTitle, this);
+    return true;
 }
 
 void frmReportViewer::cmdEdit_Click()

@@ -55,6 +55,7 @@ private:
     void verify(bool thenPrint);
     // Why this verification may not be recorded; empty when it may.
     QString verificationRefusal() const;
+    bool refusedByFourEyesRule();
     void setVerifyButtonsEnabled(bool enabled);
     void cmdEdit_Click();
     void printFromViewer();

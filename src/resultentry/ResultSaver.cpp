@@ -16,7 +16,8 @@ ResultSaver::ResultSaver(db::Connection &connection)
 
 void ResultSaver::save(const SaveRequest &request)
 {
-    db::Transaction transaction(m_connection);
+    // Any failure rolls the whole save back, so no call needs a savepoint.
+    db::Transaction transaction(m_connection, db::FailureScope::Transaction);
     for (int r = 0; r < request.rows.size(); ++r)
         saveRow(request, request.rows.at(r), r + 1);
     transaction.commit();

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 namespace {
 
 using tessaly::db::Connection;
@@ -253,10 +257,37 @@ const WorkListCase workListCases[] = {
     {"OtherRefNum", "AX1", "R-2", {"102"}, {}},
     {"QuoteInValues", "AX1' OR '1'='1", "R-1' OR '1'='1", {}, {}},
     {"Nothing", "", "", {}, {}},
+    {"IgnoresCase", "ax1", "R-1", {"101"}, {"101"}},
+    {"WildcardIgnoresCase", "a%", "R-1", {"101", "110", "201"}, {"101", "201"}},
+    {"AnyAnalyser", "%", "R-1", {"101", "110", "201"}, {"101", "201"}},
+    {"WildcardInside", "A%0", "R-1", {"110"}, {}},
+    {"BackslashIsPlain", "AX\\1", "R-1", {}, {}},
+    {"PrefixAloneMatchesNothing", "AX", "R-1", {}, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(LabContract, InstrumentTableTest, ::testing::ValuesIn(workListCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// One connection keeps its statements: every pattern, bound one after the
+// other to the same statement (twice over, in two orders), finds what it
+// finds on its own; no plan made for an earlier pattern decides a later one.
+TEST_F(LabContractTest, PatternsBoundOneAfterAnotherMatchAsOnTheirOwn)
+{
+    const auto samples = [this](const WorkListCase &c) {
+        QStringList found;
+        for (Recordset rs = Lab::hemaWorkList(m_conn, QString::fromUtf8(c.pattern), QString::fromUtf8(c.refNum));
+             !rs.eof(); rs.moveNext())
+            found << rs.field(QStringLiteral("SampleNumber")).toText();
+        found.sort();
+        return found;
+    };
+    std::vector<WorkListCase> order(std::begin(workListCases), std::end(workListCases));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const WorkListCase &c : order)
+            EXPECT_EQ(samples(c), c.hemaSamples) << c.name << ", pass " << pass;
+        std::reverse(order.begin(), order.end());
+    }
+}
 
 TEST_F(LabContractTest, LogbookHasRequest)
 {

@@ -333,6 +333,79 @@ TEST_F(SqliteEngineTest, FailingSingleStepLeavesNothingOfTheCall)
     EXPECT_EQ(m_lab.count(QStringLiteral("entry")), 0);
 }
 
+// A save's transaction, undone whole on a failure: a failing procedure of
+// several steps runs without a savepoint of its own, and its failure rolls
+// the whole transaction back at once. Until the caller's roll-back ends it,
+// every call and the commit are refused, so nothing half-done can land.
+TEST_F(SqliteEngineTest, FailingCallInATransactionUndoneWholeLeavesNothingAndAllowsOnlyTheRollBack)
+{
+    {
+        Transaction transaction(conn(), tessaly::db::FailureScope::Transaction);
+        conn().callProcedure({}, QStringLiteral("Entry_Save"), {QStringLiteral("24000"), QStringLiteral("v")});
+        EXPECT_THROW(conn().callProcedure({}, QStringLiteral("Entry_Save"), {QStringLiteral("24001")}),
+                     AutomationError);
+        EXPECT_TRUE(conn().inTransaction());
+        EXPECT_THROW(conn().callProcedure({}, QStringLiteral("Write_Only"), {QStringLiteral("after")}),
+                     AutomationError);
+        EXPECT_THROW(sql(QStringLiteral("SELECT count(*) FROM note")), AutomationError);
+        EXPECT_THROW(transaction.commit(), AutomationError);
+    }
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(notes(), QStringList{});
+    EXPECT_EQ(m_lab.count(QStringLiteral("entry")), 0);
+    // A second connection sees no lock left behind, and this one goes on.
+    Connection other;
+    other.open(tessaly::db::LaboratoryBuilder::connectionString(m_lab.folder()));
+    other.callProcedure({}, QStringLiteral("Write_Only"), {QStringLiteral("other")});
+    Transaction next(conn(), tessaly::db::FailureScope::Transaction);
+    conn().callProcedure({}, QStringLiteral("Entry_Save"), {QStringLiteral("24002"), QStringLiteral("w")});
+    next.commit();
+    EXPECT_EQ(notes(), (QStringList{"other", "24002"}));
+    EXPECT_EQ(m_lab.count(QStringLiteral("entry")), 1);
+}
+
+// A failing statement in such a transaction rolls it back the same way;
+// one that succeeds leaves it going.
+TEST_F(SqliteEngineTest, FailingStatementInATransactionUndoneWholeRollsItBack)
+{
+    Transaction transaction(conn(), tessaly::db::FailureScope::Transaction);
+    sql(QStringLiteral("INSERT INTO note(body) VALUES (?)"), {QStringLiteral("kept until the failure")});
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM note")).field(0).toInteger(), 1);
+    EXPECT_THROW(sql(QStringLiteral("INSERT INTO entry(request, value) VALUES (?, NULL)"), {QStringLiteral("r")}),
+                 AutomationError);
+    EXPECT_THROW(transaction.commit(), AutomationError);
+    transaction.rollback();
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(notes(), QStringList{});
+}
+
+// A kept statement reads its column names again when the schema changes
+// under it (SQLite prepares it anew).
+TEST_F(SqliteEngineTest, ColumnNamesFollowASchemaChange)
+{
+    const QString select = QStringLiteral("SELECT * FROM counter");
+    EXPECT_EQ(sql(select).columns(), (QStringList{"name", "n"}));
+    sql(QStringLiteral("ALTER TABLE counter ADD COLUMN Extra TEXT"));
+    const Recordset after = sql(select);
+    EXPECT_EQ(after.columns(), (QStringList{"name", "n", "Extra"}));
+    EXPECT_EQ(after.columnIndex(QStringLiteral("EXTRA")), 2);
+}
+
+// Texts bound one after another to the same statement, long and short,
+// beyond ASCII and not: each is stored as QString::toUtf8 gives it.
+TEST_F(SqliteEngineTest, TextsBoundOneAfterAnotherAreStoredWhole)
+{
+    const QString lone = QString(QChar(0xD800)) + QStringLiteral("x");
+    const QStringList texts = {QString(300, u'A'), QStringLiteral("b"), QString::fromUtf8("PEÑA 日本 🧪"),
+                               QStringLiteral("NON-REACTIVE"), lone, QString(), QStringLiteral("zz")};
+    for (int i = 0; i < texts.size(); ++i)
+        sql(QStringLiteral("INSERT INTO anything(id, v) VALUES (?, ?)"), {i, texts.at(i)});
+    const Recordset rs = sql(QStringLiteral("SELECT v FROM anything ORDER BY id"));
+    ASSERT_EQ(rs.recordCount(), texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(rs.rows().at(i).at(0), Value(QString::fromUtf8(texts.at(i).toUtf8()))) << i;
+}
+
 // --- Transactions -----------------------------------------------------------
 
 TEST_F(SqliteEngineTest, TransactionRollsBackWhenNotCommitted)

@@ -1,5 +1,7 @@
 // Conversions of database values and the embedded engine's names.
 #include "automation/AutomationError.h"
+#include "database/ColumnNames.h"
+#include "database/Recordset.h"
 #include "database/SqliteDialect.h"
 #include "database/Value.h"
 
@@ -132,5 +134,90 @@ const NameCase nameCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(SqliteDialect, QualifiedNameTest, ::testing::ValuesIn(nameCases));
+
+} // namespace
+
+namespace {
+
+// A date-time's text as the laboratory stores it, against Qt's own pattern
+// formatting, for the dates a laboratory meets and the edges of the form.
+TEST(Value, DateTimeTextIsTheStoredForm)
+{
+    const QDateTime cases[] = {
+        QDateTime(QDate(2024, 3, 5), QTime(9, 15, 42)),
+        QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999)),
+        QDateTime(QDate(2000, 1, 1), QTime(0, 0)),
+        QDateTime(QDate(1899, 12, 30), QTime(0, 0)),
+        QDateTime(QDate(5, 7, 9), QTime(1, 2, 3)),
+        QDateTime(QDate(999, 10, 10), QTime(10, 10, 10)),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)),
+        QDateTime(QDate(12000, 1, 1), QTime(12, 0)),
+        QDateTime(),
+    };
+    for (const QDateTime &when : cases) {
+        const QString expected = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        EXPECT_EQ(tessaly::db::Value(when).toText(), expected) << expected.toStdString();
+        if (when.isValid() && when.date().year() >= 1000 && when.date().year() <= 9999) {
+            EXPECT_EQ(tessaly::db::Value(tessaly::db::Value(when).toText()).toDateTime(), when.addMSecs(-when.time().msec()));
+        }
+    }
+}
+
+struct ColumnCase
+{
+    const char *name;
+    const char *wanted; // UTF-8
+    int index;
+};
+
+// Columns found by name in any case, as QString compares ignoring case: the
+// first of two equal names, letters beyond ASCII, the Kelvin sign that
+// folds to "k", none for a name that differs or is a prefix.
+class ColumnNameTest : public ::testing::TestWithParam<ColumnCase>
+{};
+
+TEST_P(ColumnNameTest, FindsTheFirstColumnOfThatNameInAnyCase)
+{
+    const QStringList names = {QStringLiteral("HospNum"), QStringLiteral("PatientName"), QStringLiteral("hospnum"),
+                               QString::fromUtf8("Ärzt"), QStringLiteral("kind"), QStringLiteral("RequestDate"),
+                               QString::fromUtf8("Probe🧪")};
+    const ColumnCase &c = GetParam();
+    const QString wanted = QString::fromUtf8(c.wanted);
+    const tessaly::db::ColumnNames columns(names);
+    EXPECT_EQ(columns.indexOf(wanted), c.index);
+    // A record set finds the same column, and agrees with comparing each name.
+    const tessaly::db::Recordset rs(names, {});
+    EXPECT_EQ(rs.columnIndex(wanted), c.index);
+    // Asked in Latin-1 (as the component's own column names are written),
+    // the same, for every name Latin-1 can write.
+    const QByteArray latin1 = wanted.toLatin1();
+    if (QString::fromLatin1(latin1) == wanted) {
+        EXPECT_EQ(rs.columnIndex(QLatin1StringView(latin1)), c.index);
+    }
+    int linear = -1;
+    for (int i = 0; i < names.size() && linear < 0; ++i)
+        if (names.at(i).compare(wanted, Qt::CaseInsensitive) == 0)
+            linear = i;
+    EXPECT_EQ(linear, c.index);
+}
+
+const ColumnCase columnCases[] = {
+    {"Exact", "PatientName", 1},
+    {"Lower", "patientname", 1},
+    {"Upper", "PATIENTNAME", 1},
+    {"FirstOfEqualNames", "HOSPNUM", 0},
+    {"BeyondAscii", "äRZT", 3},
+    {"BeyondAsciiOnBothSides", "ÄRZT", 3},
+    {"AsciiAgainstBeyond", "ARZT", -1},
+    {"KelvinSign", "\u212Aind", 4},
+    {"Supplementary", "PROBE🧪", 6},
+    {"Prefix", "Patient", -1},
+    {"Longer", "PatientNames", -1},
+    {"Empty", "", -1},
+    {"TrailingBlank", "RequestDate ", -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Recordset, ColumnNameTest, ::testing::ValuesIn(columnCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -243,6 +243,62 @@ TEST_P(Road, EditingAVerifiedRequestCannotSaveOverIt)
     EXPECT_EQ(lab.query("SELECT 1 FROM tbLabResultCutOff WHERE RequestNum = ?", {"24003"}).recordCount(), savedBefore);
 }
 
+// With the laboratory's four-eyes rule on, the technologist who saved 24002
+// (MT001, its logbook entry) is refused at the viewer; a second employee's
+// session views the same results (its save changes nothing) and verifies.
+TEST_P(Road, TheFourEyesRuleSendsTheVerificationToASecondEmployee)
+{
+    RoadLaboratory lab(GetParam());
+    lab.query("UPDATE tbLabSetting SET SettingValue = 'Y' WHERE SettingName = 'FourEyesRule'");
+    const auto viewAndVerify = [this](UiScript &s) {
+        s.step("View Result is pressed", entryWindowReady,
+               [] { UiScript::click(control<QAbstractButton>("frmDownloaded", "cmdPrint")); });
+        s.step("Verify is pressed", [] {
+            auto *verify = control<QAbstractButton>("frmReportViewer", "cmdVerify");
+            return UiScript::isActiveModal("frmReportViewer") && verify && verify->isVisible() && verify->isEnabled();
+        }, [] { UiScript::click(control<QAbstractButton>("frmReportViewer", "cmdVerify")); });
+    };
+
+    std::unique_ptr<ComponentClient> saver(newEntry("MT001", false, true));
+    steps([&](UiScript &s) {
+        viewAndVerify(s);
+        s.step("refused, the viewer sends the result back", [this] {
+            return UiScript::isActiveModal("frmReportViewer") && !m_messages.isEmpty();
+        }, [] { UiScript::click(control<QAbstractButton>("frmReportViewer", "cmdEdit")); });
+        s.step("back in the window, it is closed", entryWindowReady,
+               [] { QTest::keyClick(UiScript::window("frmDownloaded"), Qt::Key_Escape); });
+        s.step("the window is gone", entryWindowClosed, [] {});
+    });
+    open(*saver, QStringLiteral("24002"));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages.first().text.contains("saved by MT001 (JOANA SILVA, RMT), so they may not be verified by "
+                                                 "MT001 (JOANA SILVA, RMT)"))
+        << m_messages.first().text.toStdString();
+    EXPECT_EQ(lab.query("SELECT 1 FROM tbLabResultVerification WHERE RequestNum = ?", {"24002"}).recordCount(), 0);
+    EXPECT_EQ(lab.query("SELECT 1 FROM tbLabVerificationRefusal WHERE RequestNum = ? AND SavedBy = 'MT001'", {"24002"})
+                  .recordCount(),
+              1);
+
+    m_messages.clear();
+    saver.reset(); // one result-entry object per thread
+    std::unique_ptr<ComponentClient> second(newEntry("MT002", false, true));
+    steps([&](UiScript &s) {
+        viewAndVerify(s);
+        s.step("the result-entry window closes", entryWindowClosed, [] {});
+    });
+    open(*second, QStringLiteral("24002"));
+    // Whatever the saver's own View Result changed is on the trail under MT001;
+    // the second employee's changed nothing, so MT002 saved nothing.
+    EXPECT_EQ(lab.query("SELECT 1 FROM tbLabResultChange WHERE RequestNum = ? AND (EmployeeCode IS NULL OR "
+                        "EmployeeCode <> 'MT001')",
+                        {"24002"})
+                  .recordCount(),
+              0);
+    const auto verified = lab.query("SELECT EmployeeCode FROM tbLabResultVerification WHERE RequestNum = ?", {"24002"});
+    ASSERT_EQ(verified.recordCount(), 1);
+    EXPECT_EQ(verified.field("EmployeeCode").toText(), "MT002");
+}
+
 TEST_P(Road, ASecondRequestInEditModeStartsFromTheLastSave)
 {
     RoadLaboratory lab(GetParam());

@@ -178,7 +178,7 @@ TEST_F(HostProgram, HelpExplainsEveryCommand)
 {
     const HostRun help = host({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char *command : {"open", "register", "unregister", "init", "settings", "connstr", "report"})
+    for (const char *command : {"open", "register", "unregister", "init", "settings", "connstr", "report", "history"})
         EXPECT_TRUE(help.out.contains(QLatin1String(command))) << command;
     EXPECT_NE(host({"frobnicate"}).exitCode, 0);
     EXPECT_EQ(host({"frobnicate"}).exitCode, 2);
@@ -192,7 +192,7 @@ TEST_F(HostProgram, HelpExplainsEveryCommand)
 TEST_F(HostProgram, EveryOptionACommandsHelpNamesItsParserKnows)
 {
     const QStringList commands{"open", "register", "unregister", "init", "settings get", "settings set", "report",
-                               "connstr", "help"};
+                               "history", "connstr", "help"};
     const HostRun programHelp = host({"--help"});
     for (const QString &command : commands) {
         EXPECT_TRUE(programHelp.out.contains("\n  " + command)) << command.toStdString();
@@ -275,6 +275,8 @@ INSTANTIATE_TEST_SUITE_P(
         Invocation{{"help", "settings", "frob"}, 2, {"\"settings frob\""}},
         Invocation{{"settings", "set", "--help"}, 0, {"Usage: tessaly-host settings set APP SECTION KEY VALUE"}},
         Invocation{{"report", "--help"}, 0, {"--pdf FILE", "(required)"}},
+        Invocation{{"history", "--help"}, 0, {"Usage: tessaly-host history REQUEST", "change trail"}},
+        Invocation{{"history"}, 2, {"REQUEST"}},
         Invocation{{}, 2, {"COMMAND is missing", "open"}},
         Invocation{{"frobnicate"}, 2, {"\"frobnicate\"", "register"}},
         Invocation{{"help", "frobnicate"}, 2, {"\"frobnicate\""}},
@@ -347,6 +349,21 @@ TEST_F(HostProgram, ReportDrawsTheRequestsResultReportWithoutAnyWindow)
     for (const char *expected : {"ST. BRIGID'S GENERAL HOSPITAL", "PEÑA, MARÍA JOSÉ", "24003", "125.60", "REACTIVE",
                                  "JOANA SILVA, RMT", "DR. FRANCIS O'HARE, FPSP", "Result verified by"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+}
+
+// The demo's 24007 was corrected by another program after its verification.
+TEST_F(HostProgram, HistoryPrintsTheChangeTrailTheLaboratoryKept)
+{
+    prepareLaboratory();
+    const HostRun amended = host({"history", "24007"});
+    ASSERT_EQ(amended.exitCode, 0) << amended.err.toStdString();
+    for (const char *expected : {"Request 24007: 1 change; amended (a change cleared its verification).",
+                                 "row 1 Anti-HBs, by another program; the request was verified: verification cleared",
+                                 "    value 8.40 -> 12.40; result NON-REACTIVE -> REACTIVE"})
+        EXPECT_TRUE(amended.out.contains(QString::fromUtf8(expected))) << expected << "\n" << amended.out.toStdString();
+    const HostRun untouched = host({"history", " 24003 "});
+    ASSERT_EQ(untouched.exitCode, 0);
+    EXPECT_EQ(untouched.out, "Request 24003: no saved result has been changed.\n");
 }
 
 // The README's way of loading one's own requests into a new embedded

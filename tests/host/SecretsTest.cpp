@@ -82,8 +82,9 @@ TEST(Secrets, ThePasswordIsOnlyInTheSettingsFile)
         }
         ++searched;
         EXPECT_FALSE(bytes.contains(Password)) << path.toStdString();
-        if (path.endsWith(QLatin1String(".pdf")))
+        if (path.endsWith(QLatin1String(".pdf"))) {
             EXPECT_FALSE(tessaly::testing::pdfText(path).toUtf8().contains(Password)) << path.toStdString();
+        }
     }
     EXPECT_TRUE(inSettings) << "the settings file holds the password the host gave";
     EXPECT_GE(searched, 6) << "the registry, the laboratory's files, two PDFs and the screenshots";

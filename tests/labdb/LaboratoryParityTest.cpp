@@ -194,7 +194,7 @@ struct Family
 };
 void PrintTo(const Family &f, std::ostream *os) { *os << f.name; }
 
-const QStringList requests = {"24001", "24002", "24003", "24004", "24005", "24006", " 24003 ", "99999", ""};
+const QStringList requests = {"24001", "24002", "24003", "24004", "24005", "24006", "24007", " 24003 ", "99999", ""};
 
 QList<Call> contextCalls()
 {

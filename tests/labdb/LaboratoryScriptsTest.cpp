@@ -54,6 +54,10 @@ const QMap<QString, QString> contractTables = {
     {"tbHospitalInfo", "patient_data"},       {"tbLabInstrumentHemaWorkList", "laboratory"},
     {"tbLabInstrumentDLHemaResult", "laboratory"}, {"tbLabLogbook", "laboratory"},
     {"tbLabMaster", "laboratory"},
+    // The laboratory's settings, change trail and four-eyes refusals, which
+    // the component reads when the laboratory has them.
+    {"tbLabSetting", "laboratory"},           {"tbLabResultChange", "laboratory"},
+    {"tbLabPersonnel", "laboratory"},         {"tbLabVerificationRefusal", "laboratory"},
 };
 
 QString argumentsOf(const char *name)

@@ -59,12 +59,16 @@ const QSet<QString> GrowingTables = {
     QStringLiteral("tblabinstrumenthemaworklist"),
     QStringLiteral("tblabinstrumentdlhemaresult"),
     QStringLiteral("tblabinstrumentdlresult"),
+    QStringLiteral("tblabresultchange"),
+    QStringLiteral("tblabverificationrefusal"),
 };
 // Catalogues of a few dozen rows at most, which a plan may read whole.
 const QSet<QString> SmallTables = {
     QStringLiteral("tbhospitalinfo"), QStringLiteral("tblabsection"),    QStringLiteral("tblabpersonnel"),
     QStringLiteral("tblabspecimen"),  QStringLiteral("tblabexam"),       QStringLiteral("tblabinstrument"),
     QStringLiteral("tessaly_procedure"),
+    // One row per setting; the marks of the saves under way.
+    QStringLiteral("tblabsetting"),   QStringLiteral("tblabresultsavemark"),
 };
 // PostgreSQL functions that only compute a value from their arguments.
 const QSet<QString> Helpers = {
