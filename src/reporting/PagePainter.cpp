@@ -52,12 +52,10 @@ int frameDepth(const QTextFrame &frame)
 
 // Qt lays a table out once more for every table around it, so the time
 // doubles with each level: a "<table>" left open in a repeated section nests
-// one table per row and never finishes printing. Such HTML is refused after
-// reading it into a document without a layout, which costs no layout time.
-void requireShallowTables(const ReportTemplate &reportTemplate, const QString &html)
+// one table per row and never finishes printing. Such HTML is refused once
+// it is read, before the document is given a page size and laid out.
+void requireShallowTables(const ReportTemplate &reportTemplate, const QTextDocument &unlaid)
 {
-    QTextDocument unlaid;
-    unlaid.setHtml(html);
     const int depth = frameDepth(*unlaid.rootFrame());
     if (depth > PagePainter::MaxTableNesting)
         throw ReportError::make(ReportError::InvalidFileFormat,
@@ -68,13 +66,19 @@ void requireShallowTables(const ReportTemplate &reportTemplate, const QString &h
                                     .arg(PagePainter::MaxTableNesting));
 }
 
+enum class Nesting { Check, KnownShallow };
+
 // Laid out against the device itself, so font sizes in points come out right
-// at its resolution.
+// at its resolution. Laid out once: a document with no page size is not laid
+// out, so the HTML is read first and the size given last (a size given
+// before, or changed after, lays the whole document out again). A height of
+// -1 is one page as long as the text.
 std::unique_ptr<QTextDocument> makeDocument(const ReportTemplate &reportTemplate, const QString &html,
-                                            QPagedPaintDevice &device, double width)
+                                            QPagedPaintDevice &device, const QSizeF &pageSize,
+                                            Nesting nesting = Nesting::Check)
 {
-    requireShallowTables(reportTemplate, html);
     auto document = std::make_unique<QTextDocument>();
+    document->setPageSize(QSizeF(0, 0));
     document->documentLayout()->setPaintDevice(&device);
     QFont font = reportTemplate.fontFamily.isEmpty() ? QFont() : QFont(reportTemplate.fontFamily);
     font.setPointSizeF(reportTemplate.fontPointSize);
@@ -84,14 +88,48 @@ std::unique_ptr<QTextDocument> makeDocument(const ReportTemplate &reportTemplate
     document->setDefaultFont(font);
     document->setDocumentMargin(0);
     document->setHtml(html);
-    document->setTextWidth(width);
+    if (nesting == Nesting::Check)
+        requireShallowTables(reportTemplate, *document);
+    document->setPageSize(pageSize);
     return document;
 }
 
-double sectionHeight(const ReportTemplate &t, const QString &html, QPagedPaintDevice &device, double width)
+// A page header or footer, laid out once for every distinct text: most
+// templates' headers are the same on every page, and a footer differs only
+// by its page number. Its structure is that of the text it was measured
+// with (page values are plain numbers), so its nesting was checked then.
+class PageSection
 {
-    return makeDocument(t, html, device, width)->size().height();
-}
+public:
+    PageSection(const ReportTemplate &reportTemplate, QPagedPaintDevice &device, double width)
+        : m_template(reportTemplate), m_device(device), m_width(width)
+    {
+    }
+
+    // The measuring text, checked for nesting; its height.
+    double measure(const QString &html)
+    {
+        m_document = makeDocument(m_template, html, m_device, QSizeF(m_width, -1));
+        m_html = html;
+        return m_document->size().height();
+    }
+
+    QTextDocument &forText(const QString &html)
+    {
+        if (!m_document || html != m_html) {
+            m_document = makeDocument(m_template, html, m_device, QSizeF(m_width, -1), Nesting::KnownShallow);
+            m_html = html;
+        }
+        return *m_document;
+    }
+
+private:
+    const ReportTemplate &m_template;
+    QPagedPaintDevice &m_device;
+    double m_width;
+    QString m_html;
+    std::unique_ptr<QTextDocument> m_document;
+};
 
 double verticalPosition(const QTextDocument &document, const QTextCursor &cursor)
 {
@@ -156,10 +194,10 @@ RenderedReport PagePainter::paint(const ReportTemplate &reportTemplate, const Re
 
     // Header and footer are measured once, with page numbers as wide as the
     // widest, and the body gets the height between them on every page.
-    const double headerHeight =
-        composer.hasPageHeader() ? sectionHeight(reportTemplate, composer.pageHeader(999, 999), device, width) + gap : 0.0;
-    const double footerHeight =
-        composer.hasPageFooter() ? sectionHeight(reportTemplate, composer.pageFooter(999, 999), device, width) + gap : 0.0;
+    PageSection header(reportTemplate, device, width);
+    PageSection footer(reportTemplate, device, width);
+    const double headerHeight = composer.hasPageHeader() ? header.measure(composer.pageHeader(999, 999)) + gap : 0.0;
+    const double footerHeight = composer.hasPageFooter() ? footer.measure(composer.pageFooter(999, 999)) + gap : 0.0;
     const double bodyHeight = g.content.height() - headerHeight - footerHeight;
     if (bodyHeight < 10 * g.dotsPerMm)
         throw ReportError::make(ReportError::InvalidFileFormat,
@@ -169,8 +207,8 @@ RenderedReport PagePainter::paint(const ReportTemplate &reportTemplate, const Re
                                     .arg(qRound((headerHeight + footerHeight) / g.dotsPerMm))
                                     .arg(qRound(g.content.height() / g.dotsPerMm)));
 
-    const std::unique_ptr<QTextDocument> body = makeDocument(reportTemplate, composer.body(), device, width);
-    body->setPageSize(QSizeF(width, bodyHeight));
+    const std::unique_ptr<QTextDocument> body =
+        makeDocument(reportTemplate, composer.body(), device, QSizeF(width, bodyHeight));
     const int pageCount = std::max(1, body->pageCount());
 
     QPainter painter;
@@ -179,14 +217,11 @@ RenderedReport PagePainter::paint(const ReportTemplate &reportTemplate, const Re
     for (int page = 0; page < pageCount; ++page) {
         if (page > 0 && !device.newPage())
             throw ReportError::make(ReportError::PrinterError, QStringLiteral("The output refused page %1.").arg(page + 1));
-        if (composer.hasPageHeader()) {
-            const auto header = makeDocument(reportTemplate, composer.pageHeader(page + 1, pageCount), device, width);
-            paintSection(painter, *header, g.content.topLeft());
-        }
+        if (composer.hasPageHeader())
+            paintSection(painter, header.forText(composer.pageHeader(page + 1, pageCount)), g.content.topLeft());
         if (composer.hasPageFooter()) {
-            const auto footer = makeDocument(reportTemplate, composer.pageFooter(page + 1, pageCount), device, width);
-            paintSection(painter, *footer,
-                         QPointF(g.content.left(), g.content.bottom() - footer->size().height()));
+            QTextDocument &text = footer.forText(composer.pageFooter(page + 1, pageCount));
+            paintSection(painter, text, QPointF(g.content.left(), g.content.bottom() - text.size().height()));
         }
         painter.save();
         painter.translate(g.content.left(), g.content.top() + headerHeight - page * bodyHeight);

@@ -11,8 +11,10 @@
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace tessaly::reporting {
@@ -23,6 +25,9 @@ struct ReportComposer::Data
 {
     mustache::data root;
     QHash<QString, qint64> listSizes; // name of a list in the data -> its length, the longest for "Rows"
+    // A page section is drawn once per page: read and checked once.
+    std::optional<mustache::mustache> pageHeader;
+    std::optional<mustache::mustache> pageFooter;
 };
 
 namespace {
@@ -41,6 +46,7 @@ public:
         for (const QString *section : {&reportTemplate.pageHeader, &reportTemplate.pageFooter, &reportTemplate.body})
             for (const QRegularExpressionMatch &match : tag.globalMatch(*section)) {
                 const QString name = match.captured(1);
+                m_names.insert(name);
                 if (!m_spelling.contains(name.toLower()))
                     m_spelling.insert(name.toLower(), name);
             }
@@ -48,8 +54,21 @@ public:
 
     QString spelling(const QString &column) const { return m_spelling.value(column.toLower(), column); }
 
+    // Whether a tag may look the name up: spelt as it is, or as the first
+    // part of a dotted name. Every tag is found here: the template reader
+    // refuses a change of delimiters.
+    bool mayName(const QString &name) const
+    {
+        const QString prefix = name + u'.';
+        for (const QString &spelt : m_names)
+            if (spelt == name || spelt.startsWith(prefix))
+                return true;
+        return false;
+    }
+
 private:
     QHash<QString, QString> m_spelling;
+    QSet<QString> m_names; // as spelt, every spelling
 };
 
 } // namespace
@@ -70,44 +89,75 @@ mustache::data columnValue(const QString &text)
     return mustache::data(printable(text));
 }
 
-// The row's interpretation under the names of ReportResultFlags; the row's
-// own columns, set after them, win over them.
-void setResultFlag(mustache::data &object, const db::Recordset &rows, const QList<db::Value> &row)
+// A table's rows as template data. The keys (the columns as the tags spell
+// them) and the finding of the flag columns are worked out once per table;
+// each row is turned into data once, however many lists it appears in.
+class TableData
 {
-    const ReportResultFlags flags(rows);
-    if (!flags.applies())
-        return;
-    const component::ResultInterpretation interpretation = flags.of(row);
-    object.set(utf8(ReportResultFlags::LettersName), columnValue(interpretation.letters()));
-    object.set(utf8(ReportResultFlags::WordsName), columnValue(interpretation.words()));
-    const QColor colour = interpretation.colour();
-    object.set(utf8(ReportResultFlags::ColourName), columnValue(colour.isValid() ? colour.name() : QString()));
-}
+public:
+    TableData(const db::Recordset &rows, const TagNames &names) : m_rows(rows), m_flags(rows)
+    {
+        for (const QString &column : rows.columns())
+            m_keys.push_back(utf8(names.spelling(column)));
+        if (m_flags.applies())
+            for (const QList<db::Value> &row : rows.rows())
+                m_interpretations.push_back(m_flags.of(row));
+        m_data.reserve(size_t(rows.rows().size()));
+        for (qsizetype r = 0; r < rows.rows().size(); ++r)
+            m_data.push_back(rowData(r));
+    }
 
-mustache::data rowData(const db::Recordset &rows, const QList<db::Value> &row, const TagNames &names)
-{
-    mustache::data object;
-    setResultFlag(object, rows, row);
-    for (int column = 0; column < rows.columnCount(); ++column)
-        object.set(utf8(names.spelling(rows.columns().at(column))), columnValue(row.at(column).toText()));
-    return object;
-}
+    const std::vector<mustache::data> &rows() const { return m_data; }
+
+    mustache::data list() const
+    {
+        mustache::data list{mustache::data::type::list};
+        for (const mustache::data &row : m_data)
+            list.push_back(row);
+        return list;
+    }
+
+    // The interpretation of every row, in order; none when the table has no
+    // value or flag column.
+    const std::vector<component::ResultInterpretation> &interpretations() const { return m_interpretations; }
+
+private:
+    mustache::data rowData(qsizetype index) const
+    {
+        const QList<db::Value> &row = m_rows.rows().at(index);
+        mustache::data object;
+        // The row's interpretation under the names of ReportResultFlags; the
+        // row's own columns, set after them, win over them.
+        if (m_flags.applies()) {
+            const component::ResultInterpretation &interpretation = m_interpretations[size_t(index)];
+            object.set(utf8(ReportResultFlags::LettersName), columnValue(interpretation.letters()));
+            object.set(utf8(ReportResultFlags::WordsName), columnValue(interpretation.words()));
+            const QColor colour = interpretation.colour();
+            object.set(utf8(ReportResultFlags::ColourName), columnValue(colour.isValid() ? colour.name() : QString()));
+        }
+        for (int column = 0; column < m_rows.columnCount(); ++column)
+            object.set(m_keys[size_t(column)], columnValue(row.at(column).toText()));
+        return object;
+    }
+
+    const db::Recordset &m_rows;
+    const ReportResultFlags m_flags;
+    std::vector<std::string> m_keys;
+    std::vector<component::ResultInterpretation> m_interpretations;
+    std::vector<mustache::data> m_data;
+};
 
 // Every letter the tables' rows use, once, in order of first use, with its
 // legend word.
-mustache::data legendData(const std::vector<db::Recordset> &tables, qint64 &size)
+mustache::data legendData(const std::vector<TableData> &tables, qint64 &size)
 {
     QList<component::ResultInterpretation::Mark> used;
-    for (const db::Recordset &rows : tables) {
-        const ReportResultFlags flags(rows);
-        if (!flags.applies())
-            continue;
-        for (const QList<db::Value> &row : rows.rows())
-            for (const component::ResultInterpretation::Mark &mark : flags.of(row).marks())
+    for (const TableData &table : tables)
+        for (const component::ResultInterpretation &interpretation : table.interpretations())
+            for (const component::ResultInterpretation::Mark &mark : interpretation.marks())
                 if (std::none_of(used.cbegin(), used.cend(),
                                  [&mark](const auto &seen) { return seen.letter == mark.letter; }))
                     used.append(mark);
-    }
     size = used.size();
     if (used.isEmpty())
         return mustache::data(false);
@@ -118,14 +168,6 @@ mustache::data legendData(const std::vector<db::Recordset> &tables, qint64 &size
         entry.set("Word", printable(mark.word));
         list.push_back(entry);
     }
-    return list;
-}
-
-mustache::data tableData(const db::Recordset &rows, const TagNames &names)
-{
-    mustache::data list{mustache::data::type::list};
-    for (const QList<db::Value> &row : rows.rows())
-        list.push_back(rowData(rows, row, names));
     return list;
 }
 
@@ -178,17 +220,23 @@ ReportComposer::ReportComposer(const Report &report, const std::vector<db::Recor
 
     const TagNames names(report.reportTemplate());
     const auto &tableList = report.tables();
+    std::vector<TableData> tableData;
+    tableData.reserve(tables.size());
     for (size_t i = 0; i < tableList.size() && i < tables.size(); ++i) {
-        root.set(utf8(tableList[i].name()), tableData(tables[i], names));
+        const TableData &table = tableData.emplace_back(tables[i], names);
+        // A table the tags never name is left out of the data: copying the
+        // rows of a long report into a list for nothing.
+        if (names.mayName(tableList[i].name()))
+            root[utf8(tableList[i].name())] = table.list();
         m_data->listSizes.insert(tableList[i].name(), tables[i].recordCount());
         // Procedures repeat a request's header on every row; its first row
         // gives the header once.
         if (tables[i].recordCount() > 0)
-            root.set(utf8(tableList[i].name() + QStringLiteral("First")), rowData(tables[i], tables[i].rows().first(), names));
+            root.set(utf8(tableList[i].name() + QStringLiteral("First")), table.rows().front());
     }
 
     qint64 legendSize = 0;
-    const mustache::data legend = legendData(tables, legendSize);
+    const mustache::data legend = legendData(tableData, legendSize);
     root.set(utf8(ReportResultFlags::LegendName), legend);
     // As for tables: the first entry, for what a template draws once when
     // there is a legend at all.
@@ -209,15 +257,17 @@ ReportComposer::ReportComposer(const Report &report, const std::vector<db::Recor
                                     QStringLiteral("The report %1 groups by \"%2\", which is no column of the table %3.")
                                         .arg(report.filePath(), groups->column, groups->table));
         std::vector<mustache::data> groupRows;
-        for (const QList<db::Value> &row : rows.rows()) {
-            const QString name = row.at(column).toText();
-            qsizetype index = m_groupNames.indexOf(name);
-            if (index < 0) {
-                index = m_groupNames.size();
+        QHash<QString, qsizetype> groupIndex; // name -> its place in m_groupNames
+        for (qsizetype r = 0; r < rows.rows().size(); ++r) {
+            const QString name = rows.rows().at(r).at(column).toText();
+            auto found = groupIndex.constFind(name);
+            if (found == groupIndex.constEnd()) {
+                found = groupIndex.insert(name, m_groupNames.size());
                 m_groupNames.append(name);
                 groupRows.emplace_back(mustache::data::type::list);
             }
-            groupRows[size_t(index)].push_back(rowData(rows, row, names));
+            const qsizetype index = *found;
+            groupRows[size_t(index)].push_back(tableData[i].rows()[size_t(r)]);
         }
         mustache::data list{mustache::data::type::list};
         m_data->listSizes.insert(QStringLiteral("Groups"), m_groupNames.size());
@@ -226,10 +276,10 @@ ReportComposer::ReportComposer(const Report &report, const std::vector<db::Recor
                                                                              qint64(groupRows[size_t(g)].list_value().size())));
             mustache::data group;
             group.set("GroupName", printable(m_groupNames.at(g)));
-            group.set("Rows", groupRows[size_t(g)]);
+            group["Rows"] = std::move(groupRows[size_t(g)]);
             list.push_back(group);
         }
-        root.set("Groups", list);
+        root["Groups"] = std::move(list);
     }
 }
 
@@ -276,28 +326,33 @@ bool ReportComposer::hasPageHeader() const { return !m_report.reportTemplate().p
 
 bool ReportComposer::hasPageFooter() const { return !m_report.reportTemplate().pageFooter.trimmed().isEmpty(); }
 
-QString ReportComposer::renderPageSection(const QString &section, int pageNumber, int pageCount) const
+QString ReportComposer::renderPageSection(PageSection which, int pageNumber, int pageCount) const
 {
+    const bool header = which == PageSection::Header;
+    std::optional<mustache::mustache> &compiled = header ? m_data->pageHeader : m_data->pageFooter;
+    if (!compiled) {
+        const ReportTemplate &t = m_report.reportTemplate();
+        const QString &section = header ? t.pageHeader : t.pageFooter;
+        requireBoundedRepetition(section, header ? "page header" : "page footer");
+        compiled.emplace(compile(section));
+    }
     // The page values lie over the report's own, without copying its rows.
     mustache::data page;
     page.set("PageNumber", utf8(QString::number(pageNumber)));
     page.set("PageCount", utf8(QString::number(pageCount)));
     mustache::context<std::string> context(&m_data->root);
     context.push(&page);
-    mustache::mustache compiled = compile(section);
-    return QString::fromStdString(compiled.render(context));
+    return QString::fromStdString(compiled->render(context));
 }
 
 QString ReportComposer::pageHeader(int pageNumber, int pageCount) const
 {
-    requireBoundedRepetition(m_report.reportTemplate().pageHeader, "page header");
-    return renderPageSection(m_report.reportTemplate().pageHeader, pageNumber, pageCount);
+    return renderPageSection(PageSection::Header, pageNumber, pageCount);
 }
 
 QString ReportComposer::pageFooter(int pageNumber, int pageCount) const
 {
-    requireBoundedRepetition(m_report.reportTemplate().pageFooter, "page footer");
-    return renderPageSection(m_report.reportTemplate().pageFooter, pageNumber, pageCount);
+    return renderPageSection(PageSection::Footer, pageNumber, pageCount);
 }
 
 } // namespace tessaly::reporting

@@ -43,7 +43,8 @@ public:
 
 private:
     struct Data;
-    QString renderPageSection(const QString &section, int pageNumber, int pageCount) const;
+    enum class PageSection { Header, Footer };
+    QString renderPageSection(PageSection which, int pageNumber, int pageCount) const;
     void requireBoundedRepetition(const QString &section, const char *sectionName) const;
 
     const Report &m_report;

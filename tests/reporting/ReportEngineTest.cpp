@@ -2,6 +2,7 @@
 #include "ReportFixture.h"
 
 #include "reporting/Report.h"
+#include "reporting/PagePainter.h"
 #include "reporting/ReportDataSource.h"
 #include "reporting/ReportEngine.h"
 #include "reporting/TemplateParser.h"
@@ -23,6 +24,7 @@
 using tessaly::automation::AutomationError;
 using tessaly::reporting::ExportOptions;
 using tessaly::reporting::LogOnInfo;
+using tessaly::reporting::PagePainter;
 using tessaly::reporting::Report;
 using tessaly::reporting::ReportDataSource;
 using tessaly::reporting::ReportEngine;
@@ -141,6 +143,63 @@ TEST(ReportEngine, LongReportNumbersItsPagesAndRepeatsHeaderAndTableHeader)
                                                QRegularExpression::MultilineOption)),
                   1)
             << row;
+}
+
+// A page header or footer is laid out once for every distinct text and
+// drawn again on the pages where it reads the same: a numbered one still
+// shows each page's own number, the one beside it the same text on every
+// page, and tables nested too deep in it are refused as in the body.
+TEST(ReportEngine, PageSectionsShowEachPagesOwnTextAndRefuseDeepTables)
+{
+    QFile original(ReportFixture::templatePath());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(original.readAll());
+    const QString numberedFooter = QStringLiteral("Page {{PageNumber}} of {{PageCount}}");
+    const QString deep = QStringLiteral("<table><tr><td>").repeated(PagePainter::MaxTableNesting + 1) + QStringLiteral("x");
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QString numbered; // with %1 for the page number, of 2 pages; empty: refused
+        QString fixed;
+    };
+    const Case cases[] = {
+        {"numbered footer", text, QStringLiteral("Page %1 of 2"), QStringLiteral("St. Mary & Joseph")},
+        {"numbered header",
+         QString(text).replace(numberedFooter, QStringLiteral("Same on every page"))
+             .replace(QStringLiteral("[page-header]\n"), QStringLiteral("[page-header]\n<p>Sheet {{PageNumber}}/{{PageCount}}</p>\n")),
+         QStringLiteral("Sheet %1/2"), QStringLiteral("Same on every page")},
+        {"deep header", QString(text).replace(QStringLiteral("[page-header]\n"), QStringLiteral("[page-header]\n") + deep + u'\n'),
+         QString(), QString()},
+        {"deep footer", QString(text).replace(numberedFooter, deep + numberedFooter), QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportFixture fixture(TwoPageRows);
+        const QString path = fixture.writeTemplate(QStringLiteral("Sections.RPT"), c.text);
+        const auto report = ReportEngine().openReport(path, 1);
+        report->setTextProperty(QStringLiteral("St. Mary & Joseph"));
+        report->setParameterValues({QStringLiteral("Central Laboratory"), QStringLiteral("R1"), QStringLiteral("2")});
+        for (auto &table : report->tables()) {
+            table.moveToDatabase(QStringLiteral("LABORATORY"));
+            table.setLogOnInfo(fixture.server(), QStringLiteral("LABORATORY"), QString(), QString());
+        }
+        if (c.numbered.isEmpty()) {
+            const AutomationError error = errorOf([&] { report->renderPdf(); });
+            EXPECT_EQ(error.number(), 321);
+            EXPECT_TRUE(error.description().contains("not closed")) << error.description().toStdString();
+            continue;
+        }
+        const auto rendered = report->renderPdf();
+        ASSERT_EQ(rendered.pageCount, 2);
+        const QStringList pages = pagesOf(fixture.pdfText(rendered.pdf));
+        ASSERT_EQ(pages.size(), 2);
+        for (int page = 0; page < 2; ++page) {
+            EXPECT_TRUE(pages[page].contains(c.numbered.arg(page + 1))) << pages[page].toStdString();
+            EXPECT_FALSE(pages[page].contains(c.numbered.arg(2 - page))) << pages[page].toStdString();
+            EXPECT_TRUE(pages[page].contains(c.fixed)) << pages[page].toStdString();
+        }
+    }
 }
 
 TEST(ReportEngine, GroupsNameThePageTheyStartOn)
