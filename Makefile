@@ -1,8 +1,9 @@
 # The two commands of the README. Both install what is missing first.
 BUILD ?= build
+ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build demo test bench clean
+.PHONY: all deps configure build configure-asan build-asan demo test bench clean
 
 all: build
 
@@ -15,14 +16,24 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
+# The same sources with AddressSanitizer and UndefinedBehaviorSanitizer
+# (docs/RELIABILITY.md, Sanitizers).
+configure-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_SANITIZE=ON
+
+build-asan: configure-asan
+	cmake --build $(ASAN_BUILD) -j$(JOBS)
+
 # Opens the result-entry window on a request of the embedded demo laboratory.
 demo: build
 	bash scripts/demo.sh $(BUILD)
 
-# Runs every test under CTest, then each fuzz target for a short time from
-# its corpus (FUZZ_SECONDS each, 20 by default; see README.md, Fuzzing).
-test: build
+# Runs every test under CTest, in the plain tree and in the sanitized one,
+# then each fuzz target for a short time from its corpus (FUZZ_SECONDS each,
+# 20 by default; see README.md, Fuzzing).
+test: build build-asan
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 	JOBS=$(JOBS) bash scripts/fuzz.sh short
 
 # Runs every paired benchmark (bench/README.md, docs/PERFORMANCE.md); not
@@ -31,4 +42,4 @@ bench: build
 	bash scripts/bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

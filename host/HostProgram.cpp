@@ -495,6 +495,12 @@ int HostProgram::init(const CommandLine &line)
     QString fax;
     if (line.isSet(QStringLiteral("fax-folder"))) {
         fax = QDir(line.value(QStringLiteral("fax-folder"))).absolutePath();
+        // The export refuses a link standing in the fax folder's place; a
+        // laboratory set up with one would refuse every export.
+        if (QFileInfo(fax).isSymLink())
+            throw HostError(0, QStringLiteral("The fax folder %1 is a symbolic link (to %2); the export writes into "
+                                              "no link. Name the fax folder itself; nothing was created.")
+                                   .arg(fax, QFileInfo(fax).symLinkTarget()));
         QDir().mkpath(fax);
     }
     QStringList own;
@@ -608,6 +614,11 @@ int HostProgram::history(const CommandLine &line)
 {
     const QString requestNum = line.argument(0);
     component::SessionConnection connection;
+    // A request the laboratory does not know has no trail either; saying "no
+    // change" would tell a script that the request's results stand as saved.
+    if (db::LabContract::patientInformation(connection.get(), requestNum.trimmed()).recordCount() == 0)
+        throw HostError(0, QStringLiteral("The laboratory does not know request %1; it has no change trail.")
+                               .arg(requestNum.trimmed()));
     const component::AmendmentTrail trail = component::AmendmentTrail::read(connection.get(), requestNum);
     for (const QString &text : trail.lines())
         out() << text << "\n";

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every paired benchmark program (build/bin/bench_*), the PostgreSQL
+# Runs every paired benchmark program (BUILD/bench-programs.txt), the PostgreSQL
 # pairs against a throwaway test server of their own, and ends with the
 # ratio lines of all of them.
 #
@@ -21,10 +21,14 @@ build=${1:-build}
 [ "${1:-}" = "--" ] && shift
 build=$(cd "$build" && pwd)
 
+# The build writes the list of its benchmark programs (bench/CMakeLists.txt);
+# the other bench_* programs are helpers of the process pairs.
 programs=()
-for program in "$build"/bin/bench_*; do
-  [ -x "$program" ] && programs+=("$program")
-done
+if [ -f "$build/bench-programs.txt" ]; then
+  while IFS= read -r program || [ -n "$program" ]; do
+    [ -n "$program" ] && [ -x "$program" ] && programs+=("$program")
+  done < "$build/bench-programs.txt"
+fi
 [ ${#programs[@]} -gt 0 ] || { echo "bench: no bench_* programs in $build/bin; build first" >&2; exit 1; }
 
 results="$build/bench-results"

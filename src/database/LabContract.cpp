@@ -14,6 +14,35 @@ QString table(const Dialect &dialect, const QString &database, const char *objec
     return dialect.qualifiedName(database, QString::fromLatin1(object));
 }
 
+// The columns of the procedures whose names a grid shows as its header row
+// (the downloaded results, the sample search), as the contract spells them.
+const QStringList AxsymSampleColumns = {
+    "TestName", "result", "Unit", "Flag", "ItemID", "ReferenceRange", "ResultTime", "SampleNum", "ResultDate",
+    "PatientName", "RefNum", "InstrumentID", "InstrumentName", "Dilution", "ReagentLot", "Operator", "ExamName",
+    "DLResultID", "CutOffValue", "RequestNum"};
+const QStringList HemaSampleNumColumns = {"SampleNum", "PatientName", "ResultDate", "RefNum", "Results", "Source"};
+
+// A server gives column names in its own case (PostgreSQL folds the
+// functions' unquoted names to lower case); a column whose name is one of
+// `spellings` ignoring case is renamed to it, any other keeps its name. The
+// laboratory's functions stay as they are, so other programs read them as
+// before.
+Recordset spelledAs(Recordset rows, const QStringList &spellings)
+{
+    QStringList names = rows.columns();
+    bool renamed = false;
+    for (QString &name : names) {
+        for (const QString &spelling : spellings) {
+            if (name.compare(spelling, Qt::CaseInsensitive) == 0) {
+                renamed = renamed || name != spelling;
+                name = spelling;
+                break;
+            }
+        }
+    }
+    return renamed ? Recordset(std::move(names), rows.rows()) : rows;
+}
+
 QString byInstrumentAndRefNum(const Dialect &dialect, const QString &tableName)
 {
     // The pattern goes to LIKE unchanged: the analyser setting may hold wildcards.
@@ -232,8 +261,9 @@ Recordset instrumentAxsymSample(Connection &conn, const QString &mode, const QSt
                                 const QString &instrumentId, const QString &sampleNum, const QString &patientName,
                                 const Value &refNum)
 {
-    return conn.run(
-        Commands::instrumentAxsymSample(conn.dialect(), mode, resultDate, instrumentId, sampleNum, patientName, refNum));
+    return spelledAs(conn.run(Commands::instrumentAxsymSample(conn.dialect(), mode, resultDate, instrumentId, sampleNum,
+                                                              patientName, refNum)),
+                     AxsymSampleColumns);
 }
 
 Recordset resultWithCutOff(Connection &conn, const QString &requestNum)
@@ -282,7 +312,9 @@ Recordset masterDeliveryMarks(Connection &conn, const QString &requestNum)
 Recordset instrumentHemaSampleNum(Connection &conn, const QString &mode, const QString &resultDate,
                                   const QString &instrumentId, const QString &searchString)
 {
-    return conn.run(Commands::instrumentHemaSampleNum(conn.dialect(), mode, resultDate, instrumentId, searchString));
+    return spelledAs(
+        conn.run(Commands::instrumentHemaSampleNum(conn.dialect(), mode, resultDate, instrumentId, searchString)),
+        HemaSampleNumColumns);
 }
 
 bool tableExists(Connection &conn, const QString &database, const QString &object)

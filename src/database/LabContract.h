@@ -33,7 +33,9 @@ TESSALY_DATABASE_EXPORT Recordset downloadedHemaResults(Connection &conn, const 
                                 const QString &refNum);
 
 // LABORATORY..sp_InstrumentGetAxsymSample in mode "1", "3" or "4". `refNum`
-// null means the call passes no sixth argument (mode 3).
+// null means the call passes no sixth argument (mode 3). Its columns are
+// named as the contract spells them (TestName, ItemID) on every engine: the
+// downloaded-results grid shows them as its header.
 TESSALY_DATABASE_EXPORT Recordset instrumentAxsymSample(Connection &conn, const QString &mode, const QString &resultDate,
                                 const QString &instrumentId, const QString &sampleNum,
                                 const QString &patientName, const Value &refNum = Value::null());
@@ -82,7 +84,9 @@ TESSALY_DATABASE_EXPORT void saveVerifyResults(Connection &conn, const QString &
 // Laboratory..tbLabMaster: RequestNum, FaxResult, EmailResult of one request.
 TESSALY_DATABASE_EXPORT Recordset masterDeliveryMarks(Connection &conn, const QString &requestNum);
 
-// sp_InstrumentGetHemaSampleNum: sample number, patient name, further columns.
+// sp_InstrumentGetHemaSampleNum: sample number, patient name, further columns,
+// named as the contract spells them (SampleNum) on every engine: the sample
+// search shows them as its header.
 TESSALY_DATABASE_EXPORT Recordset instrumentHemaSampleNum(Connection &conn, const QString &mode, const QString &resultDate,
                                   const QString &instrumentId, const QString &searchString);
 

@@ -142,6 +142,13 @@ void LaboratoryBuilder::create(const QString &folder, bool withDemoData, const Q
     if (generation.requests > 0 && !withDemoData)
         throw DatabaseError::providerError(
             QStringLiteral("Generated requests are added to the demo laboratory, whose catalogue they use."));
+    // The component refuses a laboratory named by a link (Connection), so a
+    // laboratory made through one could never be opened.
+    if (QFileInfo(folder).isSymLink())
+        throw DatabaseError::providerError(
+            QStringLiteral("The folder %1 is a symbolic link (to %2); a laboratory made there could not be opened. "
+                           "Name the laboratory's own folder.")
+                .arg(folder, QFileInfo(folder).symLinkTarget()));
     const QDir dir(folder);
     if (QFileInfo::exists(dir.filePath(LaboratoryFile)))
         throw DatabaseError::providerError(

@@ -2,6 +2,7 @@
 
 #include "SafeFileWriter.h"
 
+#include "OnDemandLibrary.h"
 #include "PagePainter.h"
 #include "ReportComposer.h"
 #include "ReportDataSource.h"
@@ -15,9 +16,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 namespace tessaly::reporting {
 
@@ -41,21 +39,16 @@ QString configuredPrinter()
         .trimmed();
 }
 
-QPrinterInfo printerNamed(const QString &name)
+// Printing on a printer of the system lives in a library loaded when first
+// used (OnDemandLibrary): Qt Print Support stays out of processes that
+// never print.
+using PrintReportFunction = void (*)(const Report &report, const QString &name, UserPrompt prompt);
+
+PrintReportFunction printerOutput()
 {
-    if (name.isEmpty()) {
-        const QPrinterInfo standard = QPrinterInfo::defaultPrinter();
-        if (standard.isNull())
-            throw ReportError::make(ReportError::PrinterError,
-                                    QStringLiteral("No printer is available: the setting (Tessaly, Reporting, Printer) "
-                                                   "names none and the system has no default printer."));
-        return standard;
-    }
-    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
-    if (info.isNull())
-        throw ReportError::make(ReportError::PrinterError,
-                                QStringLiteral("The printer \"%1\" is not available.").arg(name));
-    return info;
+    static const auto print = reinterpret_cast<PrintReportFunction>(OnDemandLibrary::entryPoint(
+        QStringLiteral("libtessaly_printing.so"), "tessaly_print_report", QStringLiteral("Printing")));
+    return print;
 }
 
 } // namespace
@@ -125,20 +118,7 @@ void Report::printOut(UserPrompt prompt) const
         return;
     }
 
-    QPrinter printer(printerNamed(name), QPrinter::HighResolution);
-    printer.setFullPage(true);
-    printer.setPageLayout(m_template.fullPageLayout());
-    printer.setDocName(m_template.title);
-    printer.setCreator(QStringLiteral("Tessaly"));
-    if (prompt == UserPrompt::Dialog) {
-        QPrintDialog dialog(&printer);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-    }
-    if (!printer.isValid())
-        throw ReportError::make(ReportError::PrinterError,
-                                QStringLiteral("The printer \"%1\" cannot print.").arg(printer.printerName()));
-    renderTo(printer);
+    printerOutput()(*this, name, prompt);
 }
 
 void Report::exportReport(UserPrompt prompt)

@@ -70,9 +70,11 @@ public:
 
     // The report as an in-memory PDF, with its page count and groups.
     RenderedReport renderPdf() const;
+    // The report drawn onto a paged device (a PDF writer, a printer), its
+    // data read afresh.
+    RenderedReport renderTo(QPagedPaintDevice &device) const;
 
 private:
-    RenderedReport renderTo(QPagedPaintDevice &device) const;
     void writePdfFile(const QString &path) const;
 
     ReportTemplate m_template;

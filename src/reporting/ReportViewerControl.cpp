@@ -1,5 +1,6 @@
 #include "ReportViewerControl.h"
 
+#include "PdfPages.h"
 #include "Report.h"
 #include "ReportErrors.h"
 
@@ -10,10 +11,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMetaMethod>
-#include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QPdfPageRenderer>
-#include <QPdfView>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
@@ -46,18 +43,8 @@ ReportViewerControl::ReportViewerControl(QWidget *parent) : QWidget(parent)
     m_groupTree->setObjectName(QStringLiteral("groupTree"));
     m_groupTree->setHeaderHidden(true);
     m_groupTree->setColumnCount(1);
-    m_document = new QPdfDocument(this);
-    m_view = new QPdfView(m_splitter);
-    m_view->setObjectName(QStringLiteral("pdfView"));
-    // The view draws pages on a thread of its renderer, which Qt never
-    // deletes again: every viewer window would leave a thread object behind.
-    // A result report has a few pages, drawn on this thread as quickly.
-    for (QPdfPageRenderer *renderer : m_view->findChildren<QPdfPageRenderer *>())
-        renderer->setRenderMode(QPdfPageRenderer::RenderMode::SingleThreaded);
-    m_view->setDocument(m_document);
-    m_view->setPageMode(QPdfView::PageMode::SinglePage);
-    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
-    m_view->setZoomFactor(1.0);
+    m_pages = PdfPages::create(m_splitter);
+    m_pages->setObjectName(QStringLiteral("pages"));
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({180, 600});
@@ -67,8 +54,7 @@ ReportViewerControl::ReportViewerControl(QWidget *parent) : QWidget(parent)
         return QFileDialog::getSaveFileName(this, tr("Export Report"), suggested, tr("PDF files (*.pdf)"));
     };
     buildToolbar();
-    connect(m_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this,
-            &ReportViewerControl::updateControls);
+    connect(m_pages, &PdfPages::currentPageChanged, this, &ReportViewerControl::updateControls);
     connect(m_groupTree, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item) { onGroupActivated(item); });
     connect(m_groupTree, &QTreeWidget::itemActivated, this,
@@ -78,9 +64,8 @@ ReportViewerControl::ReportViewerControl(QWidget *parent) : QWidget(parent)
 
 ReportViewerControl::~ReportViewerControl()
 {
-    // The document reads from the buffer; it goes first.
-    m_view->setDocument(nullptr);
-    m_document->close();
+    // The pages read from the buffer, which goes before the child widgets.
+    m_pages->clear();
 }
 
 void ReportViewerControl::buildToolbar()
@@ -138,8 +123,7 @@ void ReportViewerControl::setEnableExportButton(bool enable)
 
 void ReportViewerControl::viewReport()
 {
-    m_view->setDocument(nullptr);
-    m_document->close();
+    m_pages->clear();
     m_buffer.close();
     m_groups.clear();
     m_pdf.clear();
@@ -149,12 +133,10 @@ void ReportViewerControl::viewReport()
         m_groups = std::move(rendered.groups);
         m_buffer.setBuffer(&m_pdf);
         m_buffer.open(QIODevice::ReadOnly);
-        m_document->load(&m_buffer);
-        if (m_document->status() != QPdfDocument::Status::Ready)
+        if (!m_pages->load(&m_buffer))
             throw ReportError::make(ReportError::InvalidFileFormat,
                                     QStringLiteral("The pages of the report %1 cannot be shown.").arg(m_report->title()));
     }
-    m_view->setDocument(m_document);
     fillGroupTree();
     showPage(0);
     updateControls();
@@ -168,25 +150,24 @@ void ReportViewerControl::printReport()
 
 int ReportViewerControl::pageCount() const
 {
-    return m_document->status() == QPdfDocument::Status::Ready ? m_document->pageCount() : 0;
+    return m_pages->pageCount();
 }
 
-int ReportViewerControl::currentPage() const { return m_view->pageNavigator()->currentPage(); }
+int ReportViewerControl::currentPage() const { return m_pages->currentPage(); }
 
 void ReportViewerControl::showPage(int page)
 {
     if (pageCount() == 0)
         return;
-    m_view->pageNavigator()->jump(std::clamp(page, 0, pageCount() - 1), QPointF(), m_view->zoomFactor());
+    m_pages->showPage(std::clamp(page, 0, pageCount() - 1));
     updateControls();
 }
 
-qreal ReportViewerControl::zoomFactor() const { return m_view->zoomFactor(); }
+qreal ReportViewerControl::zoomFactor() const { return m_pages->zoomFactor(); }
 
 void ReportViewerControl::zoomBy(qreal factor)
 {
-    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
-    m_view->setZoomFactor(std::clamp(m_view->zoomFactor() * factor, MinimumZoom, MaximumZoom));
+    m_pages->setZoomFactor(std::clamp(m_pages->zoomFactor() * factor, MinimumZoom, MaximumZoom));
     updateControls();
 }
 
@@ -247,8 +228,8 @@ void ReportViewerControl::updateControls()
     m_previous->setEnabled(page > 0);
     m_next->setEnabled(page >= 0 && page < pages - 1);
     m_last->setEnabled(page >= 0 && page < pages - 1);
-    m_zoomIn->setEnabled(pages > 0 && m_view->zoomFactor() < MaximumZoom);
-    m_zoomOut->setEnabled(pages > 0 && m_view->zoomFactor() > MinimumZoom);
+    m_zoomIn->setEnabled(pages > 0 && m_pages->zoomFactor() < MaximumZoom);
+    m_zoomOut->setEnabled(pages > 0 && m_pages->zoomFactor() > MinimumZoom);
 }
 
 // A failing toolbar handler ends there and says why; nothing crosses the

@@ -12,8 +12,6 @@
 
 class QAction;
 class QLabel;
-class QPdfDocument;
-class QPdfView;
 class QSplitter;
 class QToolBar;
 class QTreeWidget;
@@ -21,11 +19,13 @@ class QTreeWidgetItem;
 
 namespace tessaly::reporting {
 
+class PdfPages;
 class Report;
 
 // Shows a report as its pages: a toolbar (print, export, group tree, zoom,
 // first/previous/next/last page and "Page N of M"), the report's groups in a
-// tree beside the pages, and the pages themselves, drawn from an in-memory PDF.
+// tree beside the pages, and the pages themselves, drawn from an in-memory PDF
+// (PdfPages).
 //
 // Settings, as a report viewer has them:
 // - displayGroupTree: the group tree is shown (default on);
@@ -115,8 +115,7 @@ private:
     QLabel *m_pageLabel = nullptr;
     QSplitter *m_splitter = nullptr;
     QTreeWidget *m_groupTree = nullptr;
-    QPdfDocument *m_document = nullptr;
-    QPdfView *m_view = nullptr;
+    PdfPages *m_pages = nullptr; // drawn by the pages library (PdfPages.h)
 };
 
 } // namespace tessaly::reporting

@@ -4,11 +4,16 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
 
 namespace tessaly::widgets {
+
+namespace {
+constexpr int BadgePadding = 3; // pixels on either side of the letters
+}
 
 FlexGridDelegate::FlexGridDelegate(QAbstractItemView *view, const QWidget *focusOwner)
     : QStyledItemDelegate(view), m_view(view), m_focusOwner(focusOwner)
@@ -49,16 +54,18 @@ QFont FlexGridDelegate::badgeFont(const QFont &cellFont)
     return font;
 }
 
-// At the right end of the cell, as wide as the letters and a little more.
+// At the right end of the cell, as wide as the letters and a little more,
+// but never over more than half the cell: an analyser may send a long flag
+// ("HEMOLYZED SAMPLE"), and the value it is about stays readable beside it.
 QRect FlexGridDelegate::badgeRect(const QStyleOptionViewItem &option, const QString &letters)
 {
     const QFontMetrics metrics(badgeFont(option.font));
-    const int padding = 3;
-    const int width = std::min(metrics.horizontalAdvance(letters) + 2 * padding, option.rect.width() - 2);
+    const int width = std::min(metrics.horizontalAdvance(letters) + 2 * BadgePadding, option.rect.width() / 2);
     return {option.rect.right() - width - 1, option.rect.top() + 2, width, option.rect.height() - 4};
 }
 
-// The row's flag letters in white on a rounded badge of the flag's colour.
+// The row's flag letters in white on a rounded badge of the flag's colour,
+// cut short with an ellipsis when the badge is narrower than they are.
 void FlexGridDelegate::paintBadge(QPainter *painter, const QRect &badge, const QString &letters, const QColor &colour,
                                   const QFont &cellFont)
 {
@@ -68,8 +75,16 @@ void FlexGridDelegate::paintBadge(QPainter *painter, const QRect &badge, const Q
     painter->setBrush(colour);
     painter->drawRoundedRect(badge, 3, 3);
     painter->setPen(Qt::white);
-    painter->setFont(badgeFont(cellFont));
-    painter->drawText(badge, Qt::AlignCenter, letters);
+    const QFont font = badgeFont(cellFont);
+    painter->setFont(font);
+    // Letters that fit stay whole: eliding them to the exact width they take
+    // would cut them short too, as the measure is rounded.
+    const QFontMetrics metrics(font);
+    const int room = badge.width() - 2 * BadgePadding;
+    const QString shown = metrics.horizontalAdvance(letters) <= room
+                              ? letters
+                              : metrics.elidedText(letters, Qt::ElideRight, std::max(0, room));
+    painter->drawText(badge, Qt::AlignCenter, shown);
     painter->restore();
 }
 

@@ -7,6 +7,9 @@ RemarksBox::RemarksBox(QWidget *parent)
 {
     setAcceptRichText(false);
     setTabChangesFocus(true);
+    // Collapsed, the box is one line high (315 twips); the text edit's usual
+    // margin of 4 pixels cut off the bottom of that line's letters.
+    document()->setDocumentMargin(1);
     connect(this, &QTextEdit::cursorPositionChanged, this, &RemarksBox::caretMoved);
     connect(this, &QTextEdit::selectionChanged, this, &RemarksBox::caretMoved);
 }

@@ -29,16 +29,41 @@ class ExampleHosts : public ::testing::TestWithParam<ExampleCase>
 {
 };
 
+// In a sanitized tree our libraries need the AddressSanitizer run-time loaded
+// before anything else; a host built without it (python3, the documented cc
+// line) gets it preloaded. The interpreter's and compiler's own leaks are not
+// ours to check: leak detection is off in such a process (the C host built
+// here with the sanitizers keeps it).
+QProcessEnvironment withSanitizerRuntime(QProcessEnvironment environment)
+{
+    const QString runtime = environment.value(QStringLiteral("TESSALY_TEST_SANITIZER_PRELOAD"));
+    if (!runtime.isEmpty()) {
+        environment.insert(QStringLiteral("LD_PRELOAD"), runtime);
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    }
+    return environment;
+}
+
+// A process of one example host: the compiled one as it is, the script
+// through its interpreter.
+void startExample(QProcess &process, const ExampleCase &example)
+{
+    QStringList arguments;
+    if (*example.script) {
+        arguments << QString::fromUtf8(example.script);
+        process.setProcessEnvironment(withSanitizerRuntime(QProcessEnvironment::systemEnvironment()));
+    }
+    process.start(QString::fromUtf8(example.program), arguments);
+}
+
 TEST_P(ExampleHosts, ReachTheComponentThroughTheRegistry)
 {
     LaboratoryFixture lab({.sibling = Sibling::Registered});
     LaboratoryFixture::registerComponentLibrary(QStringLiteral("libtessaly.so"));
 
     QProcess process;
-    QStringList arguments;
-    if (*GetParam().script)
-        arguments << QString::fromUtf8(GetParam().script);
-    process.start(QString::fromUtf8(GetParam().program), arguments);
+    startExample(process, GetParam());
     ASSERT_TRUE(process.waitForFinished(60000));
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     const QString err = QString::fromUtf8(process.readAllStandardError());
@@ -51,10 +76,7 @@ TEST_P(ExampleHosts, ReportTheComponentsErrorWhenNothingIsRegistered)
 {
     tessaly::testing::TestEnvironment env;
     QProcess process;
-    QStringList arguments;
-    if (*GetParam().script)
-        arguments << QString::fromUtf8(GetParam().script);
-    process.start(QString::fromUtf8(GetParam().program), arguments);
+    startExample(process, GetParam());
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_NE(process.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError()).contains("Error 429"));
@@ -146,7 +168,7 @@ public:
                                  "WAYLAND_DISPLAY"})
             environment.remove(QLatin1String(name));
         environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
-        return environment;
+        return withSanitizerRuntime(environment);
     }
 
     // Runs bash with the script in the clone's top folder; its output.

@@ -129,6 +129,36 @@ TEST_F(HostProgram, InitRefusesAFolderThatHoldsALaboratory)
     EXPECT_TRUE(again.err.contains("already")) << again.err.toStdString();
 }
 
+// A folder the component would refuse to open or to export into is refused
+// when the laboratory is made, before anything is created: a link as the
+// laboratory's folder, a link as the fax folder (for either kind).
+TEST_F(HostProgram, InitRefusesALinkInPlaceOfItsFolders)
+{
+    const QString real = env.filePath("real");
+    const QString link = env.filePath("link");
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QFile::link(real, link));
+    struct Case
+    {
+        QStringList arguments;
+        QString says;
+    };
+    const Case cases[] = {
+        {{"init", link, "--demo"}, "The folder " + link + " is a symbolic link (to " + real + ")"},
+        {{"init", link + "/", "--demo"}, "The folder " + link + " is a symbolic link"},
+        {{"init", env.filePath("new"), "--fax-folder", link}, "The fax folder " + link + " is a symbolic link (to " + real + ")"},
+        {{"init", "--server", "--demo", "--fax-folder", link}, "The fax folder " + link + " is a symbolic link"},
+    };
+    for (const Case &c : cases) {
+        const HostRun run = host(c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(c.says)) << run.err.toStdString();
+        EXPECT_TRUE(QDir(real).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            << "made through the link: " << c.arguments.join(' ').toStdString();
+        EXPECT_FALSE(QFile::exists(env.filePath("new"))) << c.arguments.join(' ').toStdString();
+    }
+}
+
 // Whatever display the environment names, the host gets an error it can
 // show, never Qt's abort.
 TEST_F(HostProgram, OpenWithoutAUsableDisplaySaysSoInsteadOfCrashing)
@@ -325,6 +355,9 @@ INSTANTIATE_TEST_SUITE_P(
         Invocation{{"settings", "get", "QUOREL Current User", "Connection", "Password"}, 0, {"****"}},
         Invocation{{"open", "99999"}, 1, {"The laboratory does not know request 99999"}},
         Invocation{{"open", " 99999 ", "--top", "100"}, 1, {"request 99999;"}},
+        Invocation{{"history", "99999"}, 1, {"The laboratory does not know request 99999; it has no change trail."}},
+        Invocation{{"history", " 99999 "}, 1, {"request 99999;"}},
+        Invocation{{"history", "24002"}, 0, {"Request 24002: no saved result has been changed."}},
         Invocation{{"register"}, 0, {"Registered", "libtessaly.so"}}));
 
 using tessaly::testing::pdfText;

@@ -214,7 +214,10 @@ TEST_P(AxsymModeTest, ReturnsTheSamplesLatestRunOfEachItemInTheAgreedColumns)
 
     ASSERT_GE(rs.columnCount(), 20);
     EXPECT_EQ(rs.columns().at(1), QStringLiteral("result"));
-    EXPECT_EQ(rs.columns().at(4), m_lab->resultColumn(QStringLiteral("ItemID")));
+    // The downloaded-results grid shows these names as its header, so they read
+    // as the contract spells them on every engine.
+    EXPECT_EQ(rs.columns().at(4), QStringLiteral("ItemID"));
+    EXPECT_EQ(rs.columns().at(0), QStringLiteral("TestName"));
     EXPECT_EQ(rs.columnIndex(QStringLiteral("result")), 1);
     EXPECT_EQ(rs.columnIndex(QStringLiteral("ItemID")), 4);
 

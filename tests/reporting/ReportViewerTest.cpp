@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPdfView>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>

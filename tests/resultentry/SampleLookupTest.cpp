@@ -483,7 +483,7 @@ TEST_F(LookupFixture, APickedSampleLoadsItsResultsWithTheRequestsRefNum)
     ASSERT_EQ(dl.rows(), 2);
     ASSERT_GE(dl.cols(), 20);
     // The header is the procedure's column name, as the engine names it.
-    EXPECT_EQ(dl.textMatrix(0, 4), m_lab.resultColumn(QStringLiteral("ItemID")));
+    EXPECT_EQ(dl.textMatrix(0, 4), QStringLiteral("ItemID"));
     EXPECT_EQ(dl.textMatrix(1, 4), QStringLiteral("BHCG"));
     EXPECT_EQ(dl.textMatrix(1, 19), QStringLiteral("24004"));
     EXPECT_EQ(dl.colWidthTwips(0), 2500);

@@ -404,7 +404,7 @@ void frmDownloadedLookupTest::pickFromTheSearch()
     QCOMPARE(downloaded->rows(), 2);
     QVERIFY(downloaded->cols() >= 20);
     // The header is the procedure's column name, as the engine names it.
-    QCOMPARE(downloaded->textMatrix(0, 4), m_lab->resultColumn(QStringLiteral("ItemID")));
+    QCOMPARE(downloaded->textMatrix(0, 4), QStringLiteral("ItemID"));
     QCOMPARE(downloaded->textMatrix(1, 4), QStringLiteral("BHCG"));
     QCOMPARE(downloaded->textMatrix(1, 1), QStringLiteral("1520.4"));
     QCOMPARE(downloaded->textMatrix(1, 19), QStringLiteral("24004"));

@@ -297,8 +297,8 @@ void frmSampleSearchTest::listsSamples()
     auto *grid = dialog->findChild<FlexGrid *>(QStringLiteral("msfgSampleNum"));
     QCOMPARE(grid->fixedRows(), 1);
     // The headers are the procedure's column names, as the engine names them.
-    QCOMPARE(grid->textMatrix(0, 0), m_lab->resultColumn(QStringLiteral("SampleNum")));
-    QCOMPARE(grid->textMatrix(0, 1), m_lab->resultColumn(QStringLiteral("PatientName")));
+    QCOMPARE(grid->textMatrix(0, 0), QStringLiteral("SampleNum"));
+    QCOMPARE(grid->textMatrix(0, 1), QStringLiteral("PatientName"));
     QStringList listed;
     for (int r = 1; r < grid->rows(); ++r)
         listed << grid->textMatrix(r, 0);

@@ -118,7 +118,9 @@ public:
 
     // A result column of the laboratory's procedures as the engine names it:
     // the contract's name on the embedded laboratory, folded to lower case
-    // on PostgreSQL, where the functions' columns are unquoted names.
+    // on PostgreSQL, where the functions' columns are unquoted names. (The
+    // component names the columns of the two procedures whose names a grid
+    // shows as the contract spells them, on every engine.)
     QString resultColumn(const QString &contractName) const;
 
     // Makes the laboratory refuse every new row of `table` whose RowNumber is

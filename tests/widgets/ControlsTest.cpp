@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace tessaly::widgets;
 
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void hourglassNests();
     void remarksBoxIsPlainText();
     void remarksBoxTellsWhenUserStarts();
+    void remarksBoxOneLineHighShowsItsLineWhole();
     void pictureButtonLooksAndAccessKey();
     void pictureButtonDoubledAmpersand();
     void keyCodes_data();
@@ -118,6 +120,21 @@ void ControlsTest::remarksBoxIsPlainText()
     box.setText(QStringLiteral("<b>not bold</b>\nsecond line"));
     QCOMPARE(box.text(), QStringLiteral("<b>not bold</b>\nsecond line"));
     QVERIFY(!box.acceptRichText());
+}
+
+// The entry window keeps the box one line high (315 twips) until the user
+// works in it: that line, or the placeholder, fits without being cut off.
+void ControlsTest::remarksBoxOneLineHighShowsItsLineWhole()
+{
+    RemarksBox box;
+    box.setText(QStringLiteral("Saved with every result row of this request."));
+    box.setGeometry(0, 0, Twips::toPixelsX(5235), Twips::toPixelsY(315));
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY2(box.document()->size().height() <= box.viewport()->height(),
+             qPrintable(QStringLiteral("the line takes %1 pixels of a box %2 high")
+                            .arg(box.document()->size().height())
+                            .arg(box.viewport()->height())));
 }
 
 void ControlsTest::remarksBoxTellsWhenUserStarts()

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void outOfRangeIsSubscriptError();
     void hiddenColumnKeepsItsCells();
     void rowFlagsFollowTheirRows();
+    void aLongFlagLeavesTheValueReadable_data();
+    void aLongFlagLeavesTheValueReadable();
     void widthsForMissingColumnsApplyOnBind();
     void setTableReplacesContent();
     void currentCellRectangleInParent();
@@ -208,6 +210,49 @@ void FlexGridTest::rowFlagsFollowTheirRows()
     } catch (const AutomationError &error) {
         QCOMPARE(error.number(), 381);
     }
+}
+
+// However long the letters an analyser sends, the badge takes at most the
+// right half of the cell: the value in its left half is drawn, not covered.
+void FlexGridTest::aLongFlagLeavesTheValueReadable_data()
+{
+    QTest::addColumn<QString>("letters");
+    QTest::newRow("one letter") << QStringLiteral("H");
+    QTest::newRow("reading and flag") << QStringLiteral("NR,\u00a0H");
+    QTest::newRow("a word as flag") << QStringLiteral("NR,\u00a0HEMOLYZED SAMPLE");
+    QTest::newRow("very long") << QString(300, QLatin1Char('W'));
+}
+
+void FlexGridTest::aLongFlagLeavesTheValueReadable()
+{
+    QFETCH(QString, letters);
+    FlexGrid grid;
+    grid.setCols(3);
+    grid.setRows(2);
+    grid.setFlagColumn(2);
+    grid.setColWidthTwips(2, 1500);
+    grid.setTextMatrix(1, 2, QStringLiteral("888888"));
+    const QColor red(0xc6, 0x28, 0x28);
+    grid.setRowFlag(1, letters, red);
+    grid.resize(400, 120);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    const QImage picture = grid.grab().toImage();
+    const QRect cell = grid.cellRect(1, 2);
+    QCOMPARE(picture.pixelColor(cell.right() - 3, cell.center().y()), red);
+    // The left half: no badge colour, and the value's dark strokes.
+    bool badgeInLeftHalf = false;
+    bool textInLeftHalf = false;
+    for (int x = cell.left(); x < cell.left() + cell.width() / 2 - 3; ++x) {
+        for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y) {
+            const QColor pixel = picture.pixelColor(x, y);
+            badgeInLeftHalf = badgeInLeftHalf || pixel == red;
+            textInLeftHalf = textInLeftHalf || pixel.lightness() < 100;
+        }
+    }
+    QVERIFY2(!badgeInLeftHalf, "the badge covers the left half of the cell");
+    QVERIFY2(textInLeftHalf, "the value is not drawn beside the badge");
 }
 
 void FlexGridTest::hiddenColumnKeepsItsCells()
