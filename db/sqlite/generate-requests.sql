@@ -175,6 +175,8 @@ SELECT c.RequestNum,
  ORDER BY c.i;
 
 -- Saved cut-off forms: one row per exam, the analyser's value taken over.
+-- Every fourth request's form was saved again before its verification with
+-- other remarks; its rows hold the remarks of that second save.
 INSERT INTO tbLabResultCutOff (RequestNum, RowNumber, ItemID, FormType, ExamName, PatientValue, CutOffValue, result,
                                Remarks, AccessionNum, DateSubmitted, LRALogged, DateSaved)
 SELECT c.RequestNum,
@@ -186,7 +188,8 @@ SELECT c.RequestNum,
        COALESCE(x.CutOffValue, ''),
        CASE WHEN a.cutOff IS NULL THEN ''
             WHEN e.v >= a.cutOff THEN 'REACTIVE' ELSE 'NON-REACTIVE' END,
-       CASE WHEN c.i % 50 = 7 THEN 'Specimen slightly hemolysed' ELSE '' END,
+       CASE WHEN c.i % 4 = 1 THEN 'Rerun requested'
+            WHEN c.i % 50 = 7 THEN 'Specimen slightly hemolysed' ELSE '' END,
        CAST(c.i AS TEXT),
        datetime(c.RequestDate, '+2 hours'),
        datetime(c.RequestDate, '+125 minutes'),
@@ -199,14 +202,22 @@ SELECT c.RequestNum,
  WHERE c.saved AND p.cutOffForm = 1
  ORDER BY e.i, e.SortOrder;
 
--- Every fourth saved cut-off form was saved again before its verification
--- with other remarks: the laboratory's change trail records those changes.
-UPDATE tbLabResultCutOff
-   SET Remarks = 'Rerun requested'
- WHERE RequestNum IN (SELECT c.RequestNum
-                        FROM tessaly_chunk c
-                        JOIN tessaly_panel p ON p.panel = c.panel
-                       WHERE c.saved AND p.cutOffForm = 1 AND c.i % 4 = 1);
+-- The change trail of those second saves, as the result entry's save leaves
+-- it: one change per row, made under the save (InSave) by the employee who
+-- saved the form, before the request was verified. Written here rather than
+-- by the laboratory's trigger, which the load leaves out: the same rows, at
+-- the time of the second save, half an hour after the first.
+INSERT INTO tbLabResultChange (RequestNum, RowNumber, ChangeKind, OldItemID, NewItemID, ExamName,
+                               OldValue, NewValue, OldResult, NewResult, OldCutOff, NewCutOff,
+                               OldRemarks, NewRemarks, EmployeeCode, InSave, WasVerified, DateChanged)
+SELECT r.RequestNum, r.RowNumber, 'CHANGED', r.ItemID, r.ItemID, r.ExamName,
+       r.PatientValue, r.PatientValue, r.result, r.result, r.CutOffValue, r.CutOffValue,
+       CASE WHEN c.i % 50 = 7 THEN 'Specimen slightly hemolysed' ELSE '' END, r.Remarks,
+       c.EmployeeCode, 1, 0, datetime(c.RequestDate, '+210 minutes')
+  FROM tessaly_chunk c
+  JOIN tbLabResultCutOff r ON r.RequestNum = c.RequestNum
+ WHERE c.saved AND c.i % 4 = 1
+ ORDER BY c.i, r.RowNumber;
 
 INSERT INTO tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId, DateVerified)
 SELECT c.RequestNum, c.EmployeeCode, 'SUP01', datetime(c.RequestDate, '+4 hours')

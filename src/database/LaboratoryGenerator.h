@@ -19,9 +19,12 @@ namespace tessaly::db {
 // analysers, the logbook, saved results and verifications. The rows are made
 // set-based by the engine's own generate-once.sql and generate-requests.sql
 // (sqlite/ or postgresql/ of the scripts folder), a chunk of requests at a
-// time, with the schema's indexes dropped for the load and built again from
-// schema.sql afterwards. Every value follows from the request's number, so
-// the same number of requests gives the same rows, on both engines.
+// time, with the schema's indexes and triggers dropped for the load and made
+// again from schema.sql afterwards: the scripts write the change trail of the
+// results they save again themselves, set-based, rather than through a
+// trigger's lookups row by row. Every value follows from the request's
+// number, so the same number of requests gives the same rows, on both
+// engines.
 //
 // The builders run it inside the transaction that makes the laboratory, on
 // their own connection: `Execute` runs one statement with its values.
@@ -54,6 +57,11 @@ private:
         QString name; // as DROP INDEX names it
         QString create;
     };
+    struct Trigger
+    {
+        QString drop;
+        QString create;
+    };
     struct Script
     {
         QString path;
@@ -66,6 +74,7 @@ private:
     Script m_once;
     Script m_chunk;
     QList<Index> m_indexes;
+    QList<Trigger> m_triggers;
 };
 
 } // namespace tessaly::db

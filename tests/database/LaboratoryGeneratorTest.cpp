@@ -126,6 +126,11 @@ TEST_P(LaboratoryGeneratorTest, HoldsTheDemoAndTheGeneratedHistory)
         {"tbLabLogbook", "1 = 1", 3 + 180},
         {"tbLabResultCutOff", "1 = 1", 6 + 278},               // the saved cut-off forms' exams
         {"tbLabResultVerification", "1 = 1", 1 + 140},
+        // The trail of every fourth saved cut-off form, saved again by its
+        // employee under the save, before the verification: one change a row.
+        {"tbLabResultChange", "length(RequestNum) = 7", 79},
+        {"tbLabResultChange", "length(RequestNum) = 7 and InSave = 1 and WasVerified = 0 and EmployeeCode in "
+                              "('MT001', 'MT002') and NewRemarks = 'Rerun requested'", 79},
     };
     for (const Expected &e : expected)
         EXPECT_EQ(count(QString::fromLatin1(e.table), QString::fromLatin1(e.where)), e.rows)
@@ -188,12 +193,16 @@ TEST_P(LaboratoryGeneratorTest, SavesOnGeneratedRequests)
     {
         const char *kind;
         const char *where; // which request, by what the generator made of it
+        bool amends;       // the save changes saved rows of a verified request
     };
     const Case cases[] = {
-        {"pending cut-off form", "FormType = '5' and not exists (select 1 from {logbook} l where l.RequestNum = r.RequestNum)"},
-        {"pending short form", "FormType = 'D' and not exists (select 1 from {logbook} l where l.RequestNum = r.RequestNum)"},
+        {"pending cut-off form", "FormType = '5' and not exists (select 1 from {logbook} l where l.RequestNum = r.RequestNum)",
+         false},
+        {"pending short form", "FormType = 'D' and not exists (select 1 from {logbook} l where l.RequestNum = r.RequestNum)",
+         false},
         {"verified profile saved again", "FormType = 'P' and ValueType = '5' and exists (select 1 from {verification} v "
-                                         "where v.RequestNum = r.RequestNum)"},
+                                         "where v.RequestNum = r.RequestNum)",
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
@@ -244,6 +253,15 @@ TEST_P(LaboratoryGeneratorTest, SavesOnGeneratedRequests)
         EXPECT_EQ(column(Lab::resultWithCutOff(*m_conn, request), "PatientValue"), values);
         EXPECT_GE(count(QStringLiteral("tbLabInstrumentDLHemaResult"), QStringLiteral("RequestNum = '%1'").arg(request)),
                   1);
+        // The laboratory's triggers are back after the load: a save that
+        // changes a verified request's rows is in its change trail, by the
+        // save's employee, and takes the verification away (so only its
+        // first change finds the request verified).
+        const QString ofRequest = QStringLiteral("RequestNum = '%1'").arg(request);
+        EXPECT_EQ(count(QStringLiteral("tbLabResultChange"),
+                        ofRequest + QStringLiteral(" and WasVerified = 1 and EmployeeCode = 'MT001'")),
+                  c.amends ? 1 : 0);
+        EXPECT_EQ(count(QStringLiteral("tbLabResultVerification"), ofRequest), 0);
     }
 }
 
@@ -284,6 +302,7 @@ QByteArray digest(const GeneratedLaboratory &lab, Connection &conn)
         {"tbLabLogbook", "length(RequestNum) = 7", "LogbookID"},
         {"tbLabResultCutOff", "length(RequestNum) = 7", "RequestNum, RowNumber"},
         {"tbLabResultVerification", "length(RequestNum) = 7", "VerificationID"},
+        {"tbLabResultChange", "length(RequestNum) = 7", "ChangeID"},
     };
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const Table &t : tables) {
