@@ -29,17 +29,23 @@ QString ServerTarget::connectionString(const QString &otherDatabase) const
 
 std::string ServerTarget::odbcConnectionString() const
 {
-    // Server-side prepared statements, no cursor of fetches, and a failure
-    // rolls back the transaction rather than a savepoint per statement.
+    // Server-side prepared statements, no cursor of fetches, a failure
+    // rolls back the transaction rather than a savepoint per statement, and
+    // a prepared statement keeps its generic plan: the session the component
+    // opens (db::OdbcConnectionString), so both sides run the same plans.
     return QStringLiteral("Driver={%1};Server=%2;Port=%3;Database=%4;UID=%5;"
-                          "Protocol=7.4-1;UseDeclareFetch=0;UseServerSidePrepare=1;CommLog=0;Debug=0")
+                          "Protocol=7.4-1;UseDeclareFetch=0;UseServerSidePrepare=1;CommLog=0;Debug=0;"
+                          "pqopt=options=-cplan_cache_mode=force_generic_plan")
         .arg(driver, host, port, database, user)
         .toStdString();
 }
 
 std::string ServerTarget::libpqConnectionString() const
 {
-    return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(host, port, database, user).toStdString();
+    // The session settings of the component's connections, as above.
+    return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 options='-cplan_cache_mode=force_generic_plan'")
+        .arg(host, port, database, user)
+        .toStdString();
 }
 
 } // namespace tessaly::bench

@@ -49,7 +49,14 @@ struct TESSALY_DATABASE_EXPORT OdbcLogon
 // SAVEPOINT and RELEASE around every statement), UseDeclareFetch=0 (every row
 // of a result is read when the statement runs, so the row count is known
 // before the first row) and UseServerSidePrepare=1 (statements are prepared
-// once on the server and run again with new parameters).
+// once on the server and run again with new parameters), and it starts the
+// session with plan_cache_mode = force_generic_plan: a prepared statement
+// keeps the one plan made for any value, the plan tests/labdb/QueryPlanTest
+// checks for every statement and function of the laboratory. Left to choose,
+// the server plans a statement afresh on every run once the generic plan's
+// estimate exceeds a plan for the values, as it does on a laboratory of years
+// for the analyser results of one sample on one day (a date range it cannot
+// size without the dates), and the planning then costs more than the lookup.
 class TESSALY_DATABASE_EXPORT OdbcConnectionString
 {
 public:

@@ -322,6 +322,24 @@ TEST_F(PostgresEngine, EachStatementIsPreparedOncePerConnection)
     EXPECT_EQ(prepared.recordCount(), 2) << text(statements.join(u'\n'));
 }
 
+// A statement run again keeps the plan made for any value: the server does
+// not plan it afresh for each run's values.
+TEST_F(PostgresEngine, PreparedStatementsKeepTheirGenericPlan)
+{
+    for (int i = 0; i < 8; ++i) {
+        addNote(m_conn, Value(QString::number(i)));
+        findNotes(m_conn, QStringLiteral("%1%").arg(i));
+    }
+    const Recordset prepared = m_conn.execute(
+        QStringLiteral("select statement, generic_plans, custom_plans from pg_prepared_statements "
+                       "where statement ilike 'select%note_%' and statement not ilike '%pg_prepared_statements%'"));
+    ASSERT_EQ(prepared.recordCount(), 2);
+    for (const auto &row : prepared.rows()) {
+        EXPECT_EQ(row.at(2).toInteger(), 0) << text(row.at(0).toText());
+        EXPECT_GE(row.at(1).toInteger(), 1) << text(row.at(0).toText());
+    }
+}
+
 TEST_F(PostgresEngine, RollbackLeavesNoRowAndCommitLands)
 {
     {
