@@ -101,7 +101,7 @@ void registerScale(ScaleSide &large, ScaleSide &small, const std::string &engine
     registerSide(large, engine, baselineLabel);
     registerSide(small, engine, baselineLabel);
     const std::string sizes = large.label + "/" + small.label;
-    for (const std::string side : {std::string("component"), baselineLabel})
+    for (const std::string &side : {std::string("component"), baselineLabel})
         BenchRun::scaleRatio("scale-open/" + engine + (side == "component" ? "" : "-" + side), sizes,
                              "open-" + large.label + "/" + engine + "/" + side, 1,
                              "open-" + small.label + "/" + engine + "/" + side, 1);
