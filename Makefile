@@ -29,11 +29,14 @@ demo: build
 	bash scripts/demo.sh $(BUILD)
 
 # Runs every test under CTest, in the plain tree and in the sanitized one,
-# then each fuzz target for a short time from its corpus (FUZZ_SECONDS each,
-# 20 by default; see README.md, Fuzzing).
+# then the tests that need no test server once more under a faked clock at
+# 03:00 and at 23:59:45 (scripts/clock-runs.sh), then each fuzz target for a
+# short time from its corpus (FUZZ_SECONDS each, 20 by default; see README.md,
+# Fuzzing).
 test: build build-asan
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+	bash scripts/clock-runs.sh $(BUILD) $(JOBS)
 	JOBS=$(JOBS) bash scripts/fuzz.sh short
 
 # Runs every paired benchmark (bench/README.md, docs/PERFORMANCE.md); not

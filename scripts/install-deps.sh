@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   poppler-utils xvfb xauth fonts-dejavu-core python3
+  faketime
   wkhtmltopdf
   cups cups-client printer-driver-cups-pdf
 )

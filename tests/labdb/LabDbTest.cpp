@@ -305,11 +305,19 @@ TEST_F(LaboratoryTest, AxsymNamesTheRequestThroughTheCallersRefNumWhenTheRowHasN
 
 TEST_F(LaboratoryTest, AxsymNamesTheRequestThroughTheWorklistWhenTheRowHasNoRefNum)
 {
+    // The new run is stamped a minute after the sample's latest download, so
+    // it is the latest whatever the hour the test runs at.
+    const QDateTime latest = query(QStringLiteral("SELECT MAX(ResultDate) FROM tbLabInstrumentDLResult "
+                                                  "WHERE InstrumentID = 'AX1' AND SampleNum = '103'"))
+                                 .field(0)
+                                 .toDateTime();
+    ASSERT_TRUE(latest.isValid());
     query(QStringLiteral("INSERT INTO tbLabInstrumentDLResult (InstrumentID, SampleNum, ResultDate, ItemID, result) "
                          "VALUES ('AX1', '103', ?, 'HBEAG', '0.30')"),
-          {Value(QDateTime::currentDateTime())});
-    const Recordset rs = Lab::instrumentAxsymSample(conn(), QStringLiteral("3"), today(), QStringLiteral("AX1"),
-                                                    QStringLiteral("103"), QString());
+          {Value(latest.addSecs(60))});
+    const Recordset rs = Lab::instrumentAxsymSample(conn(), QStringLiteral("3"),
+                                                    latest.date().toString(QStringLiteral("MM/dd/yyyy")),
+                                                    QStringLiteral("AX1"), QStringLiteral("103"), QString());
     const int row = int(columnTexts(rs, 4).indexOf(QStringLiteral("HBEAG")));
     ASSERT_GE(row, 0);
     EXPECT_EQ(rs.rows().at(row).at(1).toText(), QStringLiteral("0.30"));

@@ -398,11 +398,18 @@ TEST_F(PgLaboratoryTest, AxsymNamesTheRequestThroughTheCallersRefNumWhenTheRowHa
 
 TEST_F(PgLaboratoryTest, AxsymNamesTheRequestThroughTheWorklistWhenTheRowHasNoRefNum)
 {
+    // The new run is stamped a minute after the sample's latest download, so
+    // it is the latest whatever the hour the test runs at.
+    const PgRows latest = db().exec(QStringLiteral(
+        "select to_char(max(ResultDate), 'MM/DD/YYYY') from laboratory.tbLabInstrumentDLResult "
+        "where InstrumentID = 'AX1' and SampleNum = '103'"));
+    ASSERT_EQ(latest.count(), 1);
     db().exec(QStringLiteral("INSERT INTO laboratory.tbLabInstrumentDLResult (InstrumentID, SampleNum, ResultDate, "
-                             "ItemID, result) VALUES ('AX1', '103', date_trunc('second', localtimestamp), "
-                             "'HBEAG', '0.30')"));
-    const PgRows rs = axsymSample(QStringLiteral("3"), today(), QStringLiteral("AX1"), QStringLiteral("103"),
-                                  QString());
+                             "ItemID, result) SELECT 'AX1', '103', max(ResultDate) + interval '1 minute', "
+                             "'HBEAG', '0.30' FROM laboratory.tbLabInstrumentDLResult "
+                             "WHERE InstrumentID = 'AX1' AND SampleNum = '103'"));
+    const PgRows rs = axsymSample(QStringLiteral("3"), latest.texts(0).at(0), QStringLiteral("AX1"),
+                                  QStringLiteral("103"), QString());
     const int row = int(rs.texts(4).indexOf(QStringLiteral("HBEAG")));
     ASSERT_GE(row, 0);
     EXPECT_EQ(rs.texts(1).at(row), QStringLiteral("0.30"));
