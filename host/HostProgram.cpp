@@ -5,7 +5,9 @@
 #include "automation/AutomationError.h"
 #include "component/AmendmentTrail.h"
 #include "component/ConnSettings.h"
+#include "component/LaboratorySettings.h"
 #include "component/PatientContext.h"
+#include "component/RequestHistory.h"
 #include "component/SessionConnection.h"
 #include "component/SessionState.h"
 #include "component/clsLISResultEntry.h"
@@ -343,13 +345,49 @@ CommandSpec historyCommand(Handler handler)
     return {QStringLiteral("history"),
             {{QStringLiteral("REQUEST"), QStringLiteral("the request number")}},
             {},
-            QStringLiteral("Prints the change trail the laboratory keeps of REQUEST's saved results."),
-            QStringLiteral("Prints the change trail the laboratory keeps of the saved result rows of REQUEST, oldest "
-                           "change first: when, which row, who (the employee of the result entry's save, or another "
-                           "program), whether the request was verified at that moment (the change then cleared the "
-                           "verification and amended the request), and the old and new value, result, cut-off and "
-                           "remarks. The laboratory's own triggers write the trail, whichever program made the "
+            QStringLiteral("Prints what the laboratory recorded of REQUEST's saved results: changes, verifications, "
+                           "refusals."),
+            QStringLiteral("Prints what the laboratory recorded of the saved results of REQUEST, oldest first: each "
+                           "change of a saved row (when, which row, who: the employee of the result entry's save, "
+                           "or another program; whether the request was verified at that moment, so that the "
+                           "change cleared the verification and amended the request; the old and new value, "
+                           "result, cut-off and remarks), each standing verification (a re-verification when it "
+                           "follows an amendment) and each verification the four-eyes rule refused, with who and "
+                           "when. The laboratory's own triggers write the change trail, whichever program made the "
                            "change; a laboratory without the trail says so."),
+            std::move(handler)};
+}
+
+QString laboratorySettingChoices()
+{
+    QStringList names;
+    for (const component::LaboratorySettings::Setting &s : component::LaboratorySettings::known())
+        names << s.name;
+    return names.join(QStringLiteral(", "));
+}
+
+CommandSpec labGetCommand(Handler handler)
+{
+    return {QStringLiteral("lab get"),
+            {{QStringLiteral("SETTING"), QStringLiteral("a setting of the laboratory: %1").arg(laboratorySettingChoices())}},
+            {},
+            QStringLiteral("Prints whether a setting of the laboratory as a whole is on or off."),
+            QStringLiteral("Prints SETTING and whether it is on or off, as the laboratory of the connection settings "
+                           "keeps it for every workstation. FourEyesRule: when on, the employee who saved a "
+                           "request's results may not also verify them."),
+            std::move(handler)};
+}
+
+CommandSpec labSetCommand(Handler handler)
+{
+    return {QStringLiteral("lab set"),
+            {{QStringLiteral("SETTING"), QStringLiteral("a setting of the laboratory: %1").arg(laboratorySettingChoices())},
+             {QStringLiteral("VALUE"), QStringLiteral("on or off")}},
+            {},
+            QStringLiteral("Switches a setting of the laboratory as a whole on or off."),
+            QStringLiteral("Switches SETTING on or off in the laboratory of the connection settings, for every "
+                           "workstation at once; the laboratory itself enforces it. An unknown setting or a value "
+                           "other than on or off is refused and nothing is written."),
             std::move(handler)};
 }
 
@@ -387,6 +425,8 @@ HostProgram::HostProgram()
     m_commands.add(settingsSetCommand(handler(&HostProgram::settingsSet)));
     m_commands.add(reportCommand(handler(&HostProgram::report)));
     m_commands.add(historyCommand(handler(&HostProgram::history)));
+    m_commands.add(labGetCommand(handler(&HostProgram::labGet)));
+    m_commands.add(labSetCommand(handler(&HostProgram::labSet)));
     m_commands.add(connstrCommand(handler(&HostProgram::connstr)));
 
     m_commands.addExitCode(ExitCode::Success, QStringLiteral("the command did what it was asked"));
@@ -619,9 +659,33 @@ int HostProgram::history(const CommandLine &line)
     if (db::LabContract::patientInformation(connection.get(), requestNum.trimmed()).recordCount() == 0)
         throw HostError(0, QStringLiteral("The laboratory does not know request %1; it has no change trail.")
                                .arg(requestNum.trimmed()));
-    const component::AmendmentTrail trail = component::AmendmentTrail::read(connection.get(), requestNum);
-    for (const QString &text : trail.lines())
+    for (const QString &text : component::RequestHistory::read(connection.get(), requestNum).lines())
         out() << text << "\n";
+    return ExitCode::Success;
+}
+
+int HostProgram::labGet(const CommandLine &line)
+{
+    component::SessionConnection connection;
+    try {
+        const QString value = component::LaboratorySettings::read(connection.get(), line.argument(0));
+        out() << component::LaboratorySettings::find(line.argument(0))->name << " " << value << "\n";
+    } catch (const component::LaboratorySettings::Refused &e) {
+        throw HostError(0, e.message());
+    }
+    return ExitCode::Success;
+}
+
+int HostProgram::labSet(const CommandLine &line)
+{
+    component::SessionConnection connection;
+    try {
+        const auto setting = component::LaboratorySettings::write(connection.get(), line.argument(0), line.argument(1));
+        out() << setting.name << " is now " << component::LaboratorySettings::read(connection.get(), setting.name)
+              << " for every workstation of this laboratory.\n";
+    } catch (const component::LaboratorySettings::Refused &e) {
+        throw HostError(0, e.message());
+    }
     return ExitCode::Success;
 }
 

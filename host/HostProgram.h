@@ -28,6 +28,8 @@ private:
     int connstr(const CommandLine &line);
     int report(const CommandLine &line);
     int history(const CommandLine &line);
+    int labGet(const CommandLine &line);
+    int labSet(const CommandLine &line);
 
     CommandTable m_commands;
 };

@@ -111,29 +111,37 @@ bool AmendmentTrail::amended() const
 
 QStringList AmendmentTrail::lines() const
 {
+    QStringList result{summary()};
     if (!m_kept)
-        return {QStringLiteral("The laboratory keeps no change trail of saved results.")};
-    QStringList result;
-    if (m_changes.isEmpty()) {
-        result << QStringLiteral("Request %1: no saved result has been changed.").arg(m_requestNum);
         return result;
-    }
-    result << QStringLiteral("Request %1: %2 %3%4.")
-                  .arg(m_requestNum)
-                  .arg(m_changes.size())
-                  .arg(m_changes.size() == 1 ? QStringLiteral("change") : QStringLiteral("changes"),
-                       amended() ? QStringLiteral("; amended (a change cleared its verification)") : QString());
-    for (const Change &c : m_changes) {
-        const QString exam = c.examName.trimmed().isEmpty() ? c.itemId : c.examName.trimmed();
-        result << QStringLiteral("%1  row %2 %3, by %4%5")
-                      .arg(c.dateChanged)
-                      .arg(c.rowNumber)
-                      .arg(exam, c.madeBy(),
-                           c.wasVerified ? QStringLiteral("; the request was verified: verification cleared")
-                                         : QStringLiteral("; the request was not verified"));
-        result << QStringLiteral("    ") + c.differences();
-    }
+    for (const Change &c : m_changes)
+        result << linesOf(c);
     return result;
+}
+
+QString AmendmentTrail::summary() const
+{
+    if (!m_kept)
+        return QStringLiteral("The laboratory keeps no change trail of saved results.");
+    if (m_changes.isEmpty())
+        return QStringLiteral("Request %1: no saved result has been changed.").arg(m_requestNum);
+    return QStringLiteral("Request %1: %2 %3%4.")
+        .arg(m_requestNum)
+        .arg(m_changes.size())
+        .arg(m_changes.size() == 1 ? QStringLiteral("change") : QStringLiteral("changes"),
+             amended() ? QStringLiteral("; amended (a change cleared its verification)") : QString());
+}
+
+QStringList AmendmentTrail::linesOf(const Change &c)
+{
+    const QString exam = c.examName.trimmed().isEmpty() ? c.itemId : c.examName.trimmed();
+    return {QStringLiteral("%1  row %2 %3, by %4%5")
+                .arg(c.dateChanged)
+                .arg(c.rowNumber)
+                .arg(exam, c.madeBy(),
+                     c.wasVerified ? QStringLiteral("; the request was verified: verification cleared")
+                                   : QStringLiteral("; the request was not verified")),
+            QStringLiteral("    ") + c.differences()};
 }
 
 } // namespace tessaly::component

@@ -54,6 +54,10 @@ public:
 
     // The trail as lines of text, oldest change first.
     QStringList lines() const;
+    // Its first line: how many changes, whether one amended the request.
+    QString summary() const;
+    // The lines of one change: when, which row, who; then what changed.
+    static QStringList linesOf(const Change &change);
 
 private:
     QString m_requestNum;

@@ -225,6 +225,42 @@ Command recordVerificationRefusal(const Dialect &dialect, const QString &request
                           {Value(requestNum.trimmed()), Value(employeeCode), Value(supervisorId), Value(savedBy)});
 }
 
+Command updateLaboratorySetting(const Dialect &dialect, const QString &name, const QString &value)
+{
+    return Command::query(QStringLiteral("update %1 set SettingValue = ? where SettingName = ?")
+                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabSetting")),
+                          {Value(value), Value(name)});
+}
+
+Command insertLaboratorySetting(const Dialect &dialect, const QString &name, const QString &value,
+                                const QString &description)
+{
+    return Command::query(QStringLiteral("insert into %1 (SettingName, SettingValue, Description) values (?, ?, ?)")
+                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabSetting")),
+                          {Value(name), Value(value), Value(description)});
+}
+
+Command resultVerifications(const Dialect &dialect, const QString &requestNum)
+{
+    return Command::query(QStringLiteral("select v.EmployeeCode, v.SupervisorId, v.DateVerified, p.Name from %1 v "
+                                         "left join %2 p on p.PersonnelID = v.EmployeeCode where v.RequestNum = ? "
+                                         "order by v.DateVerified, v.VerificationID")
+                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabResultVerification"),
+                                   table(dialect, QStringLiteral("Laboratory"), "tbLabPersonnel")),
+                          {Value(requestNum.trimmed())});
+}
+
+Command verificationRefusals(const Dialect &dialect, const QString &requestNum)
+{
+    return Command::query(QStringLiteral("select r.EmployeeCode, r.SavedBy, r.DateRefused, p.Name, s.Name as "
+                                         "SavedByName from %1 r left join %2 p on p.PersonnelID = r.EmployeeCode "
+                                         "left join %2 s on s.PersonnelID = r.SavedBy where r.RequestNum = ? order "
+                                         "by r.DateRefused, r.RefusalID")
+                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabVerificationRefusal"),
+                                   table(dialect, QStringLiteral("Laboratory"), "tbLabPersonnel")),
+                          {Value(requestNum.trimmed())});
+}
+
 Command resultChanges(const Dialect &dialect, const QString &requestNum)
 {
     return Command::query(QStringLiteral("select c.ChangeID, c.RowNumber, c.ChangeKind, c.OldItemID, c.NewItemID, "
@@ -346,6 +382,26 @@ void recordVerificationRefusal(Connection &conn, const QString &requestNum, cons
 Recordset resultChanges(Connection &conn, const QString &requestNum)
 {
     return conn.run(Commands::resultChanges(conn.dialect(), requestNum));
+}
+
+void writeLaboratorySetting(Connection &conn, const QString &name, const QString &value, const QString &description)
+{
+    Transaction transaction(conn);
+    if (conn.run(Commands::laboratorySetting(conn.dialect(), name)).recordCount() > 0)
+        conn.run(Commands::updateLaboratorySetting(conn.dialect(), name, value));
+    else
+        conn.run(Commands::insertLaboratorySetting(conn.dialect(), name, value, description));
+    transaction.commit();
+}
+
+Recordset resultVerifications(Connection &conn, const QString &requestNum)
+{
+    return conn.run(Commands::resultVerifications(conn.dialect(), requestNum));
+}
+
+Recordset verificationRefusals(Connection &conn, const QString &requestNum)
+{
+    return conn.run(Commands::verificationRefusals(conn.dialect(), requestNum));
 }
 
 } // namespace tessaly::db::LabContract

@@ -118,6 +118,21 @@ TESSALY_DATABASE_EXPORT void recordVerificationRefusal(Connection &conn, const Q
 // with EmployeeName beside EmployeeCode.
 TESSALY_DATABASE_EXPORT Recordset resultChanges(Connection &conn, const QString &requestNum);
 
+// Laboratory..tbLabSetting: writes SettingValue of the setting `name`,
+// adding its row (with `description`) when the laboratory has none.
+TESSALY_DATABASE_EXPORT void writeLaboratorySetting(Connection &conn, const QString &name, const QString &value,
+                                                    const QString &description);
+
+// Laboratory..tbLabResultVerification: the standing verifications of a
+// request, oldest first: EmployeeCode, SupervisorId, DateVerified and Name
+// (the verifier's, Null when unknown).
+TESSALY_DATABASE_EXPORT Recordset resultVerifications(Connection &conn, const QString &requestNum);
+
+// Laboratory..tbLabVerificationRefusal: the refused verifications of a
+// request, oldest first: EmployeeCode, SavedBy, DateRefused, Name and
+// SavedByName.
+TESSALY_DATABASE_EXPORT Recordset verificationRefusals(Connection &conn, const QString &requestNum);
+
 // The commands the functions above run, written in `dialect`: what each call
 // sends, without sending it.
 namespace Commands {
@@ -153,6 +168,11 @@ TESSALY_DATABASE_EXPORT Command recordVerificationRefusal(const Dialect &dialect
                                                           const QString &employeeCode, const QString &supervisorId,
                                                           const QString &savedBy);
 TESSALY_DATABASE_EXPORT Command resultChanges(const Dialect &dialect, const QString &requestNum);
+TESSALY_DATABASE_EXPORT Command updateLaboratorySetting(const Dialect &dialect, const QString &name, const QString &value);
+TESSALY_DATABASE_EXPORT Command insertLaboratorySetting(const Dialect &dialect, const QString &name, const QString &value,
+                                                        const QString &description);
+TESSALY_DATABASE_EXPORT Command resultVerifications(const Dialect &dialect, const QString &requestNum);
+TESSALY_DATABASE_EXPORT Command verificationRefusals(const Dialect &dialect, const QString &requestNum);
 
 } // namespace Commands
 

@@ -208,7 +208,7 @@ TEST_F(HostProgram, HelpExplainsEveryCommand)
 {
     const HostRun help = host({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char *command : {"open", "register", "unregister", "init", "settings", "connstr", "report", "history"})
+    for (const char *command : {"open", "register", "unregister", "init", "settings", "connstr", "report", "history", "lab"})
         EXPECT_TRUE(help.out.contains(QLatin1String(command))) << command;
     EXPECT_NE(host({"frobnicate"}).exitCode, 0);
     EXPECT_EQ(host({"frobnicate"}).exitCode, 2);
@@ -222,7 +222,7 @@ TEST_F(HostProgram, HelpExplainsEveryCommand)
 TEST_F(HostProgram, EveryOptionACommandsHelpNamesItsParserKnows)
 {
     const QStringList commands{"open", "register", "unregister", "init", "settings get", "settings set", "report",
-                               "history", "connstr", "help"};
+                               "history", "lab get", "lab set", "connstr", "help"};
     const HostRun programHelp = host({"--help"});
     for (const QString &command : commands) {
         EXPECT_TRUE(programHelp.out.contains("\n  " + command)) << command.toStdString();
@@ -396,7 +396,35 @@ TEST_F(HostProgram, HistoryPrintsTheChangeTrailTheLaboratoryKept)
         EXPECT_TRUE(amended.out.contains(QString::fromUtf8(expected))) << expected << "\n" << amended.out.toStdString();
     const HostRun untouched = host({"history", " 24003 "});
     ASSERT_EQ(untouched.exitCode, 0);
-    EXPECT_EQ(untouched.out, "Request 24003: no saved result has been changed.\n");
+    EXPECT_TRUE(untouched.out.startsWith("Request 24003: no saved result has been changed.\n")) << untouched.out.toStdString();
+    EXPECT_TRUE(untouched.out.contains(QRegularExpression(
+        QStringLiteral("\\n\\d{4}-\\d\\d-\\d\\d 09:30:00  verified by MT002 \\(PETER KOWALSKI, RMT\\), supervisor SUP01\\n$"))))
+        << untouched.out.toStdString();
+}
+
+// The supervisor switches the four-eyes rule without SQL, and the viewer's
+// rule and the laboratory's trigger read what the command wrote.
+TEST_F(HostProgram, LabSetSwitchesTheLaboratorysFourEyesRuleAndRefusesWhatItDoesNotKnow)
+{
+    prepareLaboratory();
+    EXPECT_EQ(host({"lab", "get", "FourEyesRule"}).out, "FourEyesRule off\n");
+    const HostRun on = host({"lab", "set", "foureyesrule", "on"});
+    ASSERT_EQ(on.exitCode, 0) << on.err.toStdString();
+    EXPECT_EQ(on.out, "FourEyesRule is now on for every workstation of this laboratory.\n");
+    EXPECT_EQ(host({"lab", "get", "FourEyesRule"}).out, "FourEyesRule on\n");
+
+    for (const auto &[arguments, says] :
+         {std::pair{QStringList{"lab", "set", "FourEyesRule", "yes"}, "FourEyesRule is switched on or off, not \"yes\"."},
+          std::pair{QStringList{"lab", "set", "AutoRelease", "on"}, "The laboratory has no setting \"AutoRelease\". Its settings are: FourEyesRule."},
+          std::pair{QStringList{"lab", "get", "AutoRelease"}, "no setting \"AutoRelease\""}}) {
+        const HostRun refused = host(arguments);
+        EXPECT_EQ(refused.exitCode, 1) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(refused.err.contains(QString::fromUtf8(says))) << refused.err.toStdString();
+    }
+    EXPECT_EQ(host({"lab", "get", "FourEyesRule"}).out, "FourEyesRule on\n") << "a refused set wrote nothing";
+    EXPECT_EQ(host({"lab", "set", "FourEyesRule"}).exitCode, 2);
+    EXPECT_EQ(host({"lab", "set", "FourEyesRule", "off"}).exitCode, 0);
+    EXPECT_EQ(host({"lab", "get", "FourEyesRule"}).out, "FourEyesRule off\n");
 }
 
 // The README's way of loading one's own requests into a new embedded
