@@ -397,6 +397,9 @@ CREATE FUNCTION laboratory.Lab_UpdateDLHemaResult(
 RETURNS void
 LANGUAGE sql VOLATILE
 AS $$
+-- A save calls this once per row with the same arguments: a run that holds
+-- the mark already (the same transaction stamps the same time) is left
+-- alone, so that the save does not pile up a version of the run per row.
 UPDATE laboratory.tbLabInstrumentDLHemaResult h
    SET RequestNum = p.request,
        EmployeeCode = in_employee_code,
@@ -409,18 +412,21 @@ UPDATE laboratory.tbLabInstrumentDLHemaResult h
  WHERE p.sample <> '' AND p.request <> '' AND p.day IS NOT NULL
    AND h.SampleNum = p.sample
    AND h.Resultdate >= p.day AND h.Resultdate < p.day + 1
-   AND laboratory.tessaly_ascii_lower(h.InstrumentID) LIKE laboratory.tessaly_ascii_lower(p.instrument) ESCAPE '';
+   AND laboratory.tessaly_ascii_lower(h.InstrumentID) LIKE laboratory.tessaly_ascii_lower(p.instrument) ESCAPE ''
+   AND (h.RequestNum IS DISTINCT FROM p.request OR h.EmployeeCode IS DISTINCT FROM in_employee_code
+        OR h.Status IS DISTINCT FROM in_status OR h.DateUsed IS DISTINCT FROM date_trunc('second', localtimestamp));
 
--- The save's employee goes onto the changes its cut-off saves made to the
--- request's rows; then the request is no longer under a save.
+-- The save's employee goes onto the changes its cut-off saves made since
+-- the last stamp: the change trigger keeps the first of them for this
+-- transaction, so only the new changes are read, through the key.
 UPDATE laboratory.tbLabResultChange
    SET EmployeeCode = in_employee_code
- WHERE RequestNum = btrim(COALESCE(in_request_num, ''))
+ WHERE ChangeID >= NULLIF(current_setting('tessaly.first_unstamped_change', true), '')::integer
+   AND RequestNum = btrim(COALESCE(in_request_num, ''))
    AND InSave = 1
    AND EmployeeCode IS NULL;
 
-DELETE FROM laboratory.tbLabResultSaveMark
- WHERE RequestNum = btrim(COALESCE(in_request_num, '')) AND SessionKey = pg_backend_pid();
+SELECT set_config('tessaly.first_unstamped_change', '', true);
 $$;
 
 ------------------------------------------------------------------------

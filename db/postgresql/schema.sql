@@ -323,13 +323,32 @@ CREATE INDEX IF NOT EXISTS ixLabResultChangeRequestNum ON laboratory.tbLabResult
 
 -- Requests whose cut-off save is under way in a session of the result entry
 -- (SessionKey: the server process of the session): the save sets the mark,
--- its hematology step writes the employee onto the changes made under it and
--- clears the mark, in the same transaction.
+-- its hematology step writes the employee onto the changes made under it,
+-- and the mark is cleared when the save's transaction commits. (Clearing it
+-- at every row, as the hematology step once did, left a dead version of the
+-- same key per row in the open transaction, which every later row's look-up
+-- walked: a save grew with the square of its rows.)
 CREATE TABLE IF NOT EXISTS laboratory.tbLabResultSaveMark (
     RequestNum text NOT NULL,
     SessionKey integer NOT NULL,
     PRIMARY KEY (RequestNum, SessionKey)
 );
+
+CREATE OR REPLACE FUNCTION laboratory.tessaly_clear_result_save_mark()
+RETURNS trigger
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    DELETE FROM laboratory.tbLabResultSaveMark WHERE RequestNum = NEW.RequestNum AND SessionKey = NEW.SessionKey;
+    RETURN NULL;
+END;
+$$;
+
+DROP TRIGGER IF EXISTS trLabResultSaveMarkCleared ON laboratory.tbLabResultSaveMark;
+CREATE CONSTRAINT TRIGGER trLabResultSaveMarkCleared
+AFTER INSERT ON laboratory.tbLabResultSaveMark
+DEFERRABLE INITIALLY DEFERRED
+FOR EACH ROW EXECUTE FUNCTION laboratory.tessaly_clear_result_save_mark();
 
 CREATE OR REPLACE FUNCTION laboratory.tessaly_record_result_change()
 RETURNS trigger
@@ -338,6 +357,8 @@ AS $$
 DECLARE
     kind text := CASE WHEN TG_OP = 'DELETE' THEN 'REMOVED' ELSE 'CHANGED' END;
     changed laboratory.tbLabResultCutOff%ROWTYPE;
+    in_save boolean;
+    change_id integer;
 BEGIN
     IF TG_OP = 'UPDATE' THEN
         changed := NEW;
@@ -347,16 +368,22 @@ BEGIN
             RETURN NULL;
         END IF;
     END IF;
+    in_save := EXISTS (SELECT 1 FROM laboratory.tbLabResultSaveMark m
+                        WHERE m.RequestNum = OLD.RequestNum AND m.SessionKey = pg_backend_pid());
     INSERT INTO laboratory.tbLabResultChange (RequestNum, RowNumber, ChangeKind, OldItemID, NewItemID, ExamName,
                                               OldValue, NewValue, OldResult, NewResult, OldCutOff, NewCutOff,
                                               OldRemarks, NewRemarks, DatabaseUser, InSave, WasVerified, DateChanged)
     VALUES (OLD.RequestNum, OLD.RowNumber, kind, OLD.ItemID, changed.ItemID, COALESCE(changed.ExamName, OLD.ExamName),
             OLD.PatientValue, changed.PatientValue, OLD.result, changed.result, OLD.CutOffValue, changed.CutOffValue,
-            OLD.Remarks, changed.Remarks, session_user,
-            EXISTS (SELECT 1 FROM laboratory.tbLabResultSaveMark m
-                     WHERE m.RequestNum = OLD.RequestNum AND m.SessionKey = pg_backend_pid())::integer,
+            OLD.Remarks, changed.Remarks, session_user, in_save::integer,
             EXISTS (SELECT 1 FROM laboratory.tbLabResultVerification v WHERE v.RequestNum = OLD.RequestNum)::integer,
-            date_trunc('second', localtimestamp));
+            date_trunc('second', localtimestamp))
+    RETURNING ChangeID INTO change_id;
+    -- The save's hematology step stamps its employee on the changes from
+    -- the first one it has not stamped yet, found through the key.
+    IF in_save AND COALESCE(current_setting('tessaly.first_unstamped_change', true), '') = '' THEN
+        PERFORM set_config('tessaly.first_unstamped_change', change_id::text, true);
+    END IF;
     DELETE FROM laboratory.tbLabResultVerification WHERE RequestNum = OLD.RequestNum;
     RETURN NULL;
 END;
