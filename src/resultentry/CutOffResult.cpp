@@ -149,7 +149,8 @@ void CutOffResult::showConflicts(widgets::FlexGrid &msfgRequest, const AnalyserV
         if (!colour.isValid() || colour == normal)
             colour = ResultInterpretation::colourOf(ResultInterpretation::Tone::Abnormal);
         // The comma and no-break space keep the letters apart as the row's own are kept.
-        const QString letters = own.isEmpty() ? conflictLetters(*c) : own + QStringLiteral(",\u00a0") + conflictLetters(*c);
+        const QString mark = conflictLetters(*c);
+        const QString letters = own.isEmpty() ? mark : own + QStringLiteral(",\u00a0") + mark;
         msfgRequest.setRowFlag(r, letters, colour);
     }
 }
