@@ -11,7 +11,7 @@ namespace tessaly::resultentry {
 
 // What a key does in the result editor.
 enum class EditorAction {
-    WriteWord, // the box and its cell become the entry's word
+    WriteWord, // the entry's word becomes the row's result; the value stays
     ToggleMark, // the row's mark in column 0 is set or removed
     NotDone,   // the box becomes "NULL", selected, so the next character replaces it
 };
@@ -24,7 +24,7 @@ struct TESSALY_RESULTENTRY_EXPORT EditorKey
     QString keyName;      // as the legend names the key
     QString legend;       // the legend's word under the key name
     EditorAction action = EditorAction::WriteWord;
-    QString word;         // the text written, for WriteWord and NotDone
+    QString word;         // the result word (WriteWord) or the value written (NotDone)
 };
 
 // The one table of the editor's keys: the key handler and the legend both

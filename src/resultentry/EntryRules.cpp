@@ -63,7 +63,7 @@ QString EntryRules::otherPatientQuestion(const QString &sampleNum, const QString
 QString EntryRules::verificationRefusal(const QString &requestNum, const QList<RequestRow> &rows)
 {
     for (const RequestRow &row : rows)
-        if (!row.value.trimmed().isEmpty())
+        if (!row.value.trimmed().isEmpty() || !row.result.trimmed().isEmpty())
             return {};
     return QStringLiteral("Request %1 holds no result value: there is nothing to verify.").arg(requestNum.trimmed());
 }

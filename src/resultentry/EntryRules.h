@@ -41,7 +41,7 @@ public:
     static const QString OtherPatientTitle;
 
     // Why the request cannot be verified, or empty: a request without any
-    // value in its rows has nothing to verify.
+    // value or result in its rows has nothing to verify.
     static QString verificationRefusal(const QString &requestNum, const QList<RequestRow> &rows);
 
     // Whether an earlier save on the thread left values for the next window.

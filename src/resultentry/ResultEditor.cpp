@@ -58,12 +58,15 @@ void ResultEditor::place()
     m_box.setFocus();
 }
 
-void ResultEditor::boxChanged()
+bool ResultEditor::boxChanged()
 {
     // The cell always equals the box, so leaving a cell needs no commit.
     if (m_grid.rows() <= 1)
-        return;
+        return false;
+    if (m_grid.textMatrix(m_grid.row(), m_grid.col()) == m_box.text())
+        return false;
     m_grid.setTextMatrix(m_grid.row(), m_grid.col(), m_box.text());
+    return true;
 }
 
 void ResultEditor::moveTo(int row)
@@ -98,8 +101,8 @@ void ResultEditor::boxKeyDown(int keyCode, int shift)
         const int current = m_grid.row();
         const bool marked = !m_grid.textMatrix(current, RequestColumn::Mark).isEmpty();
         m_grid.setTextMatrix(current, RequestColumn::Mark, marked ? QString() : QStringLiteral("*"));
-    } else if (key->action == EditorAction::WriteWord && m_editable) {
-        m_box.setText(key->word);
+    } else if (key->action == EditorAction::WriteWord && m_editable && m_wordKey && m_grid.rows() > 1) {
+        m_wordKey(m_grid.row(), key->word);
     }
 }
 

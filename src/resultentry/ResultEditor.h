@@ -4,6 +4,8 @@
 
 #include "EditorKeys.h"
 
+#include <QString>
+
 #include <functional>
 
 class QLineEdit;
@@ -17,8 +19,9 @@ namespace tessaly::resultentry {
 
 // The floating editor of the requested-exams grid: a text box laid over the
 // current row's value cell, which it writes through as the user types. Its
-// keys come from the one table of EditorKeys: F2 to F5 write their words,
-// F6 marks the row, N writes "NULL"; Enter and the arrows move between rows.
+// keys come from the one table of EditorKeys: F2 to F5 hand their words to
+// the window, which makes them the row's result and keeps the value; F6
+// marks the row, N writes "NULL"; Enter and the arrows move between rows.
 // Where the form records no typed value, the box is read-only and the word
 // keys write nothing.
 class TESSALY_RESULTENTRY_EXPORT ResultEditor
@@ -33,8 +36,14 @@ public:
 
     // Place_ResultEditor: over the current row's value cell, with its text and the focus.
     void place();
-    // The box's text went into its cell.
-    void boxChanged();
+    // The box's text went into its cell; true when that changed the cell
+    // (a placement loads the cell's own text, which changes nothing).
+    bool boxChanged();
+    // Where the words of F2 to F5 go, with the row they were pressed on.
+    void setWordKeyHandler(std::function<void(int row, const QString &word)> handler)
+    {
+        m_wordKey = std::move(handler);
+    }
     // A key pressed in the box, as key code and shift state.
     void boxKeyDown(int keyCode, int shift);
     // A character typed in the box; true when the editor took it (N).
@@ -49,6 +58,7 @@ private:
     QLineEdit &m_box;
     QWidget &m_window;
     std::function<void()> m_collapseRemarks;
+    std::function<void(int row, const QString &word)> m_wordKey;
     bool m_editable = true;
     bool m_placing = false;
 };

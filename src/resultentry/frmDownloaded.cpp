@@ -80,6 +80,7 @@ frmDownloaded::frmDownloaded(QWidget *parent)
     setFixedSize(widgets::Twips::toPixelsX(11895, this), widgets::Twips::toPixelsY(6135, this));
     m_ui.setupUi(this);
     m_editor = std::make_unique<ResultEditor>(*m_ui.msfgRequest, *m_ui.txtResult, *this, [this] { collapseRemarks(); });
+    m_editor->setWordKeyHandler([this](int row, const QString &word) { wordKeyPressed(row, word); });
     connectHandlers();
 
     Init_Codes();
@@ -124,7 +125,8 @@ void frmDownloaded::connectHandlers()
             [this](int key, int shift) { runHandler([=, this] { m_editor->gridKeyDown(key, shift); }); });
     connect(m_ui.txtResult, &QLineEdit::textChanged, this, [this] {
         runHandler([this] {
-            m_editor->boxChanged();
+            if (m_editor->boxChanged())
+                keepTypedResultInStep(m_ui.msfgRequest->row());
             showRowFlags();
         });
     });
@@ -273,6 +275,57 @@ void frmDownloaded::showRowFlags()
     const component::PatientContext &context = session().context;
     RequestFlags::show(*m_ui.msfgRequest, m_analyserFlags,
                        component::FormRules::isCutOffForm(context.FormType, context.ValueType));
+    CutOffResult::showConflicts(*m_ui.msfgRequest, m_analyserValues);
+}
+
+bool frmDownloaded::cutOffForm() const
+{
+    const component::PatientContext &context = session().context;
+    return component::FormRules::isCutOffForm(context.FormType, context.ValueType);
+}
+
+void frmDownloaded::keepTypedResultInStep(int row)
+{
+    if (!cutOffForm() || row < 1 || row >= m_ui.msfgRequest->rows())
+        return;
+    m_ui.msfgRequest->setTextMatrix(row, RequestColumn::Result, CutOffResult::afterTyping(requestRows().at(row - 1)));
+}
+
+void frmDownloaded::keepResultsInStep()
+{
+    if (!cutOffForm())
+        return;
+    // A take-over refused or failed leaves the values of the one before.
+    if (!m_transfer.isTakenOver())
+        m_analyserValues.clear();
+    else if (m_dlResultsUsed)
+        m_analyserValues = CutOffResult::analyserValues(*m_ui.msfgDLresult);
+    const QList<RequestRow> rows = requestRows();
+    for (int i = 0; i < rows.size(); ++i)
+        m_ui.msfgRequest->setTextMatrix(i + 1, RequestColumn::Result, CutOffResult::inStep(rows.at(i)));
+}
+
+void frmDownloaded::wordKeyPressed(int row, const QString &word)
+{
+    if (row < 1 || row >= m_ui.msfgRequest->rows())
+        return;
+    const CutOffResult::WordOutcome outcome = CutOffResult::wordKey(requestRows().at(row - 1), word);
+    if (!outcome.accepted) {
+        MessageBoxService::show(outcome.refusal, CutOffResult::WordRefusedStyle, CutOffResult::WordRefusedTitle, this);
+        return;
+    }
+    m_ui.msfgRequest->setTextMatrix(row, RequestColumn::Result, outcome.result);
+    showRowFlags();
+}
+
+bool frmDownloaded::confirmAnalyserReadings()
+{
+    const QList<ReadingConflict> conflicts = CutOffResult::conflicts(requestRows(), m_analyserValues);
+    if (conflicts.isEmpty())
+        return true;
+    return MessageBoxService::show(CutOffResult::conflictQuestion(conflicts), CutOffResult::ConflictStyle,
+                                   CutOffResult::ConflictTitle, this)
+           == widgets::MessageAnswer::Yes;
 }
 
 void frmDownloaded::Init_RequestGrid()
@@ -424,6 +477,9 @@ bool frmDownloaded::Save_Entries()
                 m_requestKnown ? QStringLiteral("The results of request %1 are verified; they are not saved again.")
                                      .arg(session().RequestNum.trimmed())
                                : EntryRules::UnknownRequestText.arg(session().RequestNum.trimmed()));
+        // No is no failure: nothing is written, and the user looks again.
+        if (!confirmAnalyserReadings())
+            return false;
         component::SessionState &s = session();
         // Remembered before any database work, so that the next window in
         // edit or verify mode starts from this attempt even if it fails.
@@ -623,6 +679,7 @@ void frmDownloaded::cmdResetResult_Click()
         m_analyserFlags = RequestFlags::analyserFlags(*m_ui.msfgDLresult);
     else
         m_analyserFlags.clear();
+    keepResultsInStep();
     showRowFlags();
 }
 

@@ -2,6 +2,7 @@
 
 #include "tessaly_resultentry_export.h"
 
+#include "CutOffResult.h"
 #include "ModeControls.h"
 #include "RequestFill.h"
 #include "RequestFlags.h"
@@ -97,6 +98,16 @@ private:
     // The rows' interpretation letters and colours, after every change of
     // the grid's values or of the flags they are read with.
     void showRowFlags();
+    // On a cut-off form the result follows its value (CutOffResult): after
+    // a value typed into `row`, after a take-over or undo for every row, and
+    // for a word key pressed on `row`.
+    bool cutOffForm() const;
+    void keepTypedResultInStep(int row);
+    void keepResultsInStep();
+    void wordKeyPressed(int row, const QString &word);
+    // True when no row's analyser value reads otherwise, or the user saves
+    // them all the same.
+    bool confirmAnalyserReadings();
 
     // Saving.
     void Save_AndReport(ViewerUse viewWithVerification, ReportStep showReport);
@@ -124,6 +135,9 @@ private:
     // The analyser flags the requested exams are read with: those of the
     // recorded results, or those of the downloaded rows taken over.
     AnalyserFlags m_analyserFlags;
+    // The analyser's values of the rows taken over, which the rows' readings
+    // are held against.
+    AnalyserValues m_analyserValues;
     ModeControls m_mode;
 
     bool m_valuesSaved = true;

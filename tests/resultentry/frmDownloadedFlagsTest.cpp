@@ -192,11 +192,12 @@ void frmDownloadedFlagsTest::typedValueChangesItsRowsLetters_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("letters");
     QTest::addColumn<QColor>("colour");
-    // AHCV's cut-off is 1.00.
-    QTest::addRow("at the cut-off") << "C" << "1.00" << "R" << colourOf(Tone::Critical);
+    // AHCV's cut-off is 1.00, its analyser value 0.12: a value that reads
+    // reactive is marked as read otherwise by the analyser.
+    QTest::addRow("at the cut-off") << "C" << "1.00" << "R, \u2260NR" << colourOf(Tone::Critical);
     QTest::addRow("below it") << "C" << "0.99" << "NR" << colourOf(Tone::Normal);
     QTest::addRow("comma under the C locale") << "C" << "1,5" << "" << QColor();
-    QTest::addRow("comma under a German locale") << "de_DE" << "1,5" << "R" << colourOf(Tone::Critical);
+    QTest::addRow("comma under a German locale") << "de_DE" << "1,5" << "R, \u2260NR" << colourOf(Tone::Critical);
     QTest::addRow("dot under a German locale") << "de_DE" << "0.5" << "NR" << colourOf(Tone::Normal);
     QTest::addRow("a word") << "C" << "POS" << "" << QColor();
     QTest::addRow("n gives NULL") << "C" << "n" << "" << QColor();

@@ -570,7 +570,8 @@ void frmDownloadedLookupTest::takeOverAndReset()
     QCOMPARE(grid->rows(), 4);
     QCOMPARE(column(*grid, 1), (QStringList{"AHCV", "HIVAG", "HBSAG"}));
     QCOMPARE(column(*grid, 3), (QStringList{"0.12", "0.30", "0.47"}));
-    QCOMPARE(column(*grid, 4), (QStringList{"0.12", "0.3", "0.47"}));
+    // The cut-off form's results are the values' readings against 1.00.
+    QCOMPARE(column(*grid, 4), (QStringList{"NON-REACTIVE", "NON-REACTIVE", "NON-REACTIVE"}));
     QCOMPARE(column(*grid, 5), (QStringList{"S/CO", "S/CO", "S/CO"}));
     QCOMPARE(column(*grid, 6), (QStringList{"", "", ""}));
     QCOMPARE(column(*grid, 7), (QStringList{"24001", "24001", "24001"}));
@@ -732,9 +733,9 @@ void frmDownloadedLookupTest::saveSendsTheTakenOverRows()
         const char *value;
         const char *result;
     };
-    const QList<Expected> expected{{"AHCV", grid->textMatrix(1, 2), "0.13", "0.12"},
-                                   {"HIVAG", QString(), "0.30", "0.3"},
-                                   {"HBSAG", grid->textMatrix(3, 2), "0.47", "0.47"}};
+    const QList<Expected> expected{{"AHCV", grid->textMatrix(1, 2), "0.13", "NON-REACTIVE"},
+                                   {"HIVAG", QString(), "0.30", "NON-REACTIVE"},
+                                   {"HBSAG", grid->textMatrix(3, 2), "0.47", "NON-REACTIVE"}};
     QCOMPARE(saved.recordCount(), expected.size());
     for (int i = 0; i < expected.size(); ++i, saved.moveNext()) {
         QCOMPARE(saved.field(QStringLiteral("RowNumber")).toText(), QString::number(i + 1));

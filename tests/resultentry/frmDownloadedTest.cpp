@@ -676,8 +676,10 @@ void frmDownloadedTest::functionKeys()
     grid->setTextMatrix(2, 3, QStringLiteral("NEGATIVE"));
     clickCell(grid, 2, 3);
     QTest::keyClick(editor, Qt::Key(key));
-    QCOMPARE(editor->text(), word);
-    QCOMPARE(grid->textMatrix(2, 3), word);
+    // The word is the row's result; the value stays as it was.
+    QCOMPARE(editor->text(), QStringLiteral("NEGATIVE"));
+    QCOMPARE(grid->textMatrix(2, 3), QStringLiteral("NEGATIVE"));
+    QCOMPARE(grid->textMatrix(2, 4), word);
     QCOMPARE(grid->textMatrix(2, 0), QString());
 }
 
@@ -754,13 +756,15 @@ void frmDownloadedTest::saveWritesRowsAndOneLogbookEntry()
     QCOMPARE(logbook.field(QStringLiteral("EmployeeCode")).toText(), QStringLiteral("MT001"));
 
     db::Recordset saved = m_lab->query(
-        QStringLiteral("SELECT RowNumber, ItemID, PatientValue FROM tbLabResultCutOff WHERE RequestNum = ? "
+        QStringLiteral("SELECT RowNumber, ItemID, PatientValue, result FROM tbLabResultCutOff WHERE RequestNum = ? "
                        "ORDER BY RowNumber"),
         {"24001"});
     QCOMPARE(saved.recordCount(), 3);
     QCOMPARE(saved.field(QStringLiteral("PatientValue")).toText(), QStringLiteral("0.47"));
     saved.moveNext();
-    QCOMPARE(saved.field(QStringLiteral("PatientValue")).toText(), QStringLiteral("NON-REACTIVE"));
+    // F5 on a row without a value gives its result, not a value.
+    QCOMPARE(saved.field(QStringLiteral("PatientValue")).toText(), QString());
+    QCOMPARE(saved.field(QStringLiteral("result")).toText(), QStringLiteral("NON-REACTIVE"));
 
     // The downloaded hematology run of the sample is marked as used.
     QVERIFY(count(QStringLiteral("SELECT COUNT(*) FROM tbLabInstrumentDLHemaResult "
