@@ -81,13 +81,21 @@ std::optional<QDateTime> optionalDateTime(const db::Recordset &rows, const char 
     }
 }
 
+// A text column the laboratory returns, its Null read as empty text.
+std::optional<QString> returnedText(const db::Recordset &rows, const char *column)
+{
+    if (!rows.hasColumn(QString::fromLatin1(column)))
+        return std::nullopt;
+    return text(rows, column);
+}
+
 RecordedEntry recordedEntry(db::Recordset &rows)
 {
     rows.moveFirst();
     if (rows.eof())
         return {};
-    return {optionalText(rows, "AccessionNum"), optionalDateTime(rows, "DateSubmitted"),
-            optionalDateTime(rows, "LRALogged"), optionalText(rows, "Remarks")};
+    return {returnedText(rows, "AccessionNum"), optionalDateTime(rows, "DateSubmitted"),
+            optionalDateTime(rows, "LRALogged"), returnedText(rows, "Remarks")};
 }
 
 QHash<QString, QString> recordedFlags(db::Recordset &rows)
@@ -106,14 +114,6 @@ std::optional<int> optionalInteger(const db::Recordset &rows, const char *column
     bool ok = false;
     const int number = value ? value->trimmed().toInt(&ok) : 0;
     return ok ? std::optional<int>(number) : std::nullopt;
-}
-
-// A text column the laboratory returns, its Null read as empty text.
-std::optional<QString> returnedText(const db::Recordset &rows, const char *column)
-{
-    if (!rows.hasColumn(QString::fromLatin1(column)))
-        return std::nullopt;
-    return text(rows, column);
 }
 
 QList<SavedRow> savedRows(db::Recordset &rows)

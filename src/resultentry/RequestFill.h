@@ -30,7 +30,7 @@ struct TESSALY_RESULTENTRY_EXPORT FoundSample
 // optional columns AccessionNum, DateSubmitted, LRALogged and Remarks of
 // Lab_GetResultWithCutOff), taken from its first row. A column the
 // laboratory does not return, or a date it holds in no readable form, is
-// left out.
+// left out; a Null text reads as empty.
 struct TESSALY_RESULTENTRY_EXPORT RecordedEntry
 {
     std::optional<QString> accessionNum;
