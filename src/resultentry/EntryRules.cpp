@@ -12,6 +12,7 @@ const QString EntryRules::ValuesNotSavedNote =
 const QString EntryRules::RemarksSavedNote = QStringLiteral("Saved with every result row of this request.");
 const QString EntryRules::RemarksNotSavedNote = QStringLiteral("This form records no remarks.");
 const QString EntryRules::OtherPatientTitle = QStringLiteral("Another Patient's Sample?");
+const QString EntryRules::UnsavedResultsTitle = QStringLiteral("Results Not Saved");
 const QString EntryRules::UnknownRequestText =
     QStringLiteral("The laboratory does not know request %1: nothing can be saved or verified for it.");
 const QString EntryRules::UnknownRequestTitle = QStringLiteral("Unknown Request");
@@ -50,6 +51,11 @@ bool EntryRules::samePatient(const QString &a, const QString &b)
 {
     const QString left = folded(a);
     return !left.isEmpty() && left == folded(b);
+}
+
+QString EntryRules::unsavedResultsQuestion(const QString &requestNum)
+{
+    return QStringLiteral("Request %1 has results that are not saved. Close and lose them?").arg(requestNum.trimmed());
 }
 
 QString EntryRules::otherPatientQuestion(const QString &sampleNum, const QString &samplePatient,

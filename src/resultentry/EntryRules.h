@@ -40,6 +40,11 @@ public:
     static constexpr int OtherPatientStyle = 292; // Yes/No, question, No the default
     static const QString OtherPatientTitle;
 
+    // Asked before results on screen that are not saved are dropped.
+    static QString unsavedResultsQuestion(const QString &requestNum);
+    static constexpr int UnsavedResultsStyle = 292; // Yes/No, question, No the default
+    static const QString UnsavedResultsTitle;
+
     // Why the request cannot be verified, or empty: a request without any
     // value or result in its rows has nothing to verify.
     static QString verificationRefusal(const QString &requestNum, const QList<RequestRow> &rows);

@@ -81,13 +81,21 @@ std::optional<QDateTime> optionalDateTime(const db::Recordset &rows, const char 
     }
 }
 
+// A text column the laboratory returns, its Null read as empty text.
+std::optional<QString> returnedText(const db::Recordset &rows, const char *column)
+{
+    if (!rows.hasColumn(QString::fromLatin1(column)))
+        return std::nullopt;
+    return text(rows, column);
+}
+
 RecordedEntry recordedEntry(db::Recordset &rows)
 {
     rows.moveFirst();
     if (rows.eof())
         return {};
-    return {optionalText(rows, "AccessionNum"), optionalDateTime(rows, "DateSubmitted"),
-            optionalDateTime(rows, "LRALogged"), optionalText(rows, "Remarks")};
+    return {returnedText(rows, "AccessionNum"), optionalDateTime(rows, "DateSubmitted"),
+            optionalDateTime(rows, "LRALogged"), returnedText(rows, "Remarks")};
 }
 
 QHash<QString, QString> recordedFlags(db::Recordset &rows)
@@ -100,13 +108,44 @@ QHash<QString, QString> recordedFlags(db::Recordset &rows)
     return flags;
 }
 
+std::optional<int> optionalInteger(const db::Recordset &rows, const char *column)
+{
+    const std::optional<QString> value = optionalText(rows, column);
+    bool ok = false;
+    const int number = value ? value->trimmed().toInt(&ok) : 0;
+    return ok ? std::optional<int>(number) : std::nullopt;
+}
+
+QList<SavedRow> savedRows(db::Recordset &rows)
+{
+    QList<SavedRow> saved;
+    for (rows.moveFirst(); !rows.eof(); rows.moveNext()) {
+        SavedRow row;
+        row.rowNumber = optionalInteger(rows, "RowNumber");
+        row.requestNum = text(rows, "RequestNum").trimmed();
+        row.itemId = text(rows, "ItemID").trimmed();
+        row.examName = text(rows, "ExamName");
+        row.value = text(rows, "PatientValue");
+        row.cutOff = text(rows, "CutOffValue");
+        row.result = text(rows, "result");
+        row.remarks = returnedText(rows, "Remarks");
+        row.accessionNum = returnedText(rows, "AccessionNum");
+        row.submitted = optionalDateTime(rows, "DateSubmitted");
+        row.lraLogged = optionalDateTime(rows, "LRALogged");
+        saved << row;
+    }
+    return saved;
+}
+
 RequestExams cutOffView(db::Recordset rows)
 {
     const RecordedEntry recorded = recordedEntry(rows);
+    QList<SavedRow> saved = savedRows(rows);
     QHash<QString, QString> flags = recordedFlags(rows);
     RequestExams exams = readView(std::move(rows), RequestExams::View::CutOff,
                                   {"ItemID", "ExamName", "RequestNum", "PatientValue", "CutOffValue", "result"});
     exams.recorded = recorded;
+    exams.saved = std::move(saved);
     exams.analyserFlags = std::move(flags);
     return exams;
 }

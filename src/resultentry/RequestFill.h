@@ -2,6 +2,7 @@
 
 #include "tessaly_resultentry_export.h"
 
+#include "EntryChanges.h"
 #include "RequestRow.h"
 
 #include <QDateTime>
@@ -29,7 +30,7 @@ struct TESSALY_RESULTENTRY_EXPORT FoundSample
 // optional columns AccessionNum, DateSubmitted, LRALogged and Remarks of
 // Lab_GetResultWithCutOff), taken from its first row. A column the
 // laboratory does not return, or a date it holds in no readable form, is
-// left out.
+// left out; a Null text reads as empty.
 struct TESSALY_RESULTENTRY_EXPORT RecordedEntry
 {
     std::optional<QString> accessionNum;
@@ -47,6 +48,9 @@ struct TESSALY_RESULTENTRY_EXPORT RequestExams
     QList<RequestRow> rows;
     QList<ExamRow> exams;
     RecordedEntry recorded; // the cut-off view only
+    // The cut-off view only: each row as the laboratory holds it, in grid
+    // order, for telling what a later save changes.
+    QList<SavedRow> saved;
     // The cut-off view only: the analyser flag of each recorded item, from
     // the optional column Flag; empty when the laboratory returns none.
     QHash<QString, QString> analyserFlags;

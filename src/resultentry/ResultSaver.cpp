@@ -16,9 +16,17 @@ ResultSaver::ResultSaver(db::Connection &connection)
 
 void ResultSaver::save(const SaveRequest &request)
 {
+    QList<int> all;
+    for (int r = 0; r < request.rows.size(); ++r)
+        all << r;
+    save(request, all);
+}
+
+void ResultSaver::save(const SaveRequest &request, const QList<int> &rowIndexes)
+{
     // Any failure rolls the whole save back, so no call needs a savepoint.
     db::Transaction transaction(m_connection, db::FailureScope::Transaction);
-    for (int r = 0; r < request.rows.size(); ++r)
+    for (int r : rowIndexes)
         saveRow(request, request.rows.at(r), r + 1);
     transaction.commit();
 }

@@ -43,6 +43,9 @@ public:
 
     // Throws the database's error after rolling the transaction back.
     void save(const SaveRequest &request);
+    // Saves only the rows at `rowIndexes` of `request.rows`, each under its
+    // own grid row number; the others are left as the laboratory holds them.
+    void save(const SaveRequest &request, const QList<int> &rowIndexes);
 
     // A "P" form files every row under the request itself; other forms use
     // the request number the row carries.

@@ -90,6 +90,7 @@ frmDownloaded::frmDownloaded(QWidget *parent)
     restoreEntryValues();
     m_ui.dtpResultDate->setEnabled(true);
     applyValueRule();
+    startChanges({});
     setWindowTitle(EntryRules::windowTitle(session().RequestNum, session().context));
     m_ui.txtSampleNum->setFocus();
 }
@@ -178,10 +179,9 @@ void frmDownloaded::restoreEntryValues()
 {
     const component::SessionState &s = session();
     // Without an earlier save on the thread there is nothing to restore: the
-    // window starts from now, and Fill_Results puts in what the laboratory
-    // recorded for the request, so that no zero date is shown or saved.
-    m_startFromRecorded = (s.EditMode || s.VerifyMode) && !EntryRules::hasRememberedEntry(s);
-    if ((s.EditMode || s.VerifyMode) && !m_startFromRecorded) {
+    // window starts from now, so that no zero date is shown or saved. Either
+    // way Fill_Results puts in what the laboratory recorded for a saved request.
+    if ((s.EditMode || s.VerifyMode) && EntryRules::hasRememberedEntry(s)) {
         const QDateTime reported = EntryDates::fromOleDate(s.LastReported);
         const QDateTime submitted = EntryDates::fromOleDate(s.LastSubmitted);
         const QDateTime lraLogged = EntryDates::fromOleDate(s.LastLRALogged);
@@ -355,8 +355,10 @@ void frmDownloaded::Fill_RequestGrid()
     const component::SessionState &s = session();
     m_ui.msfgRequest->setRows(2);
     const RequestExams exams = RequestFill::loadExams(component::sessionConnection(), s.RequestNum, s.EntryMode);
-    if (exams.view == RequestExams::View::Empty)
+    if (exams.view == RequestExams::View::Empty) {
+        startChanges({});
         return;
+    }
 
     if (exams.view == RequestExams::View::CutOff) {
         m_ui.grdExams->clear();
@@ -383,8 +385,10 @@ void frmDownloaded::Fill_RequestGrid()
         m_ui.grdExams->setTextMatrix(r, 3, exam.requestNum);
     }
 
-    if (m_startFromRecorded)
-        restoreRecordedEntry(exams.recorded);
+    // A saved request opens with its own saved entry, in every mode, so that
+    // saving it again changes nothing the user did not change.
+    restoreRecordedEntry(exams.recorded);
+    startChanges(exams.saved);
     m_analyserFlags = exams.analyserFlags;
     showRowFlags();
 
@@ -410,6 +414,12 @@ void frmDownloaded::restoreRecordedEntry(const RecordedEntry &recorded)
         m_ui.txtAccNum->setText(*recorded.accessionNum);
     if (recorded.remarks)
         m_ui.txtRemarks->setText(*recorded.remarks);
+}
+
+void frmDownloaded::startChanges(QList<SavedRow> saved)
+{
+    const SampleMark sample{m_ui.txtSampleNum->text().trimmed(), m_ui.dtpResultDate->date(), m_instrumentId};
+    m_changes = EntryChanges(requestRows(), m_ui.txtRemarks->text(), std::move(saved), sample);
 }
 
 QList<RequestRow> frmDownloaded::requestRows() const
@@ -508,7 +518,9 @@ bool frmDownloaded::Save_Entries()
         request.resultDate = m_ui.dtpResultDate->date();
         request.instrumentId = m_instrumentId;
         request.rows = requestRows();
-        ResultSaver(component::sessionConnection()).save(request);
+        // Rows the laboratory holds as they stand are not written again.
+        ResultSaver(component::sessionConnection()).save(request, m_changes.rowsToWrite(request));
+        m_changes.recordSave(request);
     } catch (...) {
         MessageBoxService::show(QStringLiteral("Data was not saved! Error: [") + automation::describeFailure(std::current_exception())
                                     + QStringLiteral("]"),
@@ -537,8 +549,24 @@ void frmDownloaded::Export_Report()
 
 void frmDownloaded::cmdClose_Click()
 {
-    // Nothing is confirmed; unsaved entries are dropped.
-    done(QDialog::Rejected);
+    reject();
+}
+
+void frmDownloaded::reject()
+{
+    bool mayClose = false;
+    runHandler([&] { mayClose = mayDropUnsavedResults(); });
+    if (mayClose)
+        QDialog::reject();
+}
+
+bool frmDownloaded::mayDropUnsavedResults()
+{
+    if (!m_changes.hasUnsavedResults(requestRows(), m_ui.txtRemarks->text()))
+        return true;
+    const int answer = MessageBoxService::show(EntryRules::unsavedResultsQuestion(session().RequestNum),
+                                               EntryRules::UnsavedResultsStyle, EntryRules::UnsavedResultsTitle, this);
+    return answer == widgets::MessageAnswer::Yes;
 }
 
 void frmDownloaded::keyPressEvent(QKeyEvent *event)
@@ -646,6 +674,12 @@ QWidget *frmDownloaded::lookupWindow() { return this; }
 
 void frmDownloaded::runSampleLookup()
 {
+    // The search replaces the sample the results on screen came from.
+    const bool opensSearch = SampleLookup::firstStep(lookupResultDate(), automation::Clock::currentDate(),
+                                                     lookupSampleText())
+                             == SampleLookup::Step::OpenSearch;
+    if (opensSearch && !mayDropUnsavedResults())
+        return;
     SampleLookupContext context;
     context.conn = session().Conn;
     context.instrumentId = m_instrumentId;

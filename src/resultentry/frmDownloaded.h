@@ -3,6 +3,7 @@
 #include "tessaly_resultentry_export.h"
 
 #include "CutOffResult.h"
+#include "EntryChanges.h"
 #include "ModeControls.h"
 #include "RequestFill.h"
 #include "RequestFlags.h"
@@ -76,6 +77,10 @@ public:
     // The data rows of the requested-exams grid (rows 1 and below).
     QList<RequestRow> requestRows() const;
 
+    // Esc, Exit and the close box come here: results on screen that are not
+    // saved are dropped only when the user says so.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -95,6 +100,8 @@ private:
     void Format_RequestGrid();
     void formatRequestGrid() override { Format_RequestGrid(); }
     void Fill_RequestGrid();
+    // What the window shows now is what the laboratory holds of `saved`.
+    void startChanges(QList<SavedRow> saved);
     // The rows' interpretation letters and colours, after every change of
     // the grid's values or of the flags they are read with.
     void showRowFlags();
@@ -115,6 +122,8 @@ private:
 
     // Small handlers.
     void cmdClose_Click();
+    // True when nothing unsaved is on screen, or the user agrees to lose it.
+    bool mayDropUnsavedResults();
     // True when the focus may leave the accession number.
     bool checkAccessionNumber();
     void expandRemarks();
@@ -139,10 +148,10 @@ private:
     // are held against.
     AnalyserValues m_analyserValues;
     ModeControls m_mode;
+    EntryChanges m_changes;
 
     bool m_valuesSaved = true;
     bool m_requestKnown = true;
-    bool m_startFromRecorded = false;
 
     // The analyser lookup and the take-over.
     // SampleLookupView

@@ -58,6 +58,7 @@ const QMap<QString, QString> contractTables = {
     // the component reads when the laboratory has them.
     {"tbLabSetting", "laboratory"},           {"tbLabResultChange", "laboratory"},
     {"tbLabPersonnel", "laboratory"},         {"tbLabVerificationRefusal", "laboratory"},
+    {"tbLabResultVerification", "laboratory"},
 };
 
 QString argumentsOf(const char *name)

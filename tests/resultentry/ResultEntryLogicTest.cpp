@@ -7,6 +7,7 @@
 #include "database/Connection.h"
 #include "automation/AutomationError.h"
 #include "component/PatientContext.h"
+#include "resultentry/EntryChanges.h"
 #include "resultentry/EntryDates.h"
 #include "resultentry/EntryRules.h"
 #include "resultentry/ModeControls.h"
@@ -134,6 +135,7 @@ protected:
 };
 
 using ResultSaverTest = LabFixture;
+using RecordedEntryTest = LabFixture;
 
 TEST_F(ResultSaverTest, CutOffFormSavesEveryRowAndOneLogbookEntryPerRequest)
 {
@@ -232,6 +234,61 @@ TEST_F(ResultSaverTest, FailureOnTheSecondRowRollsEverythingBack)
     EXPECT_FALSE(m_conn->inTransaction());
     EXPECT_EQ(count(QStringLiteral("tbLabLogbook")), 0);
     EXPECT_EQ(count(QStringLiteral("tbLabResultCutOff")), 0);
+}
+
+// What a save sends reads back from the laboratory as what it holds, so a
+// window opened on the saved request has nothing to write again.
+TEST_F(ResultSaverTest, ASavedRequestReadBackHoldsWhatTheSaveSent)
+{
+    SaveRequest r = request(QStringLiteral("5"), QStringLiteral("5"));
+    r.remarks = QStringLiteral("Hämolysiert, O'Neil\nsecond line");
+    r.rows = {row(QStringLiteral("A1"), QStringLiteral(" R-100 "), QStringLiteral("0.42")),
+              row(QStringLiteral("A2 "), QStringLiteral("R-100"), QString())};
+    ResultSaver(*m_conn).save(r);
+
+    const RequestExams loaded = RequestFill::loadExams(*m_conn, QStringLiteral("R-100"), 0);
+    ASSERT_EQ(loaded.view, RequestExams::View::CutOff);
+    ASSERT_EQ(loaded.saved.size(), 2);
+    EXPECT_EQ(loaded.saved.at(1).rowNumber, 2);
+    EXPECT_EQ(loaded.saved.at(0).submitted, r.submitted);
+    EXPECT_EQ(loaded.saved.at(0).lraLogged, r.lraLogged); // midnight
+    const SampleMark sample = EntryChanges::sentSample(r);
+    const EntryChanges changes(r.rows, r.remarks, loaded.saved, sample);
+    EXPECT_EQ(changes.rowsToWrite(r), QList<int>{});
+
+    r.rows[1].value = QStringLiteral("NON-REACTIVE");
+    EXPECT_EQ(changes.rowsToWrite(r), QList<int>{1});
+}
+
+TEST_F(ResultSaverTest, OnlyTheRowsNamedAreWritten)
+{
+    SaveRequest r = request(QStringLiteral("5"), QStringLiteral("5"));
+    r.rows = {row(QStringLiteral("A1"), QStringLiteral("R-100"), QStringLiteral("0.42")),
+              row(QStringLiteral("A2"), QStringLiteral("R-100"), QStringLiteral("0.08"))};
+    ResultSaver(*m_conn).save(r, {1});
+    db::Recordset saved = query(QStringLiteral("SELECT RowNumber, ItemID FROM tbLabResultCutOff"));
+    ASSERT_EQ(saved.recordCount(), 1);
+    EXPECT_EQ(saved.field(QStringLiteral("RowNumber")).toInteger(), 2); // under its own grid row
+    EXPECT_EQ(count(QStringLiteral("tbLabLogbook")), 1);
+
+    ResultSaver(*m_conn).save(r, {});
+    EXPECT_FALSE(m_conn->inTransaction());
+    EXPECT_EQ(count(QStringLiteral("tbLabResultCutOff")), 1);
+}
+
+TEST_F(RecordedEntryTest, ANullRemarkReadsAsEmpty)
+{
+    exec(QStringLiteral("INSERT INTO tbLabResultCutOff (RequestNum, RowNumber, ItemID, FormType, ExamName, PatientValue, "
+                        "CutOffValue, result, Remarks, AccessionNum, DateSubmitted, LRALogged, DateSaved) VALUES "
+                        "('R-500', 1, 'A1', '5', 'A1 NAME', '0.4', '1.0', 'NON-REACTIVE', NULL, NULL, NULL, NULL, '2024-03-04 09:00:00')"));
+    const RequestExams loaded = RequestFill::loadExams(*m_conn, QStringLiteral("R-500"), 0);
+    ASSERT_EQ(loaded.view, RequestExams::View::CutOff);
+    EXPECT_EQ(loaded.recorded.remarks, QString());
+    EXPECT_EQ(loaded.recorded.accessionNum, QString());
+    EXPECT_FALSE(loaded.recorded.submitted);
+    ASSERT_EQ(loaded.saved.size(), 1);
+    EXPECT_EQ(loaded.saved.first().remarks, QString());
+    EXPECT_FALSE(loaded.saved.first().lraLogged);
 }
 
 TEST_F(ResultSaverTest, EmptyGridCommitsNothing)

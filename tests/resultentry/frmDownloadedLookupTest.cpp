@@ -148,6 +148,7 @@ private:
     std::unique_ptr<tessaly::testing::ModalDriver> m_driver;
     std::unique_ptr<frmDownloaded> m_window;
     QList<MessageRequest> m_messages;
+    int m_unsavedQuestions = 0;
     QMap<int, int> m_answers; // style -> answer; the default button otherwise
 };
 
@@ -157,8 +158,14 @@ void frmDownloadedLookupTest::init()
 {
     m_messages.clear();
     m_answers.clear();
+    m_unsavedQuestions = 0;
     m_driver = std::make_unique<tessaly::testing::ModalDriver>();
     m_answerer = std::make_unique<widgets::ScopedMessageAnswerer>([this](const MessageRequest &request) {
+        // A search over results on screen asks first; these lookups go on.
+        if (request.text.contains(QStringLiteral("has results that are not saved"))) {
+            ++m_unsavedQuestions;
+            return int(MessageAnswer::Yes);
+        }
         m_messages << request;
         return m_answers.value(request.style, request.defaultAnswer());
     });
@@ -454,6 +461,7 @@ void frmDownloadedLookupTest::nothingFound()
     trigger(Trigger::Enter);
 
     QCOMPARE(modalSeen(), cancel ? QStringLiteral("frmSampleSearch") : QString());
+    QCOMPARE(m_unsavedQuestions, 1); // the typed result
     QVERIFY(m_window->isVisible()); // the Esc closed the dialog only
     QCOMPARE(box->text(), QString());
     QList<int> styles;
@@ -620,6 +628,7 @@ void frmDownloadedLookupTest::lookupWhileTakenOver()
     trigger(Trigger::Enter);
 
     QCOMPARE(shown, QStringList(QStringLiteral("101")));
+    QCOMPARE(m_unsavedQuestions, 1); // the results taken over
     QCOMPARE(box->text(), QStringLiteral("101"));
     QCOMPARE(child<QLineEdit>("txtPName")->text(), QStringLiteral("O'BRIEN SEAN PATRICK"));
     QVERIFY(!m_window->DLResultsUsed());
