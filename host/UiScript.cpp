@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QAbstractItemView>
@@ -67,12 +68,17 @@ void UiScript::fail(const QString &why)
         m_failure += QStringLiteral(" (a message says: %1)").arg(box->text());
     m_steps.clear();
     m_timer.stop();
-    // Close whatever is open so that the host's call returns.
+    // Close whatever is open so that the host's call returns. A dialog is
+    // ended without its own reject(), which may ask a question (results not
+    // saved) that nobody is left to answer.
     for (int i = 0; i < 10; ++i) {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal)
             break;
-        modal->close();
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->done(QDialog::Rejected);
+        else
+            modal->close();
     }
     Q_EMIT stopped();
 }
