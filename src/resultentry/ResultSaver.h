@@ -44,8 +44,8 @@ public:
     // Throws the database's error after rolling the transaction back.
     void save(const SaveRequest &request);
 
-    // A "P" form files every row under the request itself; other forms use
-    // the request number the row carries.
+    // Every row is filed under the window's request, on every form: the
+    // request number a row carries (column 7) is not what a save writes.
     static QString rowRequestNumber(const SaveRequest &request, const RequestRow &row);
 
 private:

@@ -97,6 +97,9 @@ private:
     // The rows' interpretation letters and colours, after every change of
     // the grid's values or of the flags they are read with.
     void showRowFlags();
+    // What the downloaded grid says of each row: not asked for, an earlier
+    // run, the rerun taken, another request's.
+    void showDownloadMarks();
 
     // Saving.
     void Save_AndReport(ViewerUse viewWithVerification, ReportStep showReport);
