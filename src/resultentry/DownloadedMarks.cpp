@@ -32,10 +32,10 @@ const QString DownloadedMarks::RunsColumnName = QStringLiteral("Runs");
 QString DownloadMark::letters() const
 {
     switch (kind) {
-    case Kind::NotRequested: return QStringLiteral("NOT ASKED");
+    case Kind::NotRequested: return QStringLiteral("UNASKED");
     case Kind::EarlierRun: return QStringLiteral("EARLIER");
     case Kind::Rerun: return QStringLiteral("RERUN");
-    case Kind::OtherRequest: return QStringLiteral("REQ ") + otherRequest;
+    case Kind::OtherRequest: return QStringLiteral("\u2192") + otherRequest;
     case Kind::None: break;
     }
     return {};
@@ -48,6 +48,25 @@ QColor DownloadMark::colour() const
     case Kind::EarlierRun: return QColor(0x70, 0x70, 0x70);
     case Kind::Rerun: return QColor(0xB0, 0x60, 0x00);
     case Kind::OtherRequest: return QColor(0x80, 0x30, 0xA0);
+    case Kind::None: break;
+    }
+    return {};
+}
+
+QString DownloadMark::explanation(const QString &windowRequest) const
+{
+    const QString request = windowRequest.trimmed();
+    switch (kind) {
+    case Kind::NotRequested:
+        return QStringLiteral("Request %1 does not ask for this exam: it is not taken over.").arg(request);
+    case Kind::EarlierRun:
+        return QStringLiteral("An earlier run: the later run of this item is the one taken over.");
+    case Kind::Rerun:
+        return QStringLiteral("Run %1 times: the latest run is the one taken over.").arg(runs);
+    case Kind::OtherRequest:
+        return QStringLiteral("The analyser names request %1 for this result: it goes to request %2 only when "
+                              "you say so at the take-over.")
+            .arg(otherRequest, request);
     case Kind::None: break;
     }
     return {};
@@ -91,9 +110,9 @@ QList<DownloadMark> DownloadedMarks::marks(const TextTable &downloaded, const QL
         else if (!taken)
             mark.kind = DownloadMark::Kind::EarlierRun;
         else if (!named.isEmpty() && named != requestNum.trimmed())
-            mark = {DownloadMark::Kind::OtherRequest, named};
+            mark = {DownloadMark::Kind::OtherRequest, named, 0};
         else if (runs.value(itemId) > 1)
-            mark.kind = DownloadMark::Kind::Rerun;
+            mark = {DownloadMark::Kind::Rerun, {}, runs.value(itemId)};
     }
     return marks;
 }
@@ -106,7 +125,7 @@ void DownloadedMarks::show(widgets::FlexGrid &msfgDLresult, const QList<ExamRow>
     const QList<DownloadMark> rowMarks = marks(DownloadedGrid::table(msfgDLresult), exams, requestNum);
     for (int r = msfgDLresult.fixedRows(); r < msfgDLresult.rows(); ++r) {
         const DownloadMark mark = rowMarks.value(r - 1);
-        msfgDLresult.setRowFlag(r, mark.letters(), mark.colour());
+        msfgDLresult.setRowFlag(r, mark.letters(), mark.colour(), mark.explanation(requestNum));
     }
 }
 

@@ -29,9 +29,13 @@ struct TESSALY_RESULTENTRY_EXPORT DownloadMark
     };
     Kind kind = Kind::None;
     QString otherRequest; // with OtherRequest
+    int runs = 0;         // with Rerun: the runs of the item
 
+    // Short enough for the badge: the rest is in the explanation, the row's
+    // tool tip, which names the window's request.
     QString letters() const;
     QColor colour() const;
+    QString explanation(const QString &windowRequest) const;
 
     bool operator==(const DownloadMark &) const = default;
 };

@@ -559,17 +559,24 @@ TEST(DownloadedMarksTest, SaysWhatTheTakeOverLeavesAndWhichRerunItTakes)
                                       {downloadedRow("Z2", "6", "S/CO", "1.00", "24006"), 1}});
     const QList<DownloadMark> marks = DownloadedMarks::marks(table, exams({"X", "Y", "Z"}), Window);
     using Kind = DownloadMark::Kind;
-    EXPECT_EQ(marks, (QList<DownloadMark>{{Kind::None, {}},
-                                          {Kind::NotRequested, {}},
-                                          {Kind::EarlierRun, {}},
-                                          {Kind::Rerun, {}},
-                                          {Kind::OtherRequest, "24009Z"},
-                                          {Kind::None, {}},
-                                          {Kind::NotRequested, {}}}));
+    EXPECT_EQ(marks, (QList<DownloadMark>{{Kind::None, {}, 0},
+                                          {Kind::NotRequested, {}, 0},
+                                          {Kind::EarlierRun, {}, 0},
+                                          {Kind::Rerun, {}, 2},
+                                          {Kind::OtherRequest, "24009Z", 0},
+                                          {Kind::None, {}, 0},
+                                          {Kind::NotRequested, {}, 0}}));
     QStringList letters;
     for (const DownloadMark &mark : marks)
         letters << mark.letters();
-    EXPECT_EQ(letters, (QStringList{"", "NOT ASKED", "EARLIER", "RERUN", "REQ 24009Z", "", "NOT ASKED"}));
+    EXPECT_EQ(letters, (QStringList{"", "UNASKED", "EARLIER", "RERUN", QString::fromUtf8("\u219224009Z"), "",
+                                    "UNASKED"}));
+    EXPECT_EQ(marks[1].explanation(Window),
+              QStringLiteral("Request 24001 does not ask for this exam: it is not taken over."));
+    EXPECT_EQ(marks[3].explanation(Window), QStringLiteral("Run 2 times: the latest run is the one taken over."));
+    EXPECT_TRUE(marks[4].explanation(Window).contains(QStringLiteral("request 24009Z")));
+    EXPECT_TRUE(marks[4].explanation(Window).contains(QStringLiteral("request 24001")));
+    EXPECT_EQ(marks[0].explanation(Window), QString());
 }
 
 TEST(DownloadedMarksTest, TheAnalysersCountOfRunsMarksTheRerunItKeptAlone)
@@ -591,8 +598,10 @@ TEST(DownloadedMarksTest, TheGridShowsTheMarksAsBadgesOnTheTestName)
     auto dl = downloadedGrid(downloaded({downloadedRow("TSH", "2"), downloadedRow("X", "1")}));
     DownloadedMarks::show(*dl, exams({"X"}), Window);
     EXPECT_EQ(dl->flagColumn(), 0);
-    EXPECT_EQ(dl->rowFlag(1), QStringLiteral("NOT ASKED"));
+    EXPECT_EQ(dl->rowFlag(1), QStringLiteral("UNASKED"));
+    EXPECT_EQ(dl->rowFlagExplanation(1), QStringLiteral("Request 24001 does not ask for this exam: it is not taken over."));
     EXPECT_EQ(dl->rowFlag(2), QString());
+    EXPECT_EQ(dl->rowFlagExplanation(2), QString());
     EXPECT_EQ(dl->textMatrix(1, 0), QStringLiteral("Test TSH")) << "the analyser's texts stay as sent";
 }
 

@@ -342,7 +342,7 @@ void frmDownloadedLookupTest::anotherRequestOfTheOrderIsAskedAboutAndNeverSaved(
     for (int r = 1; r < downloaded->rows(); ++r) {
         const QString item = downloaded->textMatrix(r, 4).trimmed();
         const bool asked = item != QLatin1String("AHBS") && item != QLatin1String("TSH");
-        QCOMPARE(downloaded->rowFlag(r), asked ? QStringLiteral("REQ 24009Z") : QStringLiteral("NOT ASKED"));
+        QCOMPARE(downloaded->rowFlag(r), asked ? QString::fromUtf8("\u219224009Z") : QStringLiteral("UNASKED"));
     }
 
     QTest::mouseClick(child<QPushButton>("cmdResetResult"), Qt::LeftButton);
@@ -652,7 +652,9 @@ void frmDownloadedLookupTest::takeOverAndReset()
     QStringList marks;
     for (int r = 1; r < downloaded->rows(); ++r)
         marks << downloaded->textMatrix(r, 4).trimmed() + QLatin1Char('=') + downloaded->rowFlag(r);
-    QCOMPARE(marks, (QStringList{"AHCV=", "HIVAG=", "AHBS=NOT ASKED", "TSH=NOT ASKED", "HBSAG=RERUN"}));
+    QCOMPARE(marks, (QStringList{"AHCV=", "HIVAG=", "AHBS=UNASKED", "TSH=UNASKED", "HBSAG=RERUN"}));
+    QCOMPARE(downloaded->rowFlagExplanation(downloaded->rows() - 1),
+             QStringLiteral("Run 2 times: the latest run is the one taken over."));
 
     // The editor comes back with the next click, on the taken-over value.
     clickCell(grid, 1, 3);
