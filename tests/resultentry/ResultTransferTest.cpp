@@ -11,6 +11,7 @@
 #include "widgets/FlexGrid.h"
 #include "widgets/MessageBoxService.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -602,6 +603,13 @@ TEST(DownloadedMarksTest, TheGridShowsTheMarksAsBadgesOnTheTestName)
     EXPECT_EQ(dl->rowFlagExplanation(1), QStringLiteral("Request 24001 does not ask for this exam: it is not taken over."));
     EXPECT_EQ(dl->rowFlag(2), QString());
     EXPECT_EQ(dl->rowFlagExplanation(2), QString());
+    // The explanation is what the user reads on hovering over the row.
+    const auto *view = dl->findChild<QAbstractItemView *>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->model()->data(view->model()->index(1, 2), Qt::ToolTipRole).toString(),
+              dl->rowFlagExplanation(1));
+    EXPECT_FALSE(view->model()->data(view->model()->index(2, 0), Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(view->model()->data(view->model()->index(0, 0), Qt::ToolTipRole).isValid()) << "not the header";
     EXPECT_EQ(dl->textMatrix(1, 0), QStringLiteral("Test TSH")) << "the analyser's texts stay as sent";
 }
 

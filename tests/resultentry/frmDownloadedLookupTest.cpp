@@ -115,6 +115,7 @@ private Q_SLOTS:
 
     void takeOverAndReset();
     void lookupWhileTakenOver();
+    void anExamWithoutADownloadKeepsItsRowEmpty();
     void takeOverWithNothingDownloaded_data();
     void takeOverWithNothingDownloaded();
     void takeOverWithoutTheLaboratory_data();
@@ -672,6 +673,27 @@ void frmDownloadedLookupTest::takeOverAndReset()
     QCOMPARE(cells(*grid, 1, 8), examList);
     QCOMPARE(cells(*grid).first(), header);
     QCOMPARE(m_messages.size(), 0);
+}
+
+void frmDownloadedLookupTest::anExamWithoutADownloadKeepsItsRowEmpty()
+{
+    // The analyser sent nothing for AHCV, the second of 24001's three exams.
+    m_lab->query(QStringLiteral("DELETE FROM tbLabInstrumentDLResult WHERE ItemID = 'AHCV'"));
+    m_window = open(testing::ExamList);
+    auto *grid = child<FlexGrid>("msfgRequest");
+    const QList<QStringList> examList = cells(*grid);
+
+    QTest::mouseClick(child<QPushButton>("cmdResetResult"), Qt::LeftButton);
+    QCOMPARE(m_messages.size(), 0);
+    QCOMPARE(grid->rows(), 4);
+    QCOMPARE(column(*grid, 1), (QStringList{"HBSAG", "AHCV", "HIVAG"}));
+    QCOMPARE(column(*grid, 2), (QStringList{"HBsAg (Hepatitis B Surface Antigen)", "Anti-HCV", "HIV Ag/Ab Combo"}));
+    QCOMPARE(column(*grid, 3), (QStringList{"0.47", "", "0.30"}));
+    QCOMPARE(column(*grid, 4), (QStringList{"0.47", "", "0.3"}));
+    QCOMPARE(column(*grid, 5), (QStringList{"S/CO", "", "S/CO"}));
+
+    QTest::mouseClick(child<QPushButton>("cmdResetResult"), Qt::LeftButton);
+    QCOMPARE(cells(*grid), examList);
 }
 
 void frmDownloadedLookupTest::lookupWhileTakenOver()
