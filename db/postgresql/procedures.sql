@@ -175,7 +175,7 @@ RETURNS TABLE (
     TestName text, result text, Unit text, Flag text, ItemID text, ReferenceRange text, ResultTime text,
     SampleNum text, ResultDate text, PatientName text, RefNum text, InstrumentID text, InstrumentName text,
     Dilution text, ReagentLot text, Operator text, ExamName text, DLResultID integer, CutOffValue text,
-    RequestNum text)
+    RequestNum text, Runs integer)
 LANGUAGE sql STABLE
 AS $$
 WITH p AS (
@@ -197,7 +197,8 @@ sampleRows AS (
                       LIMIT 1),
                     NULLIF(p.refnum, '')) AS orderRef,
            row_number() OVER (PARTITION BY dl.InstrumentID, btrim(dl.ItemID)
-                              ORDER BY dl.ResultDate DESC, dl.DLResultID DESC) AS runFromLast
+                              ORDER BY dl.ResultDate DESC, dl.DLResultID DESC) AS runFromLast,
+           count(*) OVER (PARTITION BY dl.InstrumentID, btrim(dl.ItemID)) AS runs
       FROM laboratory.tbLabInstrumentDLResult dl, p
      WHERE p.mode IN ('1', '3', '4')
        AND p.sample <> ''
@@ -232,7 +233,8 @@ SELECT
                WHERE r.RefNum = s.orderRef
                  AND e.ExamId = btrim(s.ItemID)
                ORDER BY r.RequestDate DESC, r.RequestNum COLLATE "C" DESC
-               LIMIT 1), '')
+               LIMIT 1), ''),
+    s.runs::integer
 FROM sampleRows s
 LEFT JOIN laboratory.tbLabExam exam ON exam.ExamId = btrim(s.ItemID)
 LEFT JOIN laboratory.tbLabInstrument instrument ON instrument.InstrumentID = s.InstrumentID

@@ -126,7 +126,8 @@ sampleRows AS (
                       LIMIT 1),
                     NULLIF(p.refnum, '''')) AS orderRef,
            row_number() OVER (PARTITION BY dl.InstrumentID, trim(dl.ItemID)
-                              ORDER BY dl.ResultDate DESC, dl.DLResultID DESC) AS runFromLast
+                              ORDER BY dl.ResultDate DESC, dl.DLResultID DESC) AS runFromLast,
+           count(*) OVER (PARTITION BY dl.InstrumentID, trim(dl.ItemID)) AS runs
       FROM tbLabInstrumentDLResult dl, p
      WHERE p.mode IN (''1'', ''3'', ''4'')
        AND p.sample <> ''''
@@ -161,7 +162,8 @@ SELECT
                WHERE r.RefNum = s.orderRef
                  AND e.ExamId = trim(s.ItemID)
                ORDER BY r.RequestDate DESC, r.RequestNum DESC
-               LIMIT 1), '''') AS RequestNum
+               LIMIT 1), '''') AS RequestNum,
+    s.runs AS Runs
 FROM sampleRows s
 LEFT JOIN tbLabExam exam ON exam.ExamId = trim(s.ItemID)
 LEFT JOIN tbLabInstrument instrument ON instrument.InstrumentID = s.InstrumentID

@@ -215,7 +215,8 @@ BEGIN
                           ORDER BY w.WorkListID),
                         NULLIF(@callersRef, N'')) AS orderRef,
                ROW_NUMBER() OVER (PARTITION BY dl.InstrumentID, LTRIM(RTRIM(dl.ItemID))
-                                  ORDER BY dl.ResultDate DESC, dl.DLResultID DESC) AS runFromLast
+                                  ORDER BY dl.ResultDate DESC, dl.DLResultID DESC) AS runFromLast,
+               COUNT(*) OVER (PARTITION BY dl.InstrumentID, LTRIM(RTRIM(dl.ItemID))) AS runs
           FROM dbo.tbLabInstrumentDLResult dl
          WHERE @modeValue IN (N'1', N'3', N'4')
            AND @sample <> N''
@@ -250,7 +251,8 @@ BEGIN
                    WHERE r.RefNum = s.orderRef
                      AND e.ExamId = LTRIM(RTRIM(s.ItemID))
                    ORDER BY r.RequestDate DESC, r.RequestNum COLLATE Latin1_General_100_BIN2 DESC), N'')
-            AS RequestNum
+            AS RequestNum,
+        s.runs AS Runs
     FROM sampleRows s
     LEFT JOIN dbo.tbLabExam exam ON exam.ExamId = LTRIM(RTRIM(s.ItemID))
     LEFT JOIN dbo.tbLabInstrument instrument ON instrument.InstrumentID = s.InstrumentID

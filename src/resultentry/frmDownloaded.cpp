@@ -1,6 +1,7 @@
 #include "frmDownloaded.h"
 
 #include "DownloadedGrid.h"
+#include "DownloadedMarks.h"
 #include "EntryDates.h"
 #include "EntryRules.h"
 #include "RequestFill.h"
@@ -265,9 +266,15 @@ void frmDownloaded::Fill_Results()
 
     m_ui.msfgRequest->setRow(1);
     Fill_RequestGrid();
+    showDownloadMarks();
     if (!m_requestKnown)
         MessageBoxService::show(EntryRules::UnknownRequestText.arg(s.RequestNum.trimmed()), 48,
                                 EntryRules::UnknownRequestTitle, this);
+}
+
+void frmDownloaded::showDownloadMarks()
+{
+    DownloadedMarks::show(*m_ui.msfgDLresult, ResultTransfer::examRows(*m_ui.grdExams), session().RequestNum);
 }
 
 void frmDownloaded::showRowFlags()
@@ -649,7 +656,11 @@ void frmDownloaded::showPickedSample(const PickedSample &pick)
 }
 
 void frmDownloaded::formatDownloadedGrid() { DownloadedGrid::Format_DLResultGrid(*m_ui.msfgDLresult); }
-void frmDownloaded::showDownloadedRows(const db::Recordset &rows) { DownloadedGrid::bindRows(*m_ui.msfgDLresult, rows); }
+void frmDownloaded::showDownloadedRows(const db::Recordset &rows)
+{
+    DownloadedGrid::bindRows(*m_ui.msfgDLresult, rows);
+    showDownloadMarks();
+}
 
 void frmDownloaded::copyExamsForManualEntry()
 {
@@ -706,9 +717,18 @@ void frmDownloaded::cmdResetResult_Click()
     const SampleKey key = SampleLookup::keyFrom(*this, m_instrumentId, session().context.RefNum);
     // The connection is asked for per match, so that an undo needs none and
     // a take-over without one fails visibly, before the grid is written.
-    m_transfer.cmdResetResult_Click(controls, m_dlResultsUsed, [key](const QString &itemId) {
-        return SampleLookup::Get_SampleResult(component::sessionConnection(), key, itemId);
-    });
+    const QString requestNum = session().RequestNum;
+    m_transfer.cmdResetResult_Click(
+        controls, m_dlResultsUsed, requestNum,
+        [key](const QString &itemId) {
+            return SampleLookup::Get_SampleResult(component::sessionConnection(), key, itemId);
+        },
+        [this, &requestNum](const QStringList &otherRequests) {
+            return MessageBoxService::show(
+                       EntryRules::otherRequestQuestion(m_ui.txtSampleNum->text(), otherRequests, requestNum),
+                       EntryRules::OtherPatientStyle, EntryRules::OtherRequestTitle, this)
+                == widgets::MessageAnswer::Yes;
+        });
     if (m_dlResultsUsed)
         m_analyserFlags = RequestFlags::analyserFlags(*m_ui.msfgDLresult);
     else

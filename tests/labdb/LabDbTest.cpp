@@ -229,6 +229,10 @@ TEST_P(AxsymModeTest, ReturnsTheSamplesLatestRunOfEachItemInTheAgreedColumns)
     // The request of the order that asked for the item; TSH was asked for by none.
     EXPECT_EQ(columnTexts(rs, 19), (QStringList{"24001", "24001", "24006", "", "24001"}));
     EXPECT_FALSE(columnTexts(rs, 0).contains(QString()));
+    // Column 20 counts the runs of each item: the window marks the rerun taken.
+    ASSERT_GE(rs.columnCount(), 21);
+    EXPECT_EQ(rs.columns().at(20), QStringLiteral("Runs"));
+    EXPECT_EQ(columnTexts(rs, 20), (QStringList{"1", "1", "1", "1", "2"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AxsymModeTest, ::testing::Values("1", "3", "4"));
