@@ -15,10 +15,10 @@ Verifier Verifier::of(const QString &supervisorId, const QString &employeeCode)
     return Verifier(Role::Nobody, QString());
 }
 
-QString Verifier::described() const
+QString Verifier::subject() const
 {
-    return m_role == Role::Supervisor ? QStringLiteral("the supervisor %1").arg(m_code)
-                                      : QStringLiteral("no supervisor was named and the employee %1").arg(m_code);
+    return m_role == Role::Supervisor ? QStringLiteral("The supervisor %1").arg(m_code)
+                                      : QStringLiteral("No supervisor was named and the employee %1").arg(m_code);
 }
 
 std::optional<QString> Verifier::refusal(const QString &requestNum, const std::optional<QString> &name) const
@@ -32,12 +32,10 @@ std::optional<QString> Verifier::refusal(const QString &requestNum, const std::o
         return std::nullopt;
     const QString missing = name ? QStringLiteral("has no name in the laboratory's employees")
                                  : QStringLiteral("is not among the laboratory's employees");
-    QString who = described();
-    who[0] = who[0].toUpper();
     return QStringLiteral("%1 %2, so the report of request %3 could not say who verified it. The results cannot be "
                           "verified until the laboratory lists %4 among its employees with a name. Nothing has "
                           "been recorded.")
-        .arg(who, missing, request, m_code);
+        .arg(subject(), missing, request, m_code);
 }
 
 std::optional<QString> Verifier::refusal(db::Connection &conn, const QString &requestNum) const

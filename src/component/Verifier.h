@@ -42,7 +42,8 @@ public:
 private:
     Verifier(Role role, QString code) : m_role(role), m_code(std::move(code)) {}
 
-    QString described() const;
+    // Who the refusal names first: "The supervisor SUP09".
+    QString subject() const;
 
     Role m_role = Role::Nobody;
     QString m_code;
