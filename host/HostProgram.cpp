@@ -217,7 +217,7 @@ CommandSpec openCommand(Handler handler)
     return {QStringLiteral("open"),
             {{QStringLiteral("REQUEST"), QStringLiteral("the request number")}},
             {textOption("employee-code", "CODE", QStringLiteral("the user at the keyboard (EmployeeCode)")),
-             textOption("employee-name", "NAME", QStringLiteral("his or her name on the report (EmployeeName)")),
+             textOption("employee-name", "NAME", QStringLiteral("his or her name (EmployeeName)")),
              textOption("supervisor", "ID", QStringLiteral("the verifying supervisor (SupervisorId)")),
              {QStringLiteral("entry-mode"), QStringLiteral("N"), QStringLiteral("the entry mode (EntryMode)"),
               ValueForm::Int16},

@@ -609,7 +609,7 @@ BEGIN
         COALESCE(CONVERT(nvarchar(19), c.DateSubmitted, 120), N'') AS DateSubmitted,
         COALESCE(CONVERT(nvarchar(19), c.LRALogged, 120), N'') AS LRALogged,
         COALESCE(verifier.Name, v.EmployeeCode, N'') AS VerifiedBy,
-        COALESCE(supervisor.Name, v.SupervisorId, N'') AS Supervisor,
+        COALESCE(NULLIF(LTRIM(RTRIM(supervisor.Name)), N''), N'') AS Supervisor,
         COALESCE(CONVERT(nvarchar(19), v.DateVerified, 120), N'') AS DateVerified,
         COALESCE(@ReportMode, N'') AS ReportMode,
         -- The analyser's flag of the item: its latest download under the
@@ -624,7 +624,14 @@ BEGIN
         CASE WHEN EXISTS (SELECT prior.OldValue EXCEPT SELECT c.PatientValue)
              THEN COALESCE(prior.OldValue, N'') ELSE N'' END AS PriorValue,
         CASE WHEN EXISTS (SELECT prior.OldResult EXCEPT SELECT c.result)
-             THEN COALESCE(prior.OldResult, N'') ELSE N'' END AS PriorResult
+             THEN COALESCE(prior.OldResult, N'') ELSE N'' END AS PriorResult,
+        -- The medical technologist: the employee of the request's logbook entry,
+        -- by name (by code when the laboratory's employees do not know it).
+        COALESCE((SELECT TOP (1) COALESCE(NULLIF(LTRIM(RTRIM(n.Name)), N''), LTRIM(RTRIM(lb.EmployeeCode)))
+                    FROM dbo.tbLabLogbook lb
+                    LEFT JOIN dbo.tbLabPersonnel n ON n.PersonnelID = LTRIM(RTRIM(lb.EmployeeCode))
+                   WHERE lb.RequestNum = r.RequestNum
+                   ORDER BY lb.LogbookID), N'') AS SavedBy
     FROM dbo.tbLabResultCutOff c
     JOIN dbo.tbLabRequest r ON r.RequestNum = c.RequestNum
     LEFT JOIN patient_data.dbo.tbPatient p ON p.HospNum = r.HospNum COLLATE DATABASE_DEFAULT
@@ -634,7 +641,11 @@ BEGIN
     LEFT JOIN dbo.tbLabExam exam ON exam.ExamId = c.ItemID
     LEFT JOIN lastVerification v ON v.RequestNum = r.RequestNum
     LEFT JOIN dbo.tbLabPersonnel verifier ON verifier.PersonnelID = v.EmployeeCode
-    LEFT JOIN dbo.tbLabPersonnel supervisor ON supervisor.PersonnelID = v.SupervisorId
+    -- Who verified: the supervisor the verification names, else the employee who
+    -- recorded it; only by name, never by code.
+    LEFT JOIN dbo.tbLabPersonnel supervisor
+           ON supervisor.PersonnelID = COALESCE(NULLIF(LTRIM(RTRIM(v.SupervisorId)), N''),
+                                                LTRIM(RTRIM(v.EmployeeCode)))
     OUTER APPLY (SELECT TOP (1) q.OldValue, q.OldResult FROM dbo.tbLabResultChange q
                   WHERE q.RequestNum = c.RequestNum AND q.RowNumber = c.RowNumber AND q.ChangeID >= @lastClear
                   ORDER BY q.ChangeID) prior
@@ -712,9 +723,16 @@ BEGIN
             COALESCE(CONVERT(nvarchar(19), l.DateSubmitted, 120), N'') AS DateSubmitted,
             COALESCE(CONVERT(nvarchar(19), l.LRALogged, 120), N'') AS LRALogged,
             COALESCE(verifier.Name, v.EmployeeCode, N'') AS VerifiedBy,
-            COALESCE(supervisor.Name, v.SupervisorId, N'') AS Supervisor,
+            COALESCE(NULLIF(LTRIM(RTRIM(supervisor.Name)), N''), N'') AS Supervisor,
             COALESCE(CONVERT(nvarchar(19), v.DateVerified, 120), N'') AS DateVerified,
-            COALESCE(@ReportMode, N'') AS ReportMode
+            COALESCE(@ReportMode, N'') AS ReportMode,
+            -- The medical technologist: the employee of the request's logbook entry,
+            -- by name (by code when the laboratory's employees do not know it).
+            COALESCE((SELECT TOP (1) COALESCE(NULLIF(LTRIM(RTRIM(n.Name)), N''), LTRIM(RTRIM(lb.EmployeeCode)))
+                        FROM dbo.tbLabLogbook lb
+                        LEFT JOIN dbo.tbLabPersonnel n ON n.PersonnelID = LTRIM(RTRIM(lb.EmployeeCode))
+                       WHERE lb.RequestNum = r.RequestNum
+                       ORDER BY lb.LogbookID), N'') AS SavedBy
         FROM dbo.tbLabRequestExam e
         JOIN dbo.tbLabRequest r ON r.RequestNum = e.RequestNum
         LEFT JOIN dbo.tbLabExam exam ON exam.ExamId = e.ExamId
@@ -726,7 +744,11 @@ BEGIN
         LEFT JOIN dbo.tbLabSpecimen specimen ON specimen.SpecimenId = r.SpecimenId
         LEFT JOIN lastVerification v ON v.RequestNum = r.RequestNum
         LEFT JOIN dbo.tbLabPersonnel verifier ON verifier.PersonnelID = v.EmployeeCode
-        LEFT JOIN dbo.tbLabPersonnel supervisor ON supervisor.PersonnelID = v.SupervisorId
+        -- Who verified: the supervisor the verification names, else the employee who
+        -- recorded it; only by name, never by code.
+        LEFT JOIN dbo.tbLabPersonnel supervisor
+               ON supervisor.PersonnelID = COALESCE(NULLIF(LTRIM(RTRIM(v.SupervisorId)), N''),
+                                                    LTRIM(RTRIM(v.EmployeeCode)))
         WHERE e.RequestNum = @request
     )
     SELECT * FROM lines ORDER BY RowNumber;

@@ -379,9 +379,13 @@ TEST_F(HostProgram, ReportDrawsTheRequestsResultReportWithoutAnyWindow)
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).contains("LabPrint_WithCutOff_Result.RPT"));
     const QString text = pdfText(pdf);
+    // MT002 saved 24003 and SUP01 verified it: the report names them, not the
+    // employee the command was given.
     for (const char *expected : {"ST. BRIGID'S GENERAL HOSPITAL", "PEÑA, MARÍA JOSÉ", "24003", "125.60", "REACTIVE",
-                                 "JOANA SILVA, RMT", "DR. FRANCIS O'HARE, FPSP", "Result verified by"})
+                                 "PETER KOWALSKI, RMT", "DR. FRANCIS O'HARE, FPSP",
+                                 "Result verified by GRACE ADEYEMI, RMT"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("JOANA SILVA"))) << text.toStdString();
 }
 
 // The demo's 24007 was corrected by another program after its verification.

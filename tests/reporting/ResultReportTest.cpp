@@ -166,7 +166,6 @@ TEST_P(ShippedTemplate, DrawsHospitalPatientResultsAndSignatures)
                          s.context.Ward,
                          s.context.Doctor,
                          QString::fromLatin1(c.requestNum),
-                         QStringLiteral("JOANA SILVA, RMT"),
                          QStringLiteral("DR. FRANCIS O'HARE, FPSP"),
                          QStringLiteral("Page 1 of 1")};
     for (const char *e : c.expected)
@@ -181,21 +180,23 @@ TEST_P(ShippedTemplate, DrawsHospitalPatientResultsAndSignatures)
 INSTANTIATE_TEST_SUITE_P(
     ResultReport, ShippedTemplate,
     ::testing::Values(
-        // P / 5, verified: values, cut-offs, results, remarks and the verifier.
+        // P / 5, verified: values, cut-offs, results, remarks, the verifier and
+        // MT002 who saved it (not JOANA SILVA, who has the session open).
         TemplateCase{"24003", "LabPrint_WithCutOff_Result.RPT", false,
                      {"PEÑA, MARÍA JOSÉ", "HEPATITIS PROFILE", "Patient value", "Cut-off value", "0.35", "125.60",
                       "10.00", "NON-REACTIVE", "REACTIVE", "Patient's second sample",
-                      "Result verified by GRACE ADEYEMI, RMT", "103"},
-                     {"not yet verified"}},
-        // 5 / 5, saved but not verified.
+                      "Result verified by GRACE ADEYEMI, RMT", "103", "PETER KOWALSKI, RMT"},
+                     {"not yet verified", "JOANA SILVA"}},
+        // 5 / 5, saved by MT001 but not verified.
         TemplateCase{"24002", "LabPrint_WithCutOff_Result.RPT", false,
-                     {"MÜLLER, HANS", "0.42", "0.08", "1.00", "Specimen slightly hemolysed", "Result not yet verified."},
+                     {"MÜLLER, HANS", "0.42", "0.08", "1.00", "Specimen slightly hemolysed", "Result not yet verified.",
+                      "JOANA SILVA, RMT"},
                      {"verified by"}},
-        // D / D after its save: the analyser value of the used run and the logbook remarks.
+        // D / D after MT002's save: the analyser value of the used run and the logbook remarks.
         TemplateCase{"24004", "LabPrint_ShortFormWIthRemark.RPT", true,
                      {"DVOŘÁKOVÁ, ŽOFIE", "EMERGENCY", "PREGNANCY TESTS", "Normal values", "1520.4",
-                      "Early morning urine; repeat in 48 hours", "Result not yet verified."},
-                     {"Cut-off"}}));
+                      "Early morning urine; repeat in 48 hours", "Result not yet verified.", "PETER KOWALSKI, RMT"},
+                     {"Cut-off", "JOANA SILVA"}}));
 
 TEST_F(ResultReport, CutOffTemplateWithoutSavedRowsSaysSo)
 {
