@@ -336,8 +336,14 @@ int runBlock(const ShellBlock &block, QString &output)
                            environment, exitCode, BlockGuardMs);
         return exitCode;
     }
+    // The virtual display's server and the window closer are no programs
+    // of ours: a sanitizer run-time the tree preloads reaches the block only.
+    const QString preload = environment.value(QStringLiteral("LD_PRELOAD"));
+    environment.remove(QStringLiteral("LD_PRELOAD"));
+    environment.insert(QStringLiteral("TESSALY_BLOCK_PRELOAD"), preload);
     clone.write(QStringLiteral("with-display.sh"),
                 QStringLiteral("python3 \"%1\" & closer=$!\n"
+                               "[ -z \"$TESSALY_BLOCK_PRELOAD\" ] || export LD_PRELOAD=\"$TESSALY_BLOCK_PRELOAD\"\n"
                                "bash -e block.sh && status=0 || status=$?\n"
                                "kill \"$closer\"\n"
                                "exit \"$status\"\n")
