@@ -221,9 +221,9 @@ CommandSpec openCommand(Handler handler)
              textOption("supervisor", "ID", QStringLiteral("the verifying supervisor (SupervisorId)")),
              {QStringLiteral("entry-mode"), QStringLiteral("N"),
               QStringLiteral("the entry mode (EntryMode), a number of the laboratory information system's own: the "
-                             "component gives no value a meaning, it passes N to the laboratory's list of the "
-                             "request's exams and prints it on the short-form report; the shipped laboratory lists "
-                             "the same exams for every N. 0 when left out"),
+                             "component gives no value a meaning, it passes N on to the laboratory: to the list of "
+                             "the request's exams and, on a short form, to the report's results; the shipped "
+                             "laboratory lists the same exams and results for every N. 0 when left out"),
               ValueForm::Int16},
              flag("clerk", QStringLiteral("the user is a clerk (Clerk): the medical technologist's buttons (View "
                                           "Result) stay disabled and only Save is left; with --edit a request "

@@ -203,6 +203,12 @@ TEST(DocumentedExampleSteps, RunAsHostsMdWritesThemAfterMakeDemo)
     // The laboratory the examples name is the demo's, in the clone.
     EXPECT_TRUE(readAll(clone.path(QStringLiteral("step2.out")))
                     .contains(QStringLiteral("sqlite:") + clone.path(QStringLiteral("build/demo/lab"))));
+    // The compiled host finds the component's libraries from any folder.
+    clone.write(QStringLiteral("elsewhere.sh"), QStringLiteral(". build/demo/env.sh && cd home && ../minimal_host\n"));
+    int elsewhere = -1;
+    const QString fromHome = clone.bash({clone.path(QStringLiteral("elsewhere.sh"))}, elsewhere);
+    EXPECT_EQ(elsewhere, 0) << fromHome.toStdString();
+    EXPECT_TRUE(fromHome.contains(QStringLiteral("Result entry ready for MT01"))) << fromHome.toStdString();
 }
 
 TEST(DocumentedExampleSteps, TheBlockReaderTakesCommandsContinuationsAndOutput)

@@ -248,8 +248,7 @@ TEST_F(HostProgram, HelpOpenSaysWhatEachModeDoes)
         const char *term;
         QStringList says;
     } cases[] = {
-        {"--entry-mode N", {"gives no value a meaning", "list of the request's exams", "short-form report",
-                            "0 when left out"}},
+        {"--entry-mode N", {"gives no value a meaning", "list of the request's exams", "short form", "0 when left out"}},
         {"--clerk", {"View Result", "Save", "verified"}},
         {"--edit", {"recorded", "instead of now"}},
         {"--verify", {"supervisor", "recorded"}},
