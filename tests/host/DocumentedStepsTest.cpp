@@ -9,6 +9,7 @@
 #include "database/Connection.h"
 #include "settings/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -354,8 +355,12 @@ int runBlock(const ShellBlock &block, QString &output)
                                "kill \"$closer\"\n"
                                "exit \"$status\"\n")
                     .arg(TestEnvironment::sourceDir() + QStringLiteral("/tests/host/close_windows.py")));
+    // xvfb-run -a takes the first free display from the number given: one
+    // of this process's own, so that test runs beside it seldom race for one.
+    const QString firstDisplay = QString::number(100 + QCoreApplication::applicationPid() % 800);
     output = clone.run(QStringLiteral("xvfb-run"),
-                       {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
+                       {QStringLiteral("-a"), QStringLiteral("-n"), firstDisplay, QStringLiteral("-s"),
+                        QStringLiteral("-screen 0 1280x1024x24"),
                         QStringLiteral("bash"), clone.path(QStringLiteral("with-display.sh"))},
                        environment, exitCode, BlockGuardMs);
     return exitCode;
