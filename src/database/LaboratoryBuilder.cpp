@@ -77,9 +77,10 @@ private:
 };
 
 // The laboratory holds patient data, so its folder and files are the
-// owner's and the group's only (0750 and 0640), whatever the umask. SQLite
-// gives the -wal, -shm and -journal files it makes beside a database file
-// that file's own mode, so they stay so after every write.
+// owner's and the group's only (0750 and 0640, or less where the umask
+// takes more away). SQLite gives the -wal, -shm and -journal files it makes
+// beside a database file that file's own mode, so they stay so after every
+// write.
 constexpr mode_t FolderMode = 0750;
 constexpr mode_t FileMode = 0640;
 
@@ -87,26 +88,29 @@ constexpr mode_t FileMode = 0640;
 // beforehand; a folder that holds other things already keeps its mode.
 void prepareFolder(const QString &folder)
 {
+    const QByteArray path = QFile::encodeName(folder);
     const QFileInfo info(folder);
     if (info.exists()) {
-        if (info.isDir() && QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-            ::chmod(QFile::encodeName(folder).constData(), FolderMode);
+        struct stat status{};
+        if (info.isDir() && QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+            && ::stat(path.constData(), &status) == 0)
+            ::chmod(path.constData(), status.st_mode & FolderMode);
         return;
     }
-    if (!QDir().mkpath(info.absolutePath()) || ::mkdir(QFile::encodeName(folder).constData(), FolderMode) != 0)
+    if (!QDir().mkpath(info.absolutePath()) || ::mkdir(path.constData(), FolderMode) != 0)
         throw DatabaseError::providerError(QStringLiteral("Cannot create the folder %1.").arg(folder));
-    ::chmod(QFile::encodeName(folder).constData(), FolderMode);
 }
 
-// An empty database file of the laboratory's mode, which SQLite then fills.
+// An empty database file of the laboratory's mode, which SQLite then fills
+// (SQLite itself would make it 0644 less the umask).
 void createDatabaseFile(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           FileMode);
     if (fd < 0)
         throw DatabaseError::providerError(
-            QStringLiteral("Cannot create the database file %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
-    ::fchmod(fd, FileMode);
+            QStringLiteral("Cannot create the database file %1: %2")
+                .arg(path, QString::fromLocal8Bit(strerror(errno))));
     ::close(fd);
 }
 

@@ -107,7 +107,8 @@ TEST_F(ResultEntryComponent, MissingSiblingFailsWith429AndLeavesNoConnectionOpen
 TEST_F(ResultEntryComponent, ADriverGivenAsARelativePathIsRefusedWhateverTheWorkingFolderHolds)
 {
     LaboratoryFixture lab({.sibling = Sibling::Registered});
-    const QStringList installed = QDir(QStringLiteral("/usr/lib")).entryList({QStringLiteral("*-linux-gnu")}, QDir::Dirs);
+    const QStringList installed =
+        QDir(QStringLiteral("/usr/lib")).entryList({QStringLiteral("*-linux-gnu")}, QDir::Dirs);
     QString library;
     for (const QString &triplet : installed)
         if (QFileInfo::exists(QStringLiteral("/usr/lib/%1/odbc/psqlodbcw.so").arg(triplet)))

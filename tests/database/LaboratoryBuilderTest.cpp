@@ -194,6 +194,21 @@ TEST_F(LaboratoryBuilderTest, TheLaboratorysFolderAndFilesAreTheOwnersAndTheGrou
     }
 }
 
+// A stricter umask than the laboratory's own stays: the files are never
+// opened wider than the administrator allows.
+TEST_F(LaboratoryBuilderTest, AStricterUmaskKeepsTheLaboratoryStricter)
+{
+    const Umask ownerOnly(077);
+    writeScripts();
+    LaboratoryBuilder::create(folder(), true, scripts());
+    EXPECT_EQ(modeOf(folder()), mode_t(0700));
+    Connection conn;
+    conn.open(LaboratoryBuilder::connectionString(folder()));
+    conn.execute(QStringLiteral("INSERT INTO note(body) VALUES ('saved')"));
+    for (const char *name : {"LABORATORY.db", "patient_data.db", "LABORATORY.db-wal", "LABORATORY.db-shm"})
+        EXPECT_EQ(modeOf(folder() + u'/' + QLatin1String(name)), mode_t(0600)) << name;
+}
+
 TEST_F(LaboratoryBuilderTest, SetFaxFolderRewritesTheHospitalHeader)
 {
     writeScripts(TinyLaboratory::procedures(),

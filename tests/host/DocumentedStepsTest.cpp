@@ -375,9 +375,10 @@ TEST(DocumentedShellBlocks, EveryShellBlockOfTheReadmeAndHostsMdRunsOnItsOwnAfte
         const QList<ShellBlock> blocks = shellBlocks(document);
         ASSERT_FALSE(blocks.isEmpty()) << name;
         for (const ShellBlock &block : blocks) {
-            const std::string where = QStringLiteral("%1 line %2").arg(QLatin1String(name)).arg(block.line).toStdString();
+            const QString place = QStringLiteral("%1 line %2").arg(QLatin1String(name)).arg(block.line);
+            const std::string where = place.toStdString();
             if (!block.untested.isEmpty()) {
-                untested << QStringLiteral("%1 line %2: %3").arg(QLatin1String(name)).arg(block.line).arg(block.untested);
+                untested << place + QStringLiteral(": ") + block.untested;
                 continue;
             }
             ASSERT_TRUE(block.how.isEmpty() || block.how == WithDisplay || block.how == OnTheTestServer)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -17,6 +18,8 @@
 #include "settings/SettingsStore.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using tessaly::testing::TestEnvironment;
 
@@ -480,6 +483,26 @@ TEST_F(HostProgram, InitLoadsTheLaboratorysOwnRequests)
         EXPECT_EQ(reading.letters(), QString::fromUtf8("NR,\u00a0N"));
         EXPECT_FALSE(reading.words().contains(QStringLiteral("analyser flag"))) << reading.words().toStdString();
     }
+}
+
+// The README's own laboratory with its fax folder inside it, under the
+// common umask 022: the laboratory's folder is still the owner's and the
+// group's only, and so are its database files.
+TEST_F(HostProgram, InitMakesTheLaboratoryFolderTheOwnersAndTheGroupsWithTheFaxFolderInside)
+{
+    const mode_t previous = ::umask(022);
+    const QString lab = env.filePath("own/lab");
+    const HostRun init = host({"init", lab, "--demo", "--fax-folder", lab + "/fax"});
+    ::umask(previous);
+    ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+    const auto modeOf = [](const QString &path) {
+        struct stat status{};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 0777 : 0;
+    };
+    EXPECT_EQ(modeOf(lab), 0750u);
+    EXPECT_EQ(modeOf(lab + "/LABORATORY.db"), 0640u);
+    EXPECT_EQ(modeOf(lab + "/patient_data.db"), 0640u);
+    EXPECT_TRUE(QFileInfo(lab + "/fax").isDir());
 }
 
 // init --scale: the demo laboratory with generated requests, its steps on
