@@ -54,13 +54,33 @@ print(s.getsockname()[1])
 s.close()'
 }
 
+# Waits up to $2 seconds for process $1 to end; fails if it has not.
+ended_within() {
+  local pid=$1 tenths=$(($2 * 10))
+  while kill -0 "$pid" 2>/dev/null; do
+    [ "$tenths" -gt 0 ] || return 1
+    sleep 0.1
+    tenths=$((tenths - 1))
+  done
+}
+
+# The cluster lives in DATA/cluster, beside the server's log and socket. The
+# folder is removed only once the server has ended: pg_ctl's wait is over
+# when the postmaster's pid file is gone, and a server still running writes
+# into the folder while rm empties it ("Directory not empty").
 stop_server() {
   [ -f "$state/datadir" ] || return 0
-  local data
+  local data cluster pid=""
   data=$(cat "$state/datadir")
+  cluster="$data/cluster"
   os_user=$(cat "$state/osuser" 2>/dev/null || id -un)
-  if [ -f "$data/postmaster.pid" ]; then
-    as_server_user "$(bindir)/pg_ctl" -D "$data" -m immediate -w stop >/dev/null 2>&1 || true
+  if [ -f "$cluster/postmaster.pid" ]; then
+    pid=$(head -n 1 "$cluster/postmaster.pid" 2>/dev/null || true)
+    as_server_user "$(bindir)/pg_ctl" -D "$cluster" -m immediate -w -t 60 stop >/dev/null 2>&1 || true
+  fi
+  if [ -n "$pid" ] && ! ended_within "$pid" 30; then
+    kill -KILL "$pid" 2>/dev/null || true
+    ended_within "$pid" 10 || echo "pg-test-server: the server (pid $pid) did not end" >&2
   fi
   case "$data" in
     /tmp/tessaly-pg.*) rm -rf "$data" ;;

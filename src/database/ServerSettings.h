@@ -10,7 +10,8 @@ namespace tessaly::db {
 // application "Tessaly", section "Server", read afresh on every connection.
 //
 //   "Driver"   the ODBC driver, as registered with the driver manager (or the
-//              path of its library); "FreeTDS" when not set
+//              full path of its library; a relative path is refused);
+//              "FreeTDS" when not set
 //   "DSN"      an ODBC data source to use instead of a driver
 //   "Options"  further "key=value;..." attributes for the driver, added as
 //              written (e.g. "TDS_Version=7.4", "Encrypt=no")
@@ -22,6 +23,7 @@ struct TESSALY_DATABASE_EXPORT ServerSettings
     QString dataSourceName;
     QString options;
 
+    // Throws a provider error for a Driver that is a relative path.
     static ServerSettings read();
 };
 
