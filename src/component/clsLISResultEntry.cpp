@@ -10,6 +10,7 @@
 #include "automation/ObjectFactory.h"
 #include "database/Connection.h"
 #include "database/LabContract.h"
+#include "widgets/MessageBoxService.h"
 
 #include <atomic>
 
@@ -26,6 +27,8 @@ using automation::VarType;
 namespace {
 
 std::atomic<int> g_liveObjects{0};
+
+const QString ReconnectedTitle = QStringLiteral("Result Entry");
 
 // The request of the result-entry window open on this thread, if any. While
 // it is open, everything the window, its save, its viewer and its export use
@@ -91,6 +94,9 @@ void clsLISResultEntry::Show_ResultEntry(const QString &RequestNum, int16_t Top,
                                   .arg(t_openRequest->trimmed(), RequestNum.trimmed()));
     // Marked from here on: a message box of the start-up already runs events.
     const OpenWindowMark open(RequestNum);
+    // A server restarted since the last showing is connected again here,
+    // rather than failing every later call of the object.
+    const bool reconnected = reconnectSessionIfLost();
     SessionState &session = SessionState::current();
     session.RequestNum = RequestNum;
     readHospitalHeader();
@@ -98,6 +104,8 @@ void clsLISResultEntry::Show_ResultEntry(const QString &RequestNum, int16_t Top,
     Load_PatientContext(session.RequestNum);
 
     ensureGuiApplication();
+    if (reconnected)
+        widgets::MessageBoxService::show(ReconnectedNotice, ReconnectedNoticeStyle, ReconnectedTitle, nullptr);
     std::unique_ptr<ResultEntryWindow> window = createResultEntryWindow();
     window->setTopTwips(Top);
     window->setLeftTwips(Left.toSingle());

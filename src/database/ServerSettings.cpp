@@ -9,7 +9,16 @@ namespace {
 const QString Application = QStringLiteral("Tessaly");
 const QString Section = QStringLiteral("Server");
 
+constexpr int LongestTimeoutSeconds = 86400;
+
 QString setting(const char *key) { return settings::SettingsStore::read(Application, Section, QString::fromLatin1(key)); }
+
+int seconds(const char *key, int fallback)
+{
+    bool ok = false;
+    const int value = setting(key).trimmed().toInt(&ok);
+    return ok && value >= 0 && value <= LongestTimeoutSeconds ? value : fallback;
+}
 
 } // namespace
 
@@ -21,6 +30,8 @@ ServerSettings ServerSettings::read()
         result.driver = driver;
     result.dataSourceName = setting("DSN").trimmed();
     result.options = setting("Options").trimmed();
+    result.lockTimeoutSeconds = seconds("LockTimeout", DefaultLockTimeoutSeconds);
+    result.statementTimeoutSeconds = seconds("StatementTimeout", DefaultStatementTimeoutSeconds);
     return result;
 }
 

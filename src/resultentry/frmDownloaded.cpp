@@ -5,6 +5,7 @@
 #include "EntryRules.h"
 #include "RequestFill.h"
 #include "ResultSaver.h"
+#include "TypedText.h"
 #include "automation/AutomationError.h"
 #include "automation/Clock.h"
 #include "component/FormRules.h"
@@ -452,6 +453,9 @@ bool frmDownloaded::Save_Entries()
         request.resultDate = m_ui.dtpResultDate->date();
         request.instrumentId = m_instrumentId;
         request.rows = requestRows();
+        TypedText::require(request);
+        if (component::reconnectSessionIfLost())
+            MessageBoxService::show(component::ReconnectedNotice, component::ReconnectedNoticeStyle, SaveTitle, this);
         ResultSaver(component::sessionConnection()).save(request);
     } catch (...) {
         MessageBoxService::show(QStringLiteral("Data was not saved! Error: [") + automation::describeFailure(std::current_exception())

@@ -4,21 +4,16 @@
 
 namespace tessaly::widgets {
 
-WholeCharacters::WholeCharacters(QObject *parent) : QValidator(parent) {}
+WholeCharacters::WholeCharacters(int maxLength, QObject *parent) : QValidator(parent), m_maxLength(maxLength) {}
 
 QValidator::State WholeCharacters::validate(QString &input, int &pos) const
 {
-    for (qsizetype i = 0; i < input.size();) {
-        const bool paired = input.at(i).isHighSurrogate() && i + 1 < input.size() && input.at(i + 1).isLowSurrogate();
-        if (paired) {
-            i += 2;
-        } else if (input.at(i).isSurrogate()) {
-            input.remove(i, 1);
-            if (pos > i)
-                --pos;
-        } else {
-            ++i;
-        }
+    // The box cuts a longer text at its limit before asking: only there can
+    // a first half be the cut's doing.
+    const qsizetype last = input.size() - 1;
+    if (input.size() == m_maxLength && input.at(last).isHighSurrogate()) {
+        input.chop(1);
+        pos = qMin(pos, int(input.size()));
     }
     return Acceptable;
 }
@@ -26,7 +21,17 @@ QValidator::State WholeCharacters::validate(QString &input, int &pos) const
 void WholeCharacters::limit(QLineEdit *box, int maxLength)
 {
     box->setMaxLength(maxLength);
-    box->setValidator(new WholeCharacters(box));
+    box->setValidator(new WholeCharacters(maxLength, box));
+}
+
+QString WholeCharacters::left(const QString &text, qsizetype units)
+{
+    if (text.size() <= units)
+        return text;
+    QString kept = text.left(qMax<qsizetype>(units, 0));
+    if (!kept.isEmpty() && kept.back().isHighSurrogate())
+        kept.chop(1);
+    return kept;
 }
 
 } // namespace tessaly::widgets
