@@ -18,8 +18,8 @@ void requireWhole(const QString &box, const QString &text)
     const qsizetype at = TypedText::brokenCharacterAt(text);
     if (at < 0)
         return;
-    refuse(QStringLiteral("%1 holds a broken character at character %2 (U+%3, half of a character pair, as a cut "
-                          "paste leaves), which the laboratory cannot store. Type it again; nothing was saved.")
+    refuse(QStringLiteral("%1 cannot be stored as typed: character %2 is a broken one (U+%3, half of a character "
+                          "pair, as a cut paste leaves). Type it again; nothing was saved.")
                .arg(box)
                .arg(at + 1)
                .arg(QString::number(text.at(at).unicode(), 16).toUpper()));
