@@ -59,7 +59,8 @@ QString PrintableText::of(const QString &text)
     QString bounded;
     if (text.size() > db::LabContract::LongestText) {
         bounded = widgets::WholeCharacters::left(text, db::LabContract::LongestText);
-        bounded += cutNote(text.size() - bounded.size());
+        // Counted as the reader counts them: a pair is one character.
+        bounded += cutNote(QStringView(text).mid(bounded.size()).toUcs4().size());
     }
     const QString &value = bounded.isEmpty() ? text : bounded;
     bool plain = true;
