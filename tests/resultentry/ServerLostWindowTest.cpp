@@ -5,7 +5,12 @@
 // again and says so, a save behind a lock fails after the lock time-out
 // naming the other workstation, and the window stays usable throughout.
 #include "DemoWindow.h"
+#include "LaboratoryFixture.h"
+#include "ModalDriver.h"
 #include "PgClient.h"
+
+#include "component/SessionConnection.h"
+#include "component/clsLISResultEntry.h"
 
 #include "database/Connection.h"
 #include "widgets/MessageBoxService.h"
@@ -204,6 +209,46 @@ TEST_F(ServerLostWindow, ASaveBehindAnotherWorkstationsLockFailsWholeAfterTheLoc
     QTest::mouseClick(button("cmdSave", *window), Qt::LeftButton);
     EXPECT_EQ(m_messages.size(), 1) << m_messages.last().text.toStdString();
     expectTheSaveStored();
+}
+
+// The host keeps its object while the server restarts or the administrator
+// ends the object's session: the next Show_ResultEntry connects again, says
+// so and opens the window, where it used to fail until the host restarted.
+TEST(ServerLostObject, TheNextShowResultEntryConnectsAgainAndSaysSo)
+{
+    lab::LaboratoryFixture laboratory({.engine = Engine::PostgreSQL, .sibling = lab::Sibling::Registered});
+    tessaly::resultentry::installResultEntryWindow();
+    QList<MessageRequest> messages;
+    const tessaly::widgets::ScopedMessageAnswerer answers([&](const MessageRequest &request) {
+        messages << request;
+        return request.defaultAnswer();
+    });
+    tessaly::component::clsLISResultEntry entry;
+    const auto showAndClose = [&] {
+        tessaly::testing::ModalDriver closer;
+        closer.whenShown(QStringLiteral("frmDownloaded"), tessaly::testing::ModalDriver::closeWindow());
+        entry.Show_ResultEntry(QStringLiteral("24001"));
+        return closer.acted();
+    };
+    EXPECT_TRUE(showAndClose());
+    EXPECT_TRUE(messages.isEmpty());
+
+    const QString pid =
+        tessaly::component::sessionConnection().execute(QStringLiteral("select pg_backend_pid()")).field(0).toText();
+    const auto ended = laboratory.server().exec(QStringLiteral("select pg_terminate_backend($1::integer, 60000)"),
+                                                {PgParam::text(pid)});
+    ASSERT_EQ(ended.rows.at(0).at(0).value_or(QString()), QStringLiteral("t"));
+
+    EXPECT_TRUE(showAndClose());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().text.startsWith(Reconnected)) << messages.first().text.toStdString();
+    EXPECT_EQ(messages.first().style, 64);
+    EXPECT_NE(tessaly::component::sessionConnection().execute(QStringLiteral("select pg_backend_pid()")).field(0).toText(),
+              pid);
+
+    // Connected, the next showing says nothing.
+    EXPECT_TRUE(showAndClose());
+    EXPECT_EQ(messages.size(), 1);
 }
 
 } // namespace
