@@ -9,9 +9,10 @@ namespace {
 const QString Lost = QStringLiteral(
     "The connection to the laboratory server was lost (the server was restarted, or the session was ended on it); "
     "nothing of this call was stored. Try again: the next call connects anew.");
+// psqlODBC gives 08001 for a refused logon too.
 const QString Unreachable = QStringLiteral(
-    "The laboratory server cannot be reached (it may be stopped or starting, or the network is down). Try again in a "
-    "moment; if it stays so, tell the laboratory's administrator.");
+    "The laboratory server cannot be connected to (it may be stopped or starting, the network may be down, or it "
+    "refused the logon). Try again in a moment; if it stays so, tell the laboratory's administrator.");
 const QString Held = QStringLiteral(
     "Another workstation holds this request (it is saving or changing the same results at this moment); nothing of "
     "this call was stored. Try again in a moment.");

@@ -15,7 +15,7 @@ namespace tessaly::db {
 //
 //   connection lost (SQLSTATE class 08)   the link broke; the next call
 //                                         connects anew
-//   cannot connect (08001, 08004)         the server cannot be reached
+//   cannot connect (08001, 08004)         the server cannot be connected to
 //   lock time-out (55P03; SQLite BUSY,    another workstation holds the
 //     LOCKED)                             request
 //   statement time-out (57014, HYT00)     the server stopped a call that ran

@@ -8,12 +8,22 @@ WholeCharacters::WholeCharacters(int maxLength, QObject *parent) : QValidator(pa
 
 QValidator::State WholeCharacters::validate(QString &input, int &pos) const
 {
-    // The box cuts a longer text at its limit before asking: only there can
-    // a first half be the cut's doing.
-    const qsizetype last = input.size() - 1;
-    if (input.size() == m_maxLength && input.at(last).isHighSurrogate()) {
-        input.chop(1);
-        pos = qMin(pos, int(input.size()));
+    // The box cuts a text pasted past its limit before asking, so only a full
+    // box can hold a first half of the cut's making: at the end of the paste
+    // (where the caret is) or at the end of the text.
+    if (input.size() != m_maxLength)
+        return Acceptable;
+    const auto splitFirstHalf = [&](qsizetype at) {
+        return at >= 0 && at < input.size() && input.at(at).isHighSurrogate()
+            && (at + 1 == input.size() || !input.at(at + 1).isLowSurrogate());
+    };
+    for (const qsizetype at : {qsizetype(pos) - 1, input.size() - 1}) {
+        if (splitFirstHalf(at)) {
+            input.remove(at, 1);
+            if (pos > at)
+                --pos;
+            break;
+        }
     }
     return Acceptable;
 }

@@ -239,8 +239,8 @@ const WordsCase wordsCases[] = {
      "The connection to the laboratory server was lost (the server was restarted, or the session was ended on it); "
      "nothing of this call was stored. Try again: the next call connects anew."},
     {"CannotConnect", EngineCode::odbc(QStringLiteral("08001")), "could not connect to server (SQLSTATE 08001)",
-     "The laboratory server cannot be reached (it may be stopped or starting, or the network is down). Try again in "
-     "a moment; if it stays so, tell the laboratory's administrator."},
+     "The laboratory server cannot be connected to (it may be stopped or starting, the network may be down, or it "
+     "refused the logon). Try again in a moment; if it stays so, tell the laboratory's administrator."},
     {"LockTimeout", EngineCode::odbc(QStringLiteral("55P03")),
      "ERROR: canceling statement due to lock timeout (SQLSTATE 55P03)",
      "Another workstation holds this request (it is saving or changing the same results at this moment); nothing "

@@ -2,7 +2,7 @@
 // result-entry window: a server of this test's own (the shared test server
 // serves every other test), halted and resumed on its port by
 // scripts/pg-test-server.sh. A save while the server is down fails whole and
-// says the server cannot be reached; a save after it is back connects again
+// says the server cannot be connected to; a save after it is back connects again
 // and says so; a restart in the middle of a save leaves nothing of it, and
 // the next save lands.
 #include "DemoWindow.h"
@@ -86,7 +86,7 @@ TEST_F(ServerRestart, ASaveWhileTheServerIsDownFailsWholeAndTheSaveAfterItsResta
     save(*window);
     ASSERT_EQ(m_messages.size(), 1);
     const QString failure = m_messages.first().text;
-    EXPECT_TRUE(failure.startsWith(SaveFailed + QStringLiteral("The laboratory server cannot be reached")))
+    EXPECT_TRUE(failure.startsWith(SaveFailed + QStringLiteral("The laboratory server cannot be connected to")))
         << failure.toStdString();
     EXPECT_TRUE(failure.contains(QStringLiteral("SQLSTATE 08"))) << failure.toStdString();
     EXPECT_TRUE(window->isVisible());

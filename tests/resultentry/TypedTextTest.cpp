@@ -1,5 +1,5 @@
 // Text is stored as it was typed, or refused: half of a character pair (a
-// lone UTF-16 surrogate) pasted into a box, and remarks longer than the
+// lone UTF-16 surrogate) committed into a box, and remarks longer than the
 // laboratory keeps, are refused by the save with a message naming the box,
 // on either laboratory, before anything is sent; once the box is put right
 // the same save stores exactly what it shows.
@@ -140,10 +140,14 @@ TEST_F(TypedText, HalfACharacterPairInABoxIsRefusedNamingTheBoxAndTheSameBoxPutR
         if (broken.box == std::string_view("txtAccNum"))
             QTest::keyClick(box, Qt::Key_Tab);
         // The box keeps what was typed; it is not changed behind the user's back.
-        if (auto *line = qobject_cast<QLineEdit *>(box))
+        if (auto *line = qobject_cast<QLineEdit *>(box)) {
             EXPECT_EQ(line->text(), typed);
-        if (QLatin1String(broken.box) == QLatin1String("txtResult"))
+        } else {
+            EXPECT_EQ(static_cast<tessaly::widgets::RemarksBox *>(box)->text(), typed);
+        }
+        if (QLatin1String(broken.box) == QLatin1String("txtResult")) {
             EXPECT_EQ(grid->textMatrix(1, 3), typed);
+        }
 
         save();
         const QString text = refusal();
@@ -152,8 +156,9 @@ TEST_F(TypedText, HalfACharacterPairInABoxIsRefusedNamingTheBoxAndTheSameBoxPutR
                                       .arg(broken.at)
                                       .arg(QLatin1String(broken.unit))))
             << text.toStdString();
-        if (QLatin1String(broken.box) == QLatin1String("txtResult"))
+        if (QLatin1String(broken.box) == QLatin1String("txtResult")) {
             EXPECT_TRUE(text.contains(QStringLiteral("row 1 (%1)").arg(grid->textMatrix(1, 2)))) << text.toStdString();
+        }
 
         // Put right, the box's text is saved as it shows next time round.
         QString fixed = typed;

@@ -8,10 +8,12 @@
 #include "widgets/MessageRequest.h"
 #include "widgets/PictureButton.h"
 #include "widgets/RemarksBox.h"
+#include "widgets/WholeCharacters.h"
 #include "widgets/Twips.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void remarksBoxCutsALongerPasteSayingSo_data();
     void remarksBoxCutsALongerPasteSayingSo();
     void remarksBoxTypesNothingPastItsLimit();
+    void wholeCharactersDropOnlyTheHalfTheLimitCut();
     void pictureButtonLooksAndAccessKey();
     void pictureButtonDoubledAmpersand();
     void keyCodes_data();
@@ -215,6 +218,36 @@ void ControlsTest::remarksBoxTypesNothingPastItsLimit()
     box.selectAll();
     QTest::keyClicks(&box, QStringLiteral("z"));
     QCOMPARE(box.text(), QStringLiteral("z"));
+}
+
+// A paste cut at the limit in the middle of an emoji keeps no half of it,
+// wherever the caret is; half a pair the user committed stays as typed (the
+// save refuses it, naming the box).
+void ControlsTest::wholeCharactersDropOnlyTheHalfTheLimitCut()
+{
+    QLineEdit box;
+    WholeCharacters::limit(&box, 5);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.setFocus();
+    const QString emoji = QStringLiteral("\U0001F9EA");
+
+    box.setText(QStringLiteral("abc"));
+    box.setCursorPosition(1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("X") + emoji);
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(box.text(), QStringLiteral("aXbc"));
+
+    box.clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("1234") + emoji);
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(box.text(), QStringLiteral("1234"));
+
+    box.clear();
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf16(u"a\xDC00" u"b"));
+    QApplication::sendEvent(&box, &commit);
+    QCOMPARE(box.text(), QString::fromUtf16(u"a\xDC00" u"b"));
 }
 
 void ControlsTest::remarksBoxTellsWhenUserStarts()
