@@ -38,11 +38,13 @@ OdbcEngine::OdbcEngine(OdbcLogon logon) : m_target(logon.describe()), m_connecti
 
 void OdbcEngine::setSessionTimeouts(const OdbcLogon &logon)
 {
-    for (const QString &statement : m_dialect->sessionStatements(logon.lockTimeoutSeconds, logon.statementTimeoutSeconds))
-        run(statement, {}, false);
-    // Those statements were made before the driver's time-out applied; they
-    // are not needed again.
-    m_statements.clear();
+    for (const QString &statement : m_dialect->sessionStatements(logon.lockTimeoutSeconds, logon.statementTimeoutSeconds)) {
+        try {
+            m_connection.executeDirect(statement);
+        } catch (const DatabaseException &e) {
+            rethrow(e);
+        }
+    }
     if (m_dialect->timesStatementsThroughDriver())
         m_queryTimeoutSeconds = logon.statementTimeoutSeconds;
 }
