@@ -10,6 +10,7 @@
 #include "automation/ObjectFactory.h"
 #include "database/Connection.h"
 #include "database/LabContract.h"
+#include "widgets/HourglassCursor.h"
 #include "widgets/MessageBoxService.h"
 
 #include <atomic>
@@ -94,14 +95,19 @@ void clsLISResultEntry::Show_ResultEntry(const QString &RequestNum, int16_t Top,
                                   .arg(t_openRequest->trimmed(), RequestNum.trimmed()));
     // Marked from here on: a message box of the start-up already runs events.
     const OpenWindowMark open(RequestNum);
-    // A server restarted since the last showing is connected again here,
-    // rather than failing every later call of the object.
-    const bool reconnected = reconnectSessionIfLost();
     SessionState &session = SessionState::current();
     session.RequestNum = RequestNum;
-    readHospitalHeader();
-    readReportLogon();
-    Load_PatientContext(session.RequestNum);
+    bool reconnected = false;
+    {
+        // The wait cursor shows where the host runs a window of its own.
+        const widgets::HourglassCursor hourglass;
+        // A server restarted since the last showing is connected again here,
+        // rather than failing every later call of the object.
+        reconnected = reconnectSessionIfLost();
+        readHospitalHeader();
+        readReportLogon();
+        Load_PatientContext(session.RequestNum);
+    }
 
     ensureGuiApplication();
     if (reconnected)

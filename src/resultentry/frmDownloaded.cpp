@@ -615,6 +615,8 @@ void frmDownloaded::cmdResetResult_Click()
         m_ui.cmdResetResult->setFocus(Qt::ShortcutFocusReason);
     if (!m_dlResultsUsed && !confirmSamplePatient())
         return;
+    // The take-over asks the laboratory once per match.
+    const widgets::HourglassCursor hourglass;
     const TransferControls controls{m_ui.msfgDLresult, m_ui.grdExams, m_ui.msfgRequest,
                                     m_ui.txtResult, m_ui.cmdResetResult, m_ui.cmdSearchSampleNum};
     const SampleKey key = SampleLookup::keyFrom(*this, m_instrumentId, session().context.RefNum);
