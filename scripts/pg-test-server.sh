@@ -5,9 +5,13 @@
 #   pg-test-server.sh stop DIR         stop the server and remove its cluster
 #   pg-test-server.sh exec DIR -- CMD  run CMD with the server's address in the environment
 #   pg-test-server.sh run DIR -- CMD   start, run CMD, stop (also when CMD fails)
+#   pg-test-server.sh halt DIR         stop the server, keeping its cluster and port
+#   pg-test-server.sh resume DIR       start a halted server again, on the same port
+#   pg-test-server.sh restart DIR      halt and resume: every session ends
 #
 # CMD sees TESSALY_TEST_PG_HOST, TESSALY_TEST_PG_PORT and TESSALY_TEST_PG_USER
-# (the cluster's superuser; trust logon, no password), TESSALY_TEST_PG_OS_USER
+# (the cluster's superuser; trust logon, no password), TESSALY_TEST_PG_STATE
+# (DIR, for a test that halts and resumes its own server), TESSALY_TEST_PG_OS_USER
 # (the user who started the server, a role of the same name that logs on
 # without a password over loopback: the operating-system logon) and, when
 # psqlODBC is installed, TESSALY_TEST_PG_DRIVER ("PostgreSQL Unicode") with
@@ -119,7 +123,8 @@ write_odbc_drivers() {
 
 # The server's address and logons, for the command about to run.
 export_server() {
-  export TESSALY_TEST_PG_HOST TESSALY_TEST_PG_PORT TESSALY_TEST_PG_USER TESSALY_TEST_PG_OS_USER
+  export TESSALY_TEST_PG_HOST TESSALY_TEST_PG_PORT TESSALY_TEST_PG_USER TESSALY_TEST_PG_OS_USER TESSALY_TEST_PG_STATE
+  TESSALY_TEST_PG_STATE=$state
   TESSALY_TEST_PG_HOST=$(cat "$state/host")
   TESSALY_TEST_PG_PORT=$(cat "$state/port")
   TESSALY_TEST_PG_USER=$(cat "$state/user")
@@ -177,6 +182,28 @@ start_server() {
   exit 1
 }
 
+# A server of a test's own stopped and started again on its port: sessions end
+# as on a real server's restart (the fast shutdown ends them, rolling back what
+# they had not committed).
+halt_server() {
+  [ -f "$state/port" ] || { echo "pg-test-server: no test server runs for $state" >&2; exit 1; }
+  local data
+  data=$(cat "$state/datadir")
+  os_user=$(cat "$state/osuser")
+  as_server_user "$(bindir)/pg_ctl" -D "$data/cluster" -m fast -w -t 60 stop >/dev/null
+}
+
+resume_server() {
+  [ -f "$state/port" ] || { echo "pg-test-server: no test server runs for $state" >&2; exit 1; }
+  local data port
+  data=$(cat "$state/datadir")
+  port=$(cat "$state/port")
+  os_user=$(cat "$state/osuser")
+  as_server_user "$(bindir)/pg_ctl" -D "$data/cluster" -w -t 60 -l "$data/server.log" \
+    -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$data -c fsync=off" \
+    start >/dev/null
+}
+
 exec_with_server() {
   [ "${1:-}" = "--" ] && shift
   [ $# -ge 1 ] || usage
@@ -192,6 +219,9 @@ case "$action" in
   start) start_server ;;
   stop) stop_server ;;
   exec) exec_with_server "$@" ;;
+  halt) halt_server ;;
+  resume) resume_server ;;
+  restart) halt_server && resume_server ;;
   run)
     start_server >/dev/null
     trap 'stop_server' EXIT

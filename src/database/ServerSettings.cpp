@@ -14,6 +14,8 @@ namespace {
 const QString Application = QStringLiteral("Tessaly");
 const QString Section = QStringLiteral("Server");
 
+constexpr int LongestTimeoutSeconds = 86400;
+
 QString setting(const char *key) { return settings::SettingsStore::read(Application, Section, QString::fromLatin1(key)); }
 
 // The driver manager takes a Driver with a slash for the path of a library
@@ -30,6 +32,13 @@ void checkDriver(const QString &driver)
             .arg(automation::ShownText::of(driver)));
 }
 
+int seconds(const char *key, int fallback)
+{
+    bool ok = false;
+    const int value = setting(key).trimmed().toInt(&ok);
+    return ok && value >= 0 && value <= LongestTimeoutSeconds ? value : fallback;
+}
+
 } // namespace
 
 ServerSettings ServerSettings::read()
@@ -41,6 +50,8 @@ ServerSettings ServerSettings::read()
     checkDriver(result.driver);
     result.dataSourceName = setting("DSN").trimmed();
     result.options = setting("Options").trimmed();
+    result.lockTimeoutSeconds = seconds("LockTimeout", DefaultLockTimeoutSeconds);
+    result.statementTimeoutSeconds = seconds("StatementTimeout", DefaultStatementTimeoutSeconds);
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "EntryRules.h"
 #include "RequestFill.h"
 #include "ResultSaver.h"
+#include "TypedText.h"
 #include "automation/AutomationError.h"
 #include "automation/Clock.h"
 #include "component/FormRules.h"
@@ -525,6 +526,9 @@ bool frmDownloaded::Save_Entries()
         request.resultDate = m_ui.dtpResultDate->date();
         request.instrumentId = m_instrumentId;
         request.rows = requestRows();
+        TypedText::require(request);
+        if (component::reconnectSessionIfLost())
+            MessageBoxService::show(component::ReconnectedNotice, component::ReconnectedNoticeStyle, SaveTitle, this);
         // Rows the laboratory holds as they stand are not written again.
         ResultSaver(component::sessionConnection()).save(request, m_changes.rowsToWrite(request));
         m_changes.recordSave(request);
@@ -712,6 +716,8 @@ void frmDownloaded::cmdResetResult_Click()
         m_ui.cmdResetResult->setFocus(Qt::ShortcutFocusReason);
     if (!m_dlResultsUsed && !confirmSamplePatient())
         return;
+    // The take-over asks the laboratory once per match.
+    const widgets::HourglassCursor hourglass;
     const TransferControls controls{m_ui.msfgDLresult, m_ui.grdExams, m_ui.msfgRequest,
                                     m_ui.txtResult, m_ui.cmdResetResult, m_ui.cmdSearchSampleNum};
     const SampleKey key = SampleLookup::keyFrom(*this, m_instrumentId, session().context.RefNum);

@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -131,6 +133,33 @@ TEST_F(ResultReport, TypedTextCannotReverseWhatThePageSaysNorVanish)
     EXPECT_TRUE(text.contains(QStringLiteral("21.0 \uFFFD seen"))) << text.toStdString();
     for (const char16_t control : {u'\u202e', u'\u202c', u'\u2067', u'\u2069'})
         EXPECT_FALSE(text.contains(QChar(control)));
+}
+
+// Remarks of a megabyte stored by another program print their first 4,000
+// characters and say how many were left out: one page, not hundreds.
+TEST_F(ResultReport, RemarksPastFourThousandCharactersPrintTheirBeginningAndSaySo)
+{
+    lab.openRequest(QStringLiteral("24002"));
+    const QString remarks = QString(3999, u'r') + QStringLiteral("s") + QString(1 << 20, u't');
+    lab.count(QStringLiteral("UPDATE tbLabResultCutOff SET Remarks = ? WHERE RequestNum = '24002' AND RowNumber = 1 "
+                             "RETURNING 0"),
+              {remarks});
+    const QString text = renderedText();
+    const QString flat = QString(text).remove(QRegularExpression(QStringLiteral("\\s")));
+    EXPECT_TRUE(flat.contains(QString(3999, u'r') + QStringLiteral("s[\u2026") + QStringLiteral("1,048,576morecharactersnotprinted]")))
+        << text.left(2000).toStdString();
+    EXPECT_FALSE(flat.contains(QStringLiteral("tttt"))) << "characters past the 4,000th printed";
+    EXPECT_TRUE(text.contains(QStringLiteral("Page 1 of 1"))) << text.right(500).toStdString();
+}
+
+TEST(PrintableTextTest, AValueIsPrintedWholeUpToFourThousandCharacters)
+{
+    EXPECT_EQ(PrintableText::of(QString(4000, u'x')), QString(4000, u'x'));
+    EXPECT_EQ(PrintableText::of(QString(4001, u'x')),
+              QString(4000, u'x') + QStringLiteral(" [\u2026 1 more characters not printed]"));
+    // A character pair the cut would split is left out whole.
+    const QString pairAtTheCut = QString(3999, u'x') + QStringLiteral("\u00e9\U0001F9EA");
+    EXPECT_EQ(PrintableText::of(pairAtTheCut).left(4000), QString(3999, u'x') + QStringLiteral("\u00e9"));
 }
 
 struct TemplateCase
