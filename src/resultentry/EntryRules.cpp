@@ -3,6 +3,7 @@
 #include "automation/AutomationError.h"
 #include "component/FormRules.h"
 #include "component/PatientContext.h"
+#include "component/PatientName.h"
 #include "component/SessionState.h"
 
 namespace tessaly::resultentry {
@@ -15,19 +16,6 @@ const QString EntryRules::OtherPatientTitle = QStringLiteral("Another Patient's 
 const QString EntryRules::UnknownRequestText =
     QStringLiteral("The laboratory does not know request %1: nothing can be saved or verified for it.");
 const QString EntryRules::UnknownRequestTitle = QStringLiteral("Unknown Request");
-
-namespace {
-
-QString folded(const QString &name)
-{
-    QString letters;
-    for (const QChar c : name.toCaseFolded())
-        if (c.isLetterOrNumber())
-            letters.append(c);
-    return letters;
-}
-
-} // namespace
 
 QString EntryRules::windowTitle(const QString &requestNum, const component::PatientContext &context)
 {
@@ -48,8 +36,7 @@ bool EntryRules::valuesAreSaved(const QString &formType, const QString &valueTyp
 
 bool EntryRules::samePatient(const QString &a, const QString &b)
 {
-    const QString left = folded(a);
-    return !left.isEmpty() && left == folded(b);
+    return component::PatientName::same(a, b);
 }
 
 QString EntryRules::otherPatientQuestion(const QString &sampleNum, const QString &samplePatient,

@@ -114,7 +114,10 @@ void frmDownloaded::connectHandlers()
     connect(m_ui.cmdSave, &widgets::PictureButton::clicked, this, [this] { runHandler([this] { Save_AndReport(ViewerUse::WithVerification, ReportStep::SaveOnly); }); });
     connect(m_ui.cmdPrint, &widgets::PictureButton::clicked, this, [this] { runHandler([this] { Save_AndReport(ViewerUse::WithVerification, ReportStep::ShowReport); }); });
 
-    connect(m_ui.cmdSearchSampleNum, &QPushButton::clicked, this, [this] { runHandler([this] { runSampleLookup(); }); });
+    connect(m_ui.cmdSearchSampleNum, &QPushButton::clicked, this,
+            [this] { runHandler([this] { runSampleLookup(SampleLookup::Trigger::SearchButton); }); });
+    connect(m_ui.txtSampleNum, &QLineEdit::textEdited, this,
+            [this](const QString &text) { runHandler([&, this] { sampleTextEdited(text); }); });
     connect(m_ui.cmdResetResult, &QPushButton::clicked, this, [this] { runHandler([this] { cmdResetResult_Click(); }); });
     m_ui.txtSampleNum->installEventFilter(this);
     connect(m_ui.msfgRequest, &FlexGrid::clicked, this, [this] { runHandler([this] { m_editor->place(); }); });
@@ -256,6 +259,7 @@ void frmDownloaded::Fill_Results()
     }
 
     const db::Recordset downloaded = RequestFill::downloadedResults(conn, sample, m_instrumentId);
+    m_shownSample = sample ? sample->sampleNum.trimmed() : QString();
     if (downloaded.recordCount() > 0) {
         Format_RequestGrid();
         component::RecordsetBinding::bind(*m_ui.msfgDLresult, downloaded);
@@ -533,7 +537,7 @@ bool frmDownloaded::eventFilter(QObject *watched, QEvent *event)
         // disabled; the key itself is left to the box.
         const auto key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            runHandler([this] { runSampleLookup(); });
+            runHandler([this] { runSampleLookup(SampleLookup::Trigger::SampleBox); });
         return false;
     }
     if ((watched == this || watched == m_ui.Frame1) && event->type() == QEvent::MouseButtonPress)
@@ -565,7 +569,25 @@ void frmDownloaded::showPickedSample(const PickedSample &pick)
 }
 
 void frmDownloaded::formatDownloadedGrid() { DownloadedGrid::Format_DLResultGrid(*m_ui.msfgDLresult); }
-void frmDownloaded::showDownloadedRows(const db::Recordset &rows) { DownloadedGrid::bindRows(*m_ui.msfgDLresult, rows); }
+void frmDownloaded::showDownloadedRows(const db::Recordset &rows)
+{
+    DownloadedGrid::bindRows(*m_ui.msfgDLresult, rows);
+    m_shownSample = m_ui.txtSampleNum->text().trimmed();
+}
+
+void frmDownloaded::clearDownloadedSample()
+{
+    if (!m_shownSample.isEmpty() && m_ui.msfgDLresult->rows() > 1)
+        m_ui.msfgDLresult->setRows(1);
+    m_ui.txtPName->clear();
+    m_shownSample.clear();
+}
+
+void frmDownloaded::sampleTextEdited(const QString &text)
+{
+    if (!m_shownSample.isEmpty() && !SampleLookup::namesShownSample(text, m_shownSample))
+        clearDownloadedSample();
+}
 
 void frmDownloaded::copyExamsForManualEntry()
 {
@@ -588,7 +610,7 @@ void frmDownloaded::moveToFirstRequestRow()
 
 QWidget *frmDownloaded::lookupWindow() { return this; }
 
-void frmDownloaded::runSampleLookup()
+void frmDownloaded::runSampleLookup(SampleLookup::Trigger trigger)
 {
     SampleLookupContext context;
     context.conn = session().Conn;
@@ -596,10 +618,12 @@ void frmDownloaded::runSampleLookup()
     context.instrumentName = m_instrumentName;
     context.refNum = session().context.RefNum;
     context.today = automation::Clock::currentDate();
-    context.showSampleSearch = [](const QDate &date, const QString &id, const QString &name, const QString &search) {
-        return samplesearch::Show_SampleSearch(date, id, name, search);
+    // The search lists the request's own patient's samples first.
+    context.showSampleSearch = [patient = session().context.PatientName](const QDate &date, const QString &id,
+                                                                         const QString &name, const QString &search) {
+        return samplesearch::Show_SampleSearch(date, id, name, search, patient);
     };
-    SampleLookup::run(*this, context, m_dlResultsUsed);
+    SampleLookup::run(*this, context, m_dlResultsUsed, trigger);
 }
 
 void frmDownloaded::cmdResetResult_Click()

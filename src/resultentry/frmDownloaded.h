@@ -119,6 +119,8 @@ private:
     QString m_instrumentId;
     QString m_instrumentName;
     bool m_dlResultsUsed = false;
+    // The sample number whose downloaded results msfgDLresult shows.
+    QString m_shownSample;
     bool m_viewWithVerification = false;
     ResultTransfer m_transfer;
     // The analyser flags the requested exams are read with: those of the
@@ -139,11 +141,15 @@ private:
     void showPickedSample(const PickedSample &pick) override;
     void formatDownloadedGrid() override;
     void showDownloadedRows(const db::Recordset &rows) override;
+    QString shownSample() const override { return m_shownSample; }
+    void clearDownloadedSample() override;
+    // A sample number typed over the one shown empties the downloaded grid.
+    void sampleTextEdited(const QString &text);
     void copyExamsForManualEntry() override;
     void lockResultDateAndOfferTakeOver() override;
     void moveToFirstRequestRow() override;
     QWidget *lookupWindow() override;
-    void runSampleLookup();
+    void runSampleLookup(SampleLookup::Trigger trigger);
     void cmdResetResult_Click();
     // True when the picked sample is the request's patient's, or the user
     // says to take it over all the same.

@@ -39,6 +39,7 @@ namespace MessageAnswer = widgets::MessageAnswer;
 namespace {
 
 constexpr int NotFoundStyle = 292;
+constexpr int EntryRulesOtherPatientStyle = 292; // the question before another patient's sample is taken over
 const QString UseCaption = QStringLiteral("Use &Result >>");
 const QString ResetCaption = QStringLiteral("<< &Reset Result");
 
@@ -112,6 +113,12 @@ private Q_SLOTS:
     void searchFailureIsShownThenAsked();
     void resultDateOfTomorrow_data();
     void resultDateOfTomorrow();
+    void searchOffersThePatientsOwnSample();
+    void searchOffersNoOtherPatientsSample();
+    void theButtonSearchesTheDayFromTheSampleShown();
+    void noDeadEndAfterAnotherPatientsSample_data();
+    void noDeadEndAfterAnotherPatientsSample();
+    void typingOverTheSampleShownEmptiesTheGrid();
 
     void takeOverAndReset();
     void lookupWhileTakenOver();
@@ -316,7 +323,6 @@ void frmDownloadedLookupTest::numberInTheBoxLooksNothingUp_data()
     QTest::addRow("cut-off view, keypad Enter") << "24002" << Trigger::KeypadEnter << "102" << false << true;
     QTest::addRow("cut-off view, disabled button") << "24002" << Trigger::Button << "102" << false << false;
     QTest::addRow("worklist sample, Enter") << "24001" << Trigger::Enter << "101" << true << true;
-    QTest::addRow("worklist sample, button") << "24001" << Trigger::Button << "101" << true << true;
 }
 
 void frmDownloadedLookupTest::numberInTheBoxLooksNothingUp()
@@ -372,7 +378,8 @@ void frmDownloadedLookupTest::pickFromTheSearch_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("listed");
-    QTest::addRow("empty box") << "" << QStringList{"101", "102", "103", "205"};
+    // The request's patient's sample first: 205 is DVOŘÁKOVÁ's.
+    QTest::addRow("empty box") << "" << QStringList{"205", "101", "102", "103"};
     QTest::addRow("part of the name") << "Žofie" << QStringList{"205"};
 }
 
@@ -539,6 +546,135 @@ void frmDownloadedLookupTest::resultDateOfTomorrow()
     QVERIFY(!m_window->DLResultsUsed());
     QCOMPARE(state(), before);
     QVERIFY(date->isEnabled());
+}
+
+// 24004: Enter in the search takes the patient's own sample, listed first.
+void frmDownloadedLookupTest::searchOffersThePatientsOwnSample()
+{
+    m_window = open(testing::SearchOnly);
+    QStringList listed;
+    whenModal([&listed](QWidget *dialog) {
+        listed = column(*control<FlexGrid>(*dialog, "msfgSampleNum"), 0);
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    trigger(Trigger::Button);
+
+    QCOMPARE(modalSeen(), QStringLiteral("frmSampleSearch"));
+    QCOMPARE(listed, (QStringList{"205", "101", "102", "103"}));
+    QCOMPARE(child<QLineEdit>("txtSampleNum")->text(), QStringLiteral("205"));
+    QCOMPARE(child<QLineEdit>("txtPName")->text(), QStringLiteral("DVOŘÁKOVÁ ŽOFIE"));
+    QCOMPARE(child<FlexGrid>("msfgDLresult")->textMatrix(1, 4), QStringLiteral("BHCG"));
+    QCOMPARE(m_messages.size(), 0);
+}
+
+// 24005 has no sample: the list offers none of the others, Enter picks
+// nothing, and a sample is taken only once the user moves to it.
+void frmDownloadedLookupTest::searchOffersNoOtherPatientsSample()
+{
+    m_window = open(testing::NoSample);
+    bool selectEnabled = true;
+    QString picked;
+    whenModal([&](QWidget *dialog) {
+        auto *grid = control<FlexGrid>(*dialog, "msfgSampleNum");
+        auto *select = control<QPushButton>(*dialog, "cmdSelect");
+        selectEnabled = select->isEnabled();
+        QTest::keyClick(grid, Qt::Key_Return); // offers nothing: the dialog stays
+        if (!dialog->isVisible())
+            return;
+        QTest::keyClick(grid, Qt::Key_Down); // the first sample listed, chosen by the user
+        picked = grid->textMatrix(grid->row(), 0);
+        QTest::keyClick(grid, Qt::Key_Return);
+    });
+    m_answers[EntryRulesOtherPatientStyle] = MessageAnswer::No;
+    trigger(Trigger::Button);
+
+    QCOMPARE(modalSeen(), QStringLiteral("frmSampleSearch"));
+    QVERIFY(!selectEnabled);
+    QCOMPARE(picked, QStringLiteral("101"));
+    QCOMPARE(child<QLineEdit>("txtSampleNum")->text(), QStringLiteral("101"));
+    QCOMPARE(m_messages.size(), 0);
+}
+
+// The button on the sample shown opens the search on the whole day, not on
+// that sample alone.
+void frmDownloadedLookupTest::theButtonSearchesTheDayFromTheSampleShown()
+{
+    m_window = open(testing::ExamList);
+    QCOMPARE(child<QLineEdit>("txtSampleNum")->text(), QStringLiteral("101"));
+    QStringList listed;
+    whenModal([&listed](QWidget *dialog) {
+        listed = column(*control<FlexGrid>(*dialog, "msfgSampleNum"), 0);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    trigger(Trigger::Button);
+
+    QCOMPARE(modalSeen(), QStringLiteral("frmSampleSearch"));
+    QCOMPARE(listed, (QStringList{"101", "102", "103", "205"}));
+    // Cancelled: no sample, and nothing of 101 stays beside the empty box.
+    QCOMPARE(child<QLineEdit>("txtSampleNum")->text(), QString());
+    QCOMPARE(child<FlexGrid>("msfgDLresult")->rows(), 1);
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages[0].style, NotFoundStyle);
+}
+
+void frmDownloadedLookupTest::noDeadEndAfterAnotherPatientsSample_data()
+{
+    QTest::addColumn<Trigger>("how");
+    QTest::addRow("205 and Enter") << Trigger::Enter;
+    QTest::addRow("the search button") << Trigger::Button;
+}
+
+// The road on 24004: another patient's sample 101 loaded, No at the
+// other-patient question, then the right sample at once.
+void frmDownloadedLookupTest::noDeadEndAfterAnotherPatientsSample()
+{
+    QFETCH(Trigger, how);
+    m_answers[EntryRulesOtherPatientStyle] = MessageAnswer::No;
+    m_window = open(testing::SearchOnly);
+    whenModal([](QWidget *dialog) { pickSample(dialog, QStringLiteral("101")); });
+    trigger(Trigger::Button);
+    QCOMPARE(child<QLineEdit>("txtSampleNum")->text(), QStringLiteral("101"));
+    QTest::mouseClick(child<QPushButton>("cmdResetResult"), Qt::LeftButton);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY(!m_window->DLResultsUsed());
+
+    auto *box = child<QLineEdit>("txtSampleNum");
+    if (how == Trigger::Enter) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("205"));
+    } else {
+        whenModal([](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Return); }); // 205 is offered
+    }
+    trigger(how);
+
+    QCOMPARE(box->text(), QStringLiteral("205"));
+    QCOMPARE(child<QLineEdit>("txtPName")->text(), QStringLiteral("DVOŘÁKOVÁ ŽOFIE"));
+    auto *downloaded = child<FlexGrid>("msfgDLresult");
+    QCOMPARE(downloaded->rows(), 2);
+    QCOMPARE(downloaded->textMatrix(1, 7), QStringLiteral("205")); // the grid's rows are sample 205's
+    QCOMPARE(downloaded->textMatrix(1, 4), QStringLiteral("BHCG"));
+    QCOMPARE(m_messages.size(), 1);
+
+    // The right sample is the patient's: taken over without a question.
+    QTest::mouseClick(child<QPushButton>("cmdResetResult"), Qt::LeftButton);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY(m_window->DLResultsUsed());
+    QCOMPARE(child<FlexGrid>("msfgRequest")->textMatrix(1, 1), QStringLiteral("BHCG"));
+}
+
+void frmDownloadedLookupTest::typingOverTheSampleShownEmptiesTheGrid()
+{
+    m_window = open(testing::ExamList);
+    auto *box = child<QLineEdit>("txtSampleNum");
+    auto *downloaded = child<FlexGrid>("msfgDLresult");
+    QVERIFY(downloaded->rows() > 1);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(box->text(), QStringLiteral("10"));
+    QCOMPARE(downloaded->rows(), 1);
+    QCOMPARE(m_messages.size(), 0);
 }
 
 // ------------------------------------------------------------------ take-over
