@@ -34,6 +34,11 @@ bool EntryRules::valuesAreSaved(const QString &formType, const QString &valueTyp
     return component::FormRules::isCutOffForm(formType, valueType);
 }
 
+bool EntryRules::keepsTypedValues(const QString &formType, const QString &valueType, bool enteredByHand)
+{
+    return enteredByHand && component::FormRules::isShortForm(formType, valueType);
+}
+
 bool EntryRules::samePatient(const QString &a, const QString &b)
 {
     return component::PatientName::same(a, b);

@@ -53,6 +53,9 @@ void ResultSaver::saveRow(const SaveRequest &request, const RequestRow &row, int
         cutOff.remarks = request.remarks;
         cutOff.rowNumber = QString::number(rowNumber);
         lab::saveWithCutOff(m_connection, cutOff);
+    } else if (request.valuesTypedByHand) {
+        lab::saveShortFormResult(m_connection, {requestNum, row.itemId, row.examName, row.value,
+                                                QString::number(rowNumber), request.employeeCode});
     }
 
     lab::updateDownloadedHemaResult(m_connection, QStringLiteral("2"), request.sampleNum.trimmed(),

@@ -30,11 +30,14 @@ struct TESSALY_RESULTENTRY_EXPORT SaveRequest
     QDate resultDate;
     QString instrumentId;
     QList<RequestRow> rows; // data rows of the requested-exams grid, in grid order
+    // Short form: the values were typed by hand and are kept for the report.
+    bool valuesTypedByHand = false;
 };
 
 // Writes a request's results to the laboratory logbook. Every row makes sure
 // its request has a logbook entry, saves its cut-off result when the form
-// asks for one, and updates the downloaded hematology results; all rows go in
+// asks for one (or, on a short form, the value typed by hand), and updates
+// the downloaded hematology results; all rows go in
 // one transaction, so a failure on any row leaves nothing of the save behind.
 class TESSALY_RESULTENTRY_EXPORT ResultSaver
 {

@@ -95,16 +95,22 @@ frmDownloaded::frmDownloaded(QWidget *parent)
 
 frmDownloaded::~frmDownloaded() = default;
 
+bool frmDownloaded::typingByHand() const
+{
+    return m_enteredByHand && !m_transfer.isTakenOver();
+}
+
 void frmDownloaded::applyValueRule()
 {
     const component::SessionState &s = session();
-    m_valuesSaved = EntryRules::valuesAreSaved(s.context.FormType, s.context.ValueType);
+    const bool cutOff = EntryRules::valuesAreSaved(s.context.FormType, s.context.ValueType);
+    m_valuesSaved = cutOff || EntryRules::keepsTypedValues(s.context.FormType, s.context.ValueType, typingByHand());
     m_editor->setValuesEditable(m_valuesSaved);
     for (QLabel *l : m_ui.fraCommonCodes->findChildren<QLabel *>())
         l->setVisible(m_valuesSaved == (l != m_ui.lblValuesNote));
     // The remarks reach the laboratory only with the cut-off rows.
-    m_ui.txtRemarks->setReadOnly(!m_valuesSaved);
-    m_ui.txtRemarks->setToolTip(m_valuesSaved ? EntryRules::RemarksSavedNote : EntryRules::RemarksNotSavedNote);
+    m_ui.txtRemarks->setReadOnly(!cutOff);
+    m_ui.txtRemarks->setToolTip(cutOff ? EntryRules::RemarksSavedNote : EntryRules::RemarksNotSavedNote);
     m_ui.txtRemarks->setPlaceholderText(m_ui.txtRemarks->toolTip());
 }
 
@@ -456,6 +462,7 @@ bool frmDownloaded::Save_Entries()
         request.resultDate = m_ui.dtpResultDate->date();
         request.instrumentId = m_instrumentId;
         request.rows = requestRows();
+        request.valuesTypedByHand = EntryRules::keepsTypedValues(request.formType, request.valueType, typingByHand());
         ResultSaver(component::sessionConnection()).save(request);
     } catch (...) {
         MessageBoxService::show(QStringLiteral("Data was not saved! Error: [") + automation::describeFailure(std::current_exception())
@@ -594,6 +601,9 @@ void frmDownloaded::copyExamsForManualEntry()
     ResultTransfer::Copy_ExamsToRequest(*m_ui.grdExams, *m_ui.msfgRequest);
     m_analyserFlags.clear();
     showRowFlags();
+    // Typed by hand, the values are the user's to type on every form.
+    m_enteredByHand = true;
+    applyValueRule();
 }
 
 void frmDownloaded::lockResultDateAndOfferTakeOver()
@@ -648,6 +658,8 @@ void frmDownloaded::cmdResetResult_Click()
     else
         m_analyserFlags.clear();
     showRowFlags();
+    // Taken over, the values are the analyser's again; undone, the typed ones.
+    applyValueRule();
 }
 
 bool frmDownloaded::confirmSamplePatient()

@@ -129,6 +129,9 @@ private:
     ModeControls m_mode;
 
     bool m_valuesSaved = true;
+    // The user chose to enter the results by hand (no sample was found).
+    bool m_enteredByHand = false;
+    bool typingByHand() const;
     bool m_requestKnown = true;
     bool m_startFromRecorded = false;
 
