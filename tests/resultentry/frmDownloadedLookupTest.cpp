@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
@@ -119,6 +120,8 @@ private Q_SLOTS:
     void noDeadEndAfterAnotherPatientsSample_data();
     void noDeadEndAfterAnotherPatientsSample();
     void typingOverTheSampleShownEmptiesTheGrid();
+    void manualEntryOnTheShortFormIsSaved();
+    void takenOverShortFormValuesStayTheAnalysers();
 
     void takeOverAndReset();
     void lookupWhileTakenOver();
@@ -675,6 +678,78 @@ void frmDownloadedLookupTest::typingOverTheSampleShownEmptiesTheGrid()
     QCOMPARE(box->text(), QStringLiteral("10"));
     QCOMPARE(downloaded->rows(), 1);
     QCOMPARE(m_messages.size(), 0);
+}
+
+// 24005 (P / D, no sample anywhere) by the keyboard: Enter in the empty box,
+// Esc in the search (which offers nobody's sample), Yes to the manual entry;
+// the VALUE cells take typed values, and the save keeps them for the report.
+void frmDownloadedLookupTest::manualEntryOnTheShortFormIsSaved()
+{
+    m_answers[NotFoundStyle] = MessageAnswer::Yes;
+    m_window = open(testing::NoSample);
+    auto *editor = child<QLineEdit>("txtResult");
+    whenModal([](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    trigger(Trigger::Enter);
+    QCOMPARE(modalSeen(), QStringLiteral("frmSampleSearch"));
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages[0].style, NotFoundStyle);
+
+    auto *grid = child<FlexGrid>("msfgRequest");
+    QCOMPARE(column(*grid, 1), (QStringList{"TSH", "FT4"}));
+    QVERIFY(!child<QLabel>("lblValuesNote")->isVisible());
+    const QStringList typed{"4.75", "<0.3 O'K"};
+    for (int r = 1; r <= 2; ++r) {
+        clickCell(grid, r, 3);
+        QVERIFY(editor->isVisible());
+        QVERIFY(!editor->isReadOnly());
+        QTest::keyClicks(editor, typed[r - 1]);
+    }
+    QCOMPARE(column(*grid, 3), typed);
+
+    QTest::mouseClick(child<QToolButton>("cmdSave"), Qt::LeftButton);
+    QCOMPARE(m_messages.size(), 1); // no failure shown
+
+    const db::Recordset kept = m_lab->query(QStringLiteral(
+        "SELECT RequestNum, ItemID, PatientValue, EmployeeCode FROM tbLabResultShortForm ORDER BY RowNumber"));
+    QCOMPARE(kept.recordCount(), 2);
+    QCOMPARE(kept.field(QStringLiteral("RequestNum")).toText(), QStringLiteral("24005"));
+    QCOMPARE(kept.field(QStringLiteral("ItemID")).toText(), QStringLiteral("TSH"));
+    QCOMPARE(kept.field(QStringLiteral("PatientValue")).toText(), typed[0]);
+    QCOMPARE(kept.field(QStringLiteral("EmployeeCode")).toText(), component::SessionState::current().EmployeeCode);
+    QCOMPARE(kept.rows().at(1).at(2).toText(), typed[1]);
+    QCOMPARE(m_lab->query(QStringLiteral("SELECT count(*) FROM tbLabLogbook WHERE RequestNum = '24005'"))
+                 .field(0)
+                 .toInteger(),
+             1);
+    QCOMPARE(m_lab->query(QStringLiteral("SELECT count(*) FROM tbLabResultCutOff WHERE RequestNum = '24005'"))
+                 .field(0)
+                 .toInteger(),
+             0);
+}
+
+// 24004's sample 205 taken over: the analyser's value is not the user's to
+// type, and the save keeps no typed row, as before any manual entry.
+void frmDownloadedLookupTest::takenOverShortFormValuesStayTheAnalysers()
+{
+    m_window = open(testing::SearchOnly);
+    whenModal([](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Return); }); // 205, the patient's own
+    trigger(Trigger::Button);
+    QCOMPARE(child<QLineEdit>("txtSampleNum")->text(), QStringLiteral("205"));
+    QTest::mouseClick(child<QPushButton>("cmdResetResult"), Qt::LeftButton);
+    QVERIFY(m_window->DLResultsUsed());
+    auto *grid = child<FlexGrid>("msfgRequest");
+    clickCell(grid, 1, 3);
+    QVERIFY(child<QLineEdit>("txtResult")->isReadOnly());
+    QVERIFY(child<QLabel>("lblValuesNote")->isVisible());
+
+    QTest::mouseClick(child<QToolButton>("cmdSave"), Qt::LeftButton);
+    QCOMPARE(m_messages.size(), 0);
+    QCOMPARE(m_lab->query(QStringLiteral("SELECT count(*) FROM tbLabResultShortForm")).field(0).toInteger(), 0);
+    QCOMPARE(m_lab->query(QStringLiteral("SELECT count(*) FROM tbLabInstrumentDLHemaResult "
+                                         "WHERE RequestNum = '24004' AND SampleNum = '205'"))
+                 .field(0)
+                 .toInteger(),
+             1);
 }
 
 // ------------------------------------------------------------------ take-over
