@@ -592,8 +592,12 @@ void frmDownloaded::clearDownloadedSample()
 
 void frmDownloaded::sampleTextEdited(const QString &text)
 {
-    if (!m_shownSample.isEmpty() && !SampleLookup::namesShownSample(text, m_shownSample))
-        clearDownloadedSample();
+    if (m_shownSample.isEmpty() || SampleLookup::namesShownSample(text, m_shownSample))
+        return;
+    clearDownloadedSample();
+    // Nothing is left to take over until the typed sample is looked up.
+    if (!m_dlResultsUsed)
+        m_ui.cmdResetResult->setEnabled(false);
 }
 
 void frmDownloaded::copyExamsForManualEntry()

@@ -677,6 +677,16 @@ void frmDownloadedLookupTest::typingOverTheSampleShownEmptiesTheGrid()
     QTest::keyClick(box, Qt::Key_Backspace);
     QCOMPARE(box->text(), QStringLiteral("10"));
     QCOMPARE(downloaded->rows(), 1);
+    QCOMPARE(child<QLineEdit>("txtPName")->text(), QString());
+    QVERIFY(!child<QPushButton>("cmdResetResult")->isEnabled()); // nothing of 101 to take over
+    QCOMPARE(m_messages.size(), 0);
+
+    // Typed back, the number is looked up again: 101 is found in the day's list.
+    QTest::keyClicks(box, QStringLiteral("1"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(downloaded->textMatrix(1, 7), QStringLiteral("101"));
+    QCOMPARE(child<QLineEdit>("txtPName")->text(), QStringLiteral("O'BRIEN SEAN PATRICK"));
+    QVERIFY(child<QPushButton>("cmdResetResult")->isEnabled());
     QCOMPARE(m_messages.size(), 0);
 }
 
