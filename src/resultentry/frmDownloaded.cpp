@@ -124,6 +124,8 @@ void frmDownloaded::connectHandlers()
             [this] { runHandler([this] { runSampleLookup(SampleLookup::Trigger::SearchButton); }); });
     connect(m_ui.txtSampleNum, &QLineEdit::textEdited, this,
             [this](const QString &text) { runHandler([&, this] { sampleTextEdited(text); }); });
+    connect(m_ui.dtpResultDate, &QDateEdit::dateChanged, this,
+            [this](const QDate &date) { runHandler([&, this] { resultDateChanged(date); }); });
     connect(m_ui.cmdResetResult, &QPushButton::clicked, this, [this] { runHandler([this] { cmdResetResult_Click(); }); });
     m_ui.txtSampleNum->installEventFilter(this);
     connect(m_ui.msfgRequest, &FlexGrid::clicked, this, [this] { runHandler([this] { m_editor->place(); }); });
@@ -266,6 +268,7 @@ void frmDownloaded::Fill_Results()
 
     const db::Recordset downloaded = RequestFill::downloadedResults(conn, sample, m_instrumentId);
     m_shownSample = sample ? sample->sampleNum.trimmed() : QString();
+    m_shownDate = m_ui.dtpResultDate->date();
     if (downloaded.recordCount() > 0) {
         Format_RequestGrid();
         component::RecordsetBinding::bind(*m_ui.msfgDLresult, downloaded);
@@ -580,6 +583,7 @@ void frmDownloaded::showDownloadedRows(const db::Recordset &rows)
 {
     DownloadedGrid::bindRows(*m_ui.msfgDLresult, rows);
     m_shownSample = m_ui.txtSampleNum->text().trimmed();
+    m_shownDate = m_ui.dtpResultDate->date();
 }
 
 void frmDownloaded::clearDownloadedSample()
@@ -592,10 +596,20 @@ void frmDownloaded::clearDownloadedSample()
 
 void frmDownloaded::sampleTextEdited(const QString &text)
 {
-    if (m_shownSample.isEmpty() || SampleLookup::namesShownSample(text, m_shownSample))
-        return;
+    if (!m_shownSample.isEmpty() && !SampleLookup::namesShownSample(text, m_shownSample))
+        forgetShownSample();
+}
+
+void frmDownloaded::resultDateChanged(const QDate &date)
+{
+    if (!m_shownSample.isEmpty() && date != m_shownDate)
+        forgetShownSample();
+}
+
+void frmDownloaded::forgetShownSample()
+{
     clearDownloadedSample();
-    // Nothing is left to take over until the typed sample is looked up.
+    // Nothing is left to take over until the sample is looked up again.
     if (!m_dlResultsUsed)
         m_ui.cmdResetResult->setEnabled(false);
 }

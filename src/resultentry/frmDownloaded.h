@@ -119,8 +119,10 @@ private:
     QString m_instrumentId;
     QString m_instrumentName;
     bool m_dlResultsUsed = false;
-    // The sample number whose downloaded results msfgDLresult shows.
+    // The sample number whose downloaded results msfgDLresult shows, and
+    // the result date they were looked up for.
     QString m_shownSample;
+    QDate m_shownDate;
     bool m_viewWithVerification = false;
     ResultTransfer m_transfer;
     // The analyser flags the requested exams are read with: those of the
@@ -146,8 +148,11 @@ private:
     void showDownloadedRows(const db::Recordset &rows) override;
     QString shownSample() const override { return m_shownSample; }
     void clearDownloadedSample() override;
-    // A sample number typed over the one shown empties the downloaded grid.
+    // A sample number typed over the one shown, or another result date,
+    // empties the downloaded grid: it shows one sample of one day.
     void sampleTextEdited(const QString &text);
+    void resultDateChanged(const QDate &date);
+    void forgetShownSample();
     void copyExamsForManualEntry() override;
     void lockResultDateAndOfferTakeOver() override;
     void moveToFirstRequestRow() override;

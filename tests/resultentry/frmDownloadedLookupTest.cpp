@@ -120,6 +120,7 @@ private Q_SLOTS:
     void noDeadEndAfterAnotherPatientsSample_data();
     void noDeadEndAfterAnotherPatientsSample();
     void typingOverTheSampleShownEmptiesTheGrid();
+    void anotherResultDateEmptiesTheGridAndEnterLooksItUp();
     void manualEntryOnTheShortFormIsSaved();
     void takenOverShortFormValuesStayTheAnalysers();
 
@@ -688,6 +689,29 @@ void frmDownloadedLookupTest::typingOverTheSampleShownEmptiesTheGrid()
     QCOMPARE(child<QLineEdit>("txtPName")->text(), QStringLiteral("O'BRIEN SEAN PATRICK"));
     QVERIFY(child<QPushButton>("cmdResetResult")->isEnabled());
     QCOMPARE(m_messages.size(), 0);
+}
+
+// Sample 101 of today shown, the result date set to yesterday: nothing of
+// today's run stays beside yesterday's date, and Enter loads yesterday's 101.
+void frmDownloadedLookupTest::anotherResultDateEmptiesTheGridAndEnterLooksItUp()
+{
+    m_window = open(testing::ExamList);
+    auto *downloaded = child<FlexGrid>("msfgDLresult");
+    auto *date = child<QDateEdit>("dtpResultDate");
+    QVERIFY(downloaded->rows() > 1);
+    date->setDate(date->date().addDays(-1));
+    QCOMPARE(downloaded->rows(), 1);
+    QVERIFY(!child<QPushButton>("cmdResetResult")->isEnabled());
+
+    trigger(Trigger::Enter);
+    QCOMPARE(modalSeen(), QString());
+    QCOMPARE(m_messages.size(), 0);
+    QStringList values;
+    for (int r = 1; r < downloaded->rows(); ++r)
+        if (downloaded->textMatrix(r, 4) == QLatin1String("HBSAG"))
+            values << downloaded->textMatrix(r, 1);
+    QCOMPARE(values, QStringList{"3.85"}); // yesterday's run of 101
+    QVERIFY(child<QPushButton>("cmdResetResult")->isEnabled());
 }
 
 // 24005 (P / D, no sample anywhere) by the keyboard: Enter in the empty box,
