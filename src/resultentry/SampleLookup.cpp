@@ -142,6 +142,34 @@ SampleKey SampleLookup::keyFrom(const SampleLookupView &view, const QString &ins
     return SampleKey{view.lookupResultDate(), instrumentId, view.lookupSampleText(), view.lookupPatientName(), refNum};
 }
 
+SampleLookup::Step SampleLookup::pickTypedSample(SampleLookupView &view, const SampleLookupContext &context,
+                                                 const QDate &resultDate)
+{
+    // A number typed over the sample shown is that sample, found with its
+    // patient in the day's list as if picked there.
+    const QString typed = view.lookupSampleText();
+    const std::optional<PickedSample> found =
+        listedSample(db::LabContract::instrumentHemaSampleNum(open(context.conn), QStringLiteral("0"),
+                                                              EntryDates::monthFirst(resultDate),
+                                                              context.instrumentId, typed.trimmed()),
+                     typed);
+    if (!found)
+        return Step::AskNotFound;
+    view.showPickedSample(*found);
+    return Step::LoadSample;
+}
+
+SampleLookup::Step SampleLookup::pickFromSearch(SampleLookupView &view, const SampleLookupContext &context,
+                                                const QDate &resultDate)
+{
+    const QString answer = context.showSampleSearch(resultDate, context.instrumentId, context.instrumentName,
+                                                    searchText(view.lookupSampleText(), view.shownSample()));
+    view.setLookupSampleText(answer);
+    if (const auto pick = splitPick(answer))
+        view.showPickedSample(*pick);
+    return stepAfterSearch(view.lookupSampleText());
+}
+
 SampleLookup::Outcome SampleLookup::run(SampleLookupView &view, const SampleLookupContext &context, bool &dlResultsUsed,
                                         Trigger trigger)
 {
@@ -165,28 +193,14 @@ SampleLookup::Outcome SampleLookup::run(SampleLookupView &view, const SampleLook
         return Outcome::NumberAlreadyThere;
 
     if (step == Step::FindNumber) {
-        // A number typed over the sample shown is that sample, found with
-        // its patient in the day's list as if picked there.
-        std::optional<PickedSample> found;
         try {
-            found = listedSample(db::LabContract::instrumentHemaSampleNum(
-                                     open(context.conn), QStringLiteral("0"), EntryDates::monthFirst(resultDate),
-                                     context.instrumentId, view.lookupSampleText().trimmed()),
-                                 view.lookupSampleText());
+            step = pickTypedSample(view, context, resultDate);
         } catch (...) {
             showFailure();
             return Outcome::Failed;
         }
-        if (found)
-            view.showPickedSample(*found);
-        step = found ? Step::LoadSample : Step::AskNotFound;
     } else {
-        const QString answer = context.showSampleSearch(resultDate, context.instrumentId, context.instrumentName,
-                                                        searchText(view.lookupSampleText(), view.shownSample()));
-        view.setLookupSampleText(answer);
-        if (const auto pick = splitPick(answer))
-            view.showPickedSample(*pick);
-        step = stepAfterSearch(view.lookupSampleText());
+        step = pickFromSearch(view, context, resultDate);
     }
 
     if (step == Step::AskNotFound) {

@@ -146,6 +146,13 @@ public:
     // it never shows a sample its box does not name.
     static Outcome run(SampleLookupView &view, const SampleLookupContext &context, bool &dlResultsUsed,
                        Trigger trigger = Trigger::SampleBox);
+
+private:
+    // The typed number's sample shown as picked (LoadSample), or none listed
+    // (AskNotFound); a failing laboratory throws.
+    static Step pickTypedSample(SampleLookupView &view, const SampleLookupContext &context, const QDate &resultDate);
+    // The sample search's answer shown; the step its pick leads to.
+    static Step pickFromSearch(SampleLookupView &view, const SampleLookupContext &context, const QDate &resultDate);
 };
 
 } // namespace tessaly::resultentry

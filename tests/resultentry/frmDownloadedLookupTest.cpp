@@ -628,7 +628,7 @@ void frmDownloadedLookupTest::noDeadEndAfterAnotherPatientsSample_data()
     QTest::addRow("the search button") << Trigger::Button;
 }
 
-// The road on 24004: another patient's sample 101 loaded, No at the
+// The road that was a dead end on 24004: another patient's sample 101 loaded, No at the
 // other-patient question, then the right sample at once.
 void frmDownloadedLookupTest::noDeadEndAfterAnotherPatientsSample()
 {
