@@ -28,6 +28,11 @@ QString ResultSaver::rowRequestNumber(const SaveRequest &request, const RequestR
     return request.formType == QLatin1String("P") ? request.requestNum : row.requestNum;
 }
 
+bool ResultSaver::laboratoryKeepsTypedValues(db::Connection &connection)
+{
+    return lab::tableExists(connection, QStringLiteral("Laboratory"), QStringLiteral("tbLabResultShortForm"));
+}
+
 void ResultSaver::saveRow(const SaveRequest &request, const RequestRow &row, int rowNumber)
 {
     const QString requestNum = rowRequestNumber(request, row);

@@ -51,6 +51,11 @@ public:
     // the request number the row carries.
     static QString rowRequestNumber(const SaveRequest &request, const RequestRow &row);
 
+    // Whether the laboratory keeps short-form values typed by hand
+    // (tbLabResultShortForm); one made before it does not, and its short
+    // forms record no typed value.
+    static bool laboratoryKeepsTypedValues(db::Connection &connection);
+
 private:
     void saveRow(const SaveRequest &request, const RequestRow &row, int rowNumber);
 

@@ -97,14 +97,14 @@ frmDownloaded::~frmDownloaded() = default;
 
 bool frmDownloaded::typingByHand() const
 {
-    return m_enteredByHand && !m_transfer.isTakenOver();
+    return m_typedValuesKept && !m_transfer.isTakenOver();
 }
 
 void frmDownloaded::applyValueRule()
 {
     const component::SessionState &s = session();
     const bool cutOff = EntryRules::valuesAreSaved(s.context.FormType, s.context.ValueType);
-    m_valuesSaved = cutOff || EntryRules::keepsTypedValues(s.context.FormType, s.context.ValueType, typingByHand());
+    m_valuesSaved = cutOff || typingByHand();
     m_editor->setValuesEditable(m_valuesSaved);
     for (QLabel *l : m_ui.fraCommonCodes->findChildren<QLabel *>())
         l->setVisible(m_valuesSaved == (l != m_ui.lblValuesNote));
@@ -465,7 +465,7 @@ bool frmDownloaded::Save_Entries()
         request.resultDate = m_ui.dtpResultDate->date();
         request.instrumentId = m_instrumentId;
         request.rows = requestRows();
-        request.valuesTypedByHand = EntryRules::keepsTypedValues(request.formType, request.valueType, typingByHand());
+        request.valuesTypedByHand = typingByHand();
         ResultSaver(component::sessionConnection()).save(request);
     } catch (...) {
         MessageBoxService::show(QStringLiteral("Data was not saved! Error: [") + automation::describeFailure(std::current_exception())
@@ -616,11 +616,14 @@ void frmDownloaded::forgetShownSample()
 
 void frmDownloaded::copyExamsForManualEntry()
 {
+    // Asked first: a laboratory that cannot answer leaves the grid as it was.
+    const component::SessionState &s = session();
+    const bool kept = EntryRules::keepsTypedValues(s.context.FormType, s.context.ValueType, true)
+                      && ResultSaver::laboratoryKeepsTypedValues(component::sessionConnection());
     ResultTransfer::Copy_ExamsToRequest(*m_ui.grdExams, *m_ui.msfgRequest);
     m_analyserFlags.clear();
     showRowFlags();
-    // Typed by hand, the values are the user's to type on every form.
-    m_enteredByHand = true;
+    m_typedValuesKept = m_typedValuesKept || kept;
     applyValueRule();
 }
 

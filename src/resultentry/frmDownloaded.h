@@ -131,8 +131,9 @@ private:
     ModeControls m_mode;
 
     bool m_valuesSaved = true;
-    // The user chose to enter the results by hand (no sample was found).
-    bool m_enteredByHand = false;
+    // The user chose to enter the results by hand (no sample was found) on
+    // a short form whose laboratory keeps typed values.
+    bool m_typedValuesKept = false;
     bool typingByHand() const;
     bool m_requestKnown = true;
     bool m_startFromRecorded = false;

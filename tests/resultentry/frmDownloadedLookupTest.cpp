@@ -123,6 +123,7 @@ private Q_SLOTS:
     void anotherResultDateEmptiesTheGridAndEnterLooksItUp();
     void manualEntryOnTheShortFormIsSaved();
     void takenOverShortFormValuesStayTheAnalysers();
+    void anOlderLaboratoryKeepsNoTypedShortFormValue();
 
     void takeOverAndReset();
     void lookupWhileTakenOver();
@@ -759,6 +760,30 @@ void frmDownloadedLookupTest::manualEntryOnTheShortFormIsSaved()
                  .field(0)
                  .toInteger(),
              0);
+}
+
+// A laboratory made before it keeps typed short-form values: the manual
+// entry leaves the values read-only, as before, and the save still works.
+void frmDownloadedLookupTest::anOlderLaboratoryKeepsNoTypedShortFormValue()
+{
+    m_lab->query(QStringLiteral("DROP TABLE tbLabResultShortForm"));
+    m_answers[NotFoundStyle] = MessageAnswer::Yes;
+    m_window = open(testing::NoSample);
+    whenModal([](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    trigger(Trigger::Enter);
+    QCOMPARE(m_messages.size(), 1);
+    auto *grid = child<FlexGrid>("msfgRequest");
+    QCOMPARE(column(*grid, 1), (QStringList{"TSH", "FT4"}));
+    clickCell(grid, 1, 3);
+    QVERIFY(child<QLineEdit>("txtResult")->isReadOnly());
+    QVERIFY(child<QLabel>("lblValuesNote")->isVisible());
+
+    QTest::mouseClick(child<QToolButton>("cmdSave"), Qt::LeftButton);
+    QCOMPARE(m_messages.size(), 1); // saved without a failure
+    QCOMPARE(m_lab->query(QStringLiteral("SELECT count(*) FROM tbLabLogbook WHERE RequestNum = '24005'"))
+                 .field(0)
+                 .toInteger(),
+             1);
 }
 
 // 24004's sample 205 taken over: the analyser's value is not the user's to
