@@ -388,6 +388,37 @@ ON CONFLICT (RequestNum, RowNumber) DO UPDATE SET
     DateSaved = EXCLUDED.DateSaved;
 $$;
 
+-- Keeps one value typed by hand on a short form: request number, item
+-- identifier, exam name, the value, grid row number, employee. Keyed by
+-- request and item, so the next typed save replaces it; an empty value is
+-- kept as empty (the user cleared it). A row without a request number or
+-- item identifier is an empty grid row and stores nothing.
+DROP FUNCTION IF EXISTS laboratory.Lab_SaveShortFormResult(text, text, text, text, text, text);
+CREATE FUNCTION laboratory.Lab_SaveShortFormResult(
+    in_request_num text, in_item_id text, in_exam_name text, in_value text, in_row_number text,
+    in_employee_code text)
+RETURNS void
+LANGUAGE sql VOLATILE
+AS $$
+INSERT INTO laboratory.tbLabResultShortForm (RequestNum, ItemID, RowNumber, ExamName, PatientValue, EmployeeCode,
+                                             DateSaved)
+SELECT btrim(in_request_num),
+       btrim(in_item_id),
+       laboratory.tessaly_leading_integer(in_row_number)::integer,
+       in_exam_name,
+       COALESCE(in_value, ''),
+       in_employee_code,
+       date_trunc('second', localtimestamp)
+ WHERE btrim(COALESCE(in_request_num, '')) <> ''
+   AND btrim(COALESCE(in_item_id, '')) <> ''
+ON CONFLICT (RequestNum, ItemID) DO UPDATE SET
+    RowNumber = EXCLUDED.RowNumber,
+    ExamName = EXCLUDED.ExamName,
+    PatientValue = EXCLUDED.PatientValue,
+    EmployeeCode = EXCLUDED.EmployeeCode,
+    DateSaved = EXCLUDED.DateSaved;
+$$;
+
 -- Marks the downloaded hematology runs of a sample as used by a request:
 -- status ("2": used by a save), sample number, request number, employee,
 -- result date "MM/DD/YYYY", analyser (a LIKE pattern). A later save of
@@ -611,8 +642,11 @@ $$;
 -- no result rows; its values are the analyser results of the sample that
 -- the request's save marked as used (the latest marked hematology run gives
 -- analyser, sample and day; the latest run of each item on it gives the
--- value). Remarks and accession number come from the logbook, the verifier
--- as in the cut-off report.
+-- value), or the values typed by hand (tbLabResultShortForm) when the
+-- request's last typed save came no earlier than that mark; EnteredByHand
+-- is then 'Y' on every row, and a typed value carries no analyser flag.
+-- Remarks and accession number come from the logbook, the verifier as in
+-- the cut-off report.
 DROP FUNCTION IF EXISTS laboratory.Lab_Report_ShortForm(text, text);
 CREATE FUNCTION laboratory.Lab_Report_ShortForm(in_request_num text, in_report_mode text)
 RETURNS TABLE (
@@ -620,15 +654,23 @@ RETURNS TABLE (
     Doctor text, RequestDate text, RequestExam text, LabSection text, Specimen text, RowNumber integer,
     ItemID text, ExamName text, Value text, Unit text, Flag text, NormalValue text, Remarks text,
     AccessionNum text, DateSubmitted text, LRALogged text, VerifiedBy text, Supervisor text,
-    DateVerified text, ReportMode text, SavedBy text)
+    DateVerified text, ReportMode text, SavedBy text, EnteredByHand text)
 LANGUAGE sql STABLE
 AS $$
 WITH usedRun AS (
-    SELECT h.InstrumentID, h.SampleNum, h.Resultdate::date AS day
+    SELECT h.InstrumentID, h.SampleNum, h.Resultdate::date AS day, h.DateUsed
       FROM laboratory.tbLabInstrumentDLHemaResult h
      WHERE h.RequestNum = btrim(in_request_num)
      ORDER BY h.DateUsed DESC NULLS LAST, h.DLHemaResultID DESC
      LIMIT 1
+),
+handEntry AS (
+    SELECT 1 AS typed
+      FROM (SELECT max(t.DateSaved) AS savedAt
+              FROM laboratory.tbLabResultShortForm t
+             WHERE t.RequestNum = btrim(in_request_num)) ts
+     WHERE ts.savedAt IS NOT NULL
+       AND NOT EXISTS (SELECT 1 FROM usedRun u WHERE u.DateUsed > ts.savedAt)
 ),
 sampleResults AS (
     SELECT btrim(d.ItemID) AS ItemID, d.result, d.Unit, d.Flag,
@@ -673,9 +715,9 @@ lines AS (
             AS RowNumber,
         e.ExamId AS ItemID,
         COALESCE(exam.ExamName, e.ExamId) AS ExamName,
-        COALESCE(s.result, '') AS Value,
-        COALESCE(NULLIF(s.Unit, ''), exam.Unit, '') AS Unit,
-        COALESCE(s.Flag, '') AS Flag,
+        CASE WHEN hand.typed IS NULL THEN COALESCE(s.result, '') ELSE COALESCE(t.PatientValue, '') END AS Value,
+        COALESCE(CASE WHEN hand.typed IS NULL THEN NULLIF(s.Unit, '') END, exam.Unit, '') AS Unit,
+        CASE WHEN hand.typed IS NULL THEN COALESCE(s.Flag, '') ELSE '' END AS Flag,
         COALESCE(exam.NormalValue, '') AS NormalValue,
         COALESCE(l.Remarks, '') AS Remarks,
         COALESCE(l.AccessionNum, '') AS AccessionNum,
@@ -692,11 +734,14 @@ lines AS (
                     LEFT JOIN laboratory.tbLabPersonnel n ON n.PersonnelID = btrim(lb.EmployeeCode)
                    WHERE lb.RequestNum = r.RequestNum
                    ORDER BY lb.LogbookID
-                   LIMIT 1), '') AS SavedBy
+                   LIMIT 1), '') AS SavedBy,
+        CASE WHEN hand.typed IS NULL THEN '' ELSE 'Y' END AS EnteredByHand
     FROM laboratory.tbLabRequestExam e
     JOIN laboratory.tbLabRequest r ON r.RequestNum = e.RequestNum
     LEFT JOIN laboratory.tbLabExam exam ON exam.ExamId = e.ExamId
     LEFT JOIN sampleResults s ON s.ItemID = e.ExamId AND s.runFromLast = 1
+    LEFT JOIN handEntry hand ON true
+    LEFT JOIN laboratory.tbLabResultShortForm t ON t.RequestNum = r.RequestNum AND t.ItemID = e.ExamId
     LEFT JOIN firstLog l ON l.RequestNum = r.RequestNum
     LEFT JOIN patient_data.tbPatient p ON p.HospNum = r.HospNum
     LEFT JOIN laboratory.tbLabPersonnel doctor ON doctor.PersonnelID = r.DoctorID

@@ -183,6 +183,22 @@ CREATE TABLE IF NOT EXISTS laboratory.tbLabResultCutOff (
     PRIMARY KEY (RequestNum, RowNumber)
 );
 
+-- Values typed by hand on a short form, whose save keeps no result rows of
+-- its own (its values are otherwise the analyser's): one row per request and
+-- item, replaced by the next typed save of the request. DateSaved orders a
+-- typed save against a later save that marks an analyser sample as used
+-- (Lab_Report_ShortForm prints whichever came last).
+CREATE TABLE IF NOT EXISTS laboratory.tbLabResultShortForm (
+    RequestNum text NOT NULL,
+    ItemID text NOT NULL,
+    RowNumber integer,
+    ExamName text,
+    PatientValue text,
+    EmployeeCode text,
+    DateSaved timestamp(0) NOT NULL DEFAULT date_trunc('second', localtimestamp),
+    PRIMARY KEY (RequestNum, ItemID)
+);
+
 -- Every verification of a request's results; the request counts as
 -- verified once it has one.
 CREATE TABLE IF NOT EXISTS laboratory.tbLabResultVerification (

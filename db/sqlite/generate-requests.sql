@@ -202,6 +202,29 @@ SELECT c.RequestNum,
  WHERE c.saved AND p.cutOffForm = 1
  ORDER BY e.i, e.SortOrder;
 
+-- Values typed by hand: every seventh saved short form (the request whose
+-- save marked the order's hematology run) had its values typed first, an
+-- hour after the request, before its sample was found and taken over; the
+-- later mark makes the analyser's values the ones its report prints.
+INSERT INTO tbLabResultShortForm (RequestNum, ItemID, RowNumber, ExamName, PatientValue, EmployeeCode, DateSaved)
+SELECT c.RequestNum,
+       e.ExamId,
+       e.SortOrder,
+       x.ExamName,
+       (e.v / 100) || '.' || printf('%02d', e.v % 100),
+       c.EmployeeCode,
+       datetime(c.RequestDate, '+1 hour')
+  FROM tessaly_chunk_exam e
+  JOIN tessaly_chunk c ON c.i = e.i
+  JOIN tessaly_panel p ON p.panel = c.panel
+  JOIN tbLabExam x ON x.ExamId = e.ExamId
+ WHERE c.saved AND p.cutOffForm = 0 AND c.i % 7 = 3
+   AND c.i = (SELECT max(s.i)
+                FROM tessaly_chunk s
+                JOIN tessaly_panel sp ON sp.panel = s.panel
+               WHERE s.i IN (2 * c.o - 1, 2 * c.o) AND s.saved AND sp.cutOffForm = 0)
+ ORDER BY e.i, e.SortOrder;
+
 -- The change trail of those second saves, as the result entry's save leaves
 -- it: one change per row, made under the save (InSave) by the employee who
 -- saved the form, before the request was verified. Written here rather than

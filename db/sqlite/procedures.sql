@@ -281,6 +281,30 @@ ON CONFLICT (RequestNum, RowNumber) DO UPDATE SET
     DateSaved = excluded.DateSaved
 ');
 
+-- Keeps one value typed by hand on a short form: ?1 request number, ?2 item
+-- identifier, ?3 exam name, ?4 the value, ?5 grid row number, ?6 employee.
+-- Keyed by request and item, so the next typed save replaces it; an empty
+-- value is kept as empty (the user cleared it). A row without a request
+-- number or item identifier is an empty grid row and stores nothing.
+INSERT INTO tessaly_procedure(name, step, body) VALUES ('Lab_SaveShortFormResult', 1, '
+INSERT INTO tbLabResultShortForm (RequestNum, ItemID, RowNumber, ExamName, PatientValue, EmployeeCode, DateSaved)
+SELECT trim(?1),
+       trim(?2),
+       CAST(trim(?5) AS INTEGER),
+       ?3,
+       COALESCE(?4, ''''),
+       ?6,
+       datetime(''now'', ''localtime'')
+WHERE trim(COALESCE(?1, '''')) <> ''''
+  AND trim(COALESCE(?2, '''')) <> ''''
+ON CONFLICT (RequestNum, ItemID) DO UPDATE SET
+    RowNumber = excluded.RowNumber,
+    ExamName = excluded.ExamName,
+    PatientValue = excluded.PatientValue,
+    EmployeeCode = excluded.EmployeeCode,
+    DateSaved = excluded.DateSaved
+');
+
 -- Marks the downloaded hematology runs of a sample as used by a request:
 -- ?1 status ("2": used by a save), ?2 sample number, ?3 request number,
 -- ?4 employee, ?5 result date "MM/DD/YYYY", ?6 analyser (a LIKE pattern).
@@ -485,15 +509,24 @@ ORDER BY c.RowNumber
 -- no result rows; its values are the analyser results of the sample that
 -- the request''s save marked as used (the latest marked hematology run gives
 -- analyser, sample and day; the latest run of each item on it gives the
--- value). Remarks and accession number come from the logbook, the
--- verifier as in the cut-off report.
+-- value), or the values typed by hand (tbLabResultShortForm) when the
+-- request''s last typed save came no earlier than that mark; EnteredByHand
+-- is then "Y" on every row, and a typed value carries no analyser flag.
+-- Remarks and accession number come from the logbook, the verifier as in
+-- the cut-off report.
 INSERT INTO tessaly_procedure(name, step, body) VALUES ('Lab_Report_ShortForm', 1, '
 WITH usedRun AS (
-    SELECT h.InstrumentID, h.SampleNum, date(h.Resultdate) AS day
+    SELECT h.InstrumentID, h.SampleNum, date(h.Resultdate) AS day, h.DateUsed
       FROM tbLabInstrumentDLHemaResult h
      WHERE h.RequestNum = trim(?1)
      ORDER BY h.DateUsed DESC, h.DLHemaResultID DESC
      LIMIT 1
+),
+handEntry AS (
+    SELECT 1 AS typed
+      FROM (SELECT max(t.DateSaved) AS savedAt FROM tbLabResultShortForm t WHERE t.RequestNum = trim(?1)) ts
+     WHERE ts.savedAt IS NOT NULL
+       AND NOT EXISTS (SELECT 1 FROM usedRun u WHERE u.DateUsed > ts.savedAt)
 ),
 sampleResults AS (
     SELECT trim(d.ItemID) AS ItemID, d.result, d.Unit, d.Flag,
@@ -536,9 +569,9 @@ SELECT
     row_number() OVER (ORDER BY e.SortOrder, exam.SortOrder, e.ExamId) AS RowNumber,
     e.ExamId AS ItemID,
     COALESCE(exam.ExamName, e.ExamId) AS ExamName,
-    COALESCE(s.result, '''') AS Value,
-    COALESCE(NULLIF(s.Unit, ''''), exam.Unit, '''') AS Unit,
-    COALESCE(s.Flag, '''') AS Flag,
+    CASE WHEN hand.typed IS NULL THEN COALESCE(s.result, '''') ELSE COALESCE(t.PatientValue, '''') END AS Value,
+    COALESCE(CASE WHEN hand.typed IS NULL THEN NULLIF(s.Unit, '''') END, exam.Unit, '''') AS Unit,
+    CASE WHEN hand.typed IS NULL THEN COALESCE(s.Flag, '''') ELSE '''' END AS Flag,
     COALESCE(exam.NormalValue, '''') AS NormalValue,
     COALESCE(l.Remarks, '''') AS Remarks,
     COALESCE(l.AccessionNum, '''') AS AccessionNum,
@@ -555,11 +588,14 @@ SELECT
                 LEFT JOIN tbLabPersonnel n ON n.PersonnelID = trim(lb.EmployeeCode)
                WHERE lb.RequestNum = r.RequestNum
                ORDER BY lb.LogbookID
-               LIMIT 1), '''') AS SavedBy
+               LIMIT 1), '''') AS SavedBy,
+    CASE WHEN hand.typed IS NULL THEN '''' ELSE ''Y'' END AS EnteredByHand
 FROM tbLabRequestExam e
 JOIN tbLabRequest r ON r.RequestNum = e.RequestNum
 LEFT JOIN tbLabExam exam ON exam.ExamId = e.ExamId
 LEFT JOIN sampleResults s ON s.ItemID = e.ExamId AND s.runFromLast = 1
+LEFT JOIN handEntry hand ON 1
+LEFT JOIN tbLabResultShortForm t ON t.RequestNum = r.RequestNum AND t.ItemID = e.ExamId
 LEFT JOIN firstLog l ON l.RequestNum = r.RequestNum
 LEFT JOIN patient_data.tbPatient p ON p.HospNum = r.HospNum
 LEFT JOIN tbLabPersonnel doctor ON doctor.PersonnelID = r.DoctorID

@@ -186,6 +186,22 @@ CREATE TABLE IF NOT EXISTS tbLabResultCutOff (
     PRIMARY KEY (RequestNum, RowNumber)
 );
 
+-- Values typed by hand on a short form, whose save keeps no result rows of
+-- its own (its values are otherwise the analyser's): one row per request and
+-- item, replaced by the next typed save of the request. DateSaved orders a
+-- typed save against a later save that marks an analyser sample as used
+-- (Lab_Report_ShortForm prints whichever came last).
+CREATE TABLE IF NOT EXISTS tbLabResultShortForm (
+    RequestNum TEXT NOT NULL,
+    ItemID TEXT NOT NULL,
+    RowNumber INTEGER,
+    ExamName TEXT,
+    PatientValue TEXT,
+    EmployeeCode TEXT,
+    DateSaved TEXT NOT NULL DEFAULT (datetime('now', 'localtime')),
+    PRIMARY KEY (RequestNum, ItemID)
+);
+
 -- Every verification of a request's results; the request counts as
 -- verified once it has one.
 CREATE TABLE IF NOT EXISTS tbLabResultVerification (

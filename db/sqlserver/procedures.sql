@@ -420,6 +420,42 @@ BEGIN
 END;
 GO
 
+-- Keeps one value typed by hand on a short form: request number, item
+-- identifier, exam name, the value, grid row number, employee. Keyed by
+-- request and item, so the next typed save replaces it; an empty value is
+-- kept as empty (the user cleared it). A row without a request number or
+-- item identifier is an empty grid row and stores nothing.
+CREATE OR ALTER PROCEDURE dbo.Lab_SaveShortFormResult
+    @RequestNum nvarchar(4000),
+    @ItemID nvarchar(4000),
+    @ExamName nvarchar(4000),
+    @PatientValue nvarchar(4000),
+    @RowNumber nvarchar(4000),
+    @EmployeeCode nvarchar(4000)
+AS
+BEGIN
+    SET NOCOUNT ON;
+    DECLARE @request nvarchar(4000) = LTRIM(RTRIM(ISNULL(@RequestNum, N'')));
+    DECLARE @item nvarchar(4000) = LTRIM(RTRIM(ISNULL(@ItemID, N'')));
+    DECLARE @row int = CAST(dbo.tessaly_leading_integer(LTRIM(RTRIM(@RowNumber))) AS int);
+    DECLARE @now datetime2(0) = CONVERT(datetime2(0), CONVERT(char(19), SYSDATETIME(), 120), 120);
+    IF @request = N'' OR @item = N''
+        RETURN;
+
+    UPDATE dbo.tbLabResultShortForm WITH (UPDLOCK, SERIALIZABLE)
+       SET RowNumber = @row,
+           ExamName = @ExamName,
+           PatientValue = ISNULL(@PatientValue, N''),
+           EmployeeCode = @EmployeeCode,
+           DateSaved = @now
+     WHERE RequestNum = @request AND ItemID = @item;
+    IF @@ROWCOUNT = 0
+        INSERT INTO dbo.tbLabResultShortForm (RequestNum, ItemID, RowNumber, ExamName, PatientValue, EmployeeCode,
+                                              DateSaved)
+        VALUES (@request, @item, @row, @ExamName, ISNULL(@PatientValue, N''), @EmployeeCode, @now);
+END;
+GO
+
 -- Marks the downloaded hematology runs of a sample as used by a request:
 -- status ("2": used by a save), sample number, request number, employee,
 -- result date "MM/DD/YYYY", analyser (a LIKE pattern). A later save of
@@ -658,8 +694,11 @@ GO
 -- no result rows; its values are the analyser results of the sample that
 -- the request's save marked as used (the latest marked hematology run gives
 -- analyser, sample and day; the latest run of each item on it gives the
--- value). Remarks and accession number come from the logbook, the verifier
--- as in the cut-off report.
+-- value), or the values typed by hand (tbLabResultShortForm) when the
+-- request's last typed save came no earlier than that mark; EnteredByHand
+-- is then 'Y' on every row, and a typed value carries no analyser flag.
+-- Remarks and accession number come from the logbook, the verifier as in
+-- the cut-off report.
 CREATE OR ALTER PROCEDURE dbo.Lab_Report_ShortForm
     @RequestNum nvarchar(4000),
     @ReportMode nvarchar(4000)
@@ -669,10 +708,18 @@ BEGIN
     DECLARE @request nvarchar(4000) = LTRIM(RTRIM(@RequestNum));
 
     WITH usedRun AS (
-        SELECT TOP (1) h.InstrumentID, h.SampleNum, CAST(h.Resultdate AS date) AS day
+        SELECT TOP (1) h.InstrumentID, h.SampleNum, CAST(h.Resultdate AS date) AS day, h.DateUsed
           FROM dbo.tbLabInstrumentDLHemaResult h
          WHERE h.RequestNum = @request
          ORDER BY h.DateUsed DESC, h.DLHemaResultID DESC
+    ),
+    handEntry AS (
+        SELECT 1 AS typed
+          FROM (SELECT MAX(t.DateSaved) AS savedAt
+                  FROM dbo.tbLabResultShortForm t
+                 WHERE t.RequestNum = @request) ts
+         WHERE ts.savedAt IS NOT NULL
+           AND NOT EXISTS (SELECT 1 FROM usedRun u WHERE u.DateUsed > ts.savedAt)
     ),
     sampleResults AS (
         SELECT LTRIM(RTRIM(d.ItemID)) AS ItemID, d.result, d.Unit, d.Flag,
@@ -714,9 +761,9 @@ BEGIN
                                              e.ExamId COLLATE Latin1_General_100_BIN2) AS int) AS RowNumber,
             e.ExamId AS ItemID,
             COALESCE(exam.ExamName, e.ExamId) AS ExamName,
-            COALESCE(s.result, N'') AS Value,
-            COALESCE(NULLIF(s.Unit, N''), exam.Unit, N'') AS Unit,
-            COALESCE(s.Flag, N'') AS Flag,
+            CASE WHEN hand.typed IS NULL THEN COALESCE(s.result, N'') ELSE COALESCE(t.PatientValue, N'') END AS Value,
+            COALESCE(CASE WHEN hand.typed IS NULL THEN NULLIF(s.Unit, N'') END, exam.Unit, N'') AS Unit,
+            CASE WHEN hand.typed IS NULL THEN COALESCE(s.Flag, N'') ELSE N'' END AS Flag,
             COALESCE(exam.NormalValue, N'') AS NormalValue,
             COALESCE(l.Remarks, N'') AS Remarks,
             COALESCE(l.AccessionNum, N'') AS AccessionNum,
@@ -732,11 +779,14 @@ BEGIN
                         FROM dbo.tbLabLogbook lb
                         LEFT JOIN dbo.tbLabPersonnel n ON n.PersonnelID = LTRIM(RTRIM(lb.EmployeeCode))
                        WHERE lb.RequestNum = r.RequestNum
-                       ORDER BY lb.LogbookID), N'') AS SavedBy
+                       ORDER BY lb.LogbookID), N'') AS SavedBy,
+            CASE WHEN hand.typed IS NULL THEN N'' ELSE N'Y' END AS EnteredByHand
         FROM dbo.tbLabRequestExam e
         JOIN dbo.tbLabRequest r ON r.RequestNum = e.RequestNum
         LEFT JOIN dbo.tbLabExam exam ON exam.ExamId = e.ExamId
         LEFT JOIN sampleResults s ON s.ItemID = e.ExamId AND s.runFromLast = 1
+        LEFT JOIN handEntry hand ON 1 = 1
+        LEFT JOIN dbo.tbLabResultShortForm t ON t.RequestNum = r.RequestNum AND t.ItemID = e.ExamId
         LEFT JOIN firstLog l ON l.RequestNum = r.RequestNum
         LEFT JOIN patient_data.dbo.tbPatient p ON p.HospNum = r.HospNum COLLATE DATABASE_DEFAULT
         LEFT JOIN dbo.tbLabPersonnel doctor ON doctor.PersonnelID = r.DoctorID

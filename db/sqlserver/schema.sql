@@ -223,6 +223,24 @@ CREATE TABLE dbo.tbLabResultCutOff (
 );
 GO
 
+-- Values typed by hand on a short form, whose save keeps no result rows of
+-- its own (its values are otherwise the analyser's): one row per request and
+-- item, replaced by the next typed save of the request. DateSaved orders a
+-- typed save against a later save that marks an analyser sample as used
+-- (Lab_Report_ShortForm prints whichever came last).
+IF OBJECT_ID(N'dbo.tbLabResultShortForm', N'U') IS NULL
+CREATE TABLE dbo.tbLabResultShortForm (
+    RequestNum nvarchar(50) NOT NULL,
+    ItemID nvarchar(50) NOT NULL,
+    RowNumber int NULL,
+    ExamName nvarchar(255) NULL,
+    PatientValue nvarchar(255) NULL,
+    EmployeeCode nvarchar(50) NULL,
+    DateSaved datetime2(0) NOT NULL DEFAULT CONVERT(datetime2(0), CONVERT(char(19), SYSDATETIME(), 120), 120),
+    PRIMARY KEY (RequestNum, ItemID)
+);
+GO
+
 -- Every verification of a request's results; the request counts as
 -- verified once it has one.
 IF OBJECT_ID(N'dbo.tbLabResultVerification', N'U') IS NULL

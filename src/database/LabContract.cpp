@@ -151,6 +151,13 @@ Command saveWithCutOff(const Dialect &, const CutOffRow &row)
                     Value(row.cutOffValue), Value(row.result), Value(row.remarks), Value(row.rowNumber)});
 }
 
+Command saveShortFormResult(const Dialect &, const ShortFormRow &row)
+{
+    return nothing(QStringLiteral("Laboratory"), QStringLiteral("Lab_SaveShortFormResult"),
+                   {Value(row.requestNum), Value(row.itemId), Value(row.examName), Value(row.value),
+                    Value(row.rowNumber), Value(row.employeeCode)});
+}
+
 Command updateDownloadedHemaResult(const Dialect &, const QString &mode, const QString &sampleNum,
                                    const QString &requestNum, const QString &employeeCode,
                                    const QString &resultDate, const QString &instrumentId)
@@ -325,6 +332,11 @@ void saveToLogbook(Connection &conn, const QString &requestNum, const QString &s
 }
 
 void saveWithCutOff(Connection &conn, const CutOffRow &row) { conn.run(Commands::saveWithCutOff(conn.dialect(), row)); }
+
+void saveShortFormResult(Connection &conn, const ShortFormRow &row)
+{
+    conn.run(Commands::saveShortFormResult(conn.dialect(), row));
+}
 
 void updateDownloadedHemaResult(Connection &conn, const QString &mode, const QString &sampleNum,
                                 const QString &requestNum, const QString &employeeCode, const QString &resultDate,

@@ -79,6 +79,19 @@ struct TESSALY_DATABASE_EXPORT CutOffRow
 // Laboratory..Lab_SaveWithCutOff, twelve arguments in the order of CutOffRow.
 TESSALY_DATABASE_EXPORT void saveWithCutOff(Connection &conn, const CutOffRow &row);
 
+// One value typed by hand on a short form.
+struct TESSALY_DATABASE_EXPORT ShortFormRow
+{
+    QString requestNum;
+    QString itemId;
+    QString examName;
+    QString value;
+    QString rowNumber;
+    QString employeeCode;
+};
+// Laboratory..Lab_SaveShortFormResult, six arguments in the order of ShortFormRow.
+TESSALY_DATABASE_EXPORT void saveShortFormResult(Connection &conn, const ShortFormRow &row);
+
 // LABORATORY..Lab_UpdateDLHemaResult with "2" and five values.
 TESSALY_DATABASE_EXPORT void updateDownloadedHemaResult(Connection &conn, const QString &mode, const QString &sampleNum,
                                 const QString &requestNum, const QString &employeeCode,
@@ -158,6 +171,7 @@ TESSALY_DATABASE_EXPORT Command saveToLogbook(const Dialect &dialect, const QStr
                       const QString &employeeCode, const Value &submitted, const Value &lraLogged,
                       const QString &accessionNum);
 TESSALY_DATABASE_EXPORT Command saveWithCutOff(const Dialect &dialect, const CutOffRow &row);
+TESSALY_DATABASE_EXPORT Command saveShortFormResult(const Dialect &dialect, const ShortFormRow &row);
 TESSALY_DATABASE_EXPORT Command updateDownloadedHemaResult(const Dialect &dialect, const QString &mode, const QString &sampleNum,
                                    const QString &requestNum, const QString &employeeCode,
                                    const QString &resultDate, const QString &instrumentId);

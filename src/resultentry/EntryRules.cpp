@@ -3,6 +3,7 @@
 #include "automation/AutomationError.h"
 #include "component/FormRules.h"
 #include "component/PatientContext.h"
+#include "component/PatientName.h"
 #include "component/SessionState.h"
 
 namespace tessaly::resultentry {
@@ -17,19 +18,6 @@ const QString EntryRules::OtherRequestTitle = QStringLiteral("Another Request's 
 const QString EntryRules::UnknownRequestText =
     QStringLiteral("The laboratory does not know request %1: nothing can be saved or verified for it.");
 const QString EntryRules::UnknownRequestTitle = QStringLiteral("Unknown Request");
-
-namespace {
-
-QString folded(const QString &name)
-{
-    QString letters;
-    for (const QChar c : name.toCaseFolded())
-        if (c.isLetterOrNumber())
-            letters.append(c);
-    return letters;
-}
-
-} // namespace
 
 QString EntryRules::windowTitle(const QString &requestNum, const component::PatientContext &context)
 {
@@ -48,10 +36,14 @@ bool EntryRules::valuesAreSaved(const QString &formType, const QString &valueTyp
     return component::FormRules::isCutOffForm(formType, valueType);
 }
 
+bool EntryRules::keepsTypedValues(const QString &formType, const QString &valueType, bool enteredByHand)
+{
+    return enteredByHand && component::FormRules::isShortForm(formType, valueType);
+}
+
 bool EntryRules::samePatient(const QString &a, const QString &b)
 {
-    const QString left = folded(a);
-    return !left.isEmpty() && left == folded(b);
+    return component::PatientName::same(a, b);
 }
 
 QString EntryRules::unsavedResultsQuestion(const QString &requestNum)

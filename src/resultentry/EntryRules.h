@@ -29,6 +29,12 @@ public:
     // Whether the form's save records the values of the grid (the cut-off
     // forms); on the others the values are the analyser's as downloaded.
     static bool valuesAreSaved(const QString &formType, const QString &valueType);
+    // Whether the save keeps the grid's values as typed by hand: on a short
+    // form once the user chose to enter the results by hand (no sample was
+    // found) and has not taken downloaded results over since. The laboratory
+    // keeps them apart (Lab_SaveShortFormResult) and the short-form report
+    // prints them; taken-over values stay the analyser's.
+    static bool keepsTypedValues(const QString &formType, const QString &valueType, bool enteredByHand);
     static const QString ValuesNotSavedNote;
     static const QString RemarksSavedNote;
     static const QString RemarksNotSavedNote;

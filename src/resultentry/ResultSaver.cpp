@@ -39,6 +39,11 @@ QString ResultSaver::rowRequestNumber(const SaveRequest &request, const RequestR
     return request.requestNum;
 }
 
+bool ResultSaver::laboratoryKeepsTypedValues(db::Connection &connection)
+{
+    return lab::tableExists(connection, QStringLiteral("Laboratory"), QStringLiteral("tbLabResultShortForm"));
+}
+
 void ResultSaver::saveRow(const SaveRequest &request, const RequestRow &row, int rowNumber)
 {
     const QString requestNum = rowRequestNumber(request, row);
@@ -64,6 +69,9 @@ void ResultSaver::saveRow(const SaveRequest &request, const RequestRow &row, int
         cutOff.remarks = request.remarks;
         cutOff.rowNumber = QString::number(rowNumber);
         lab::saveWithCutOff(m_connection, cutOff);
+    } else if (request.valuesTypedByHand) {
+        lab::saveShortFormResult(m_connection, {requestNum, row.itemId, row.examName, row.value,
+                                                QString::number(rowNumber), request.employeeCode});
     }
 
     lab::updateDownloadedHemaResult(m_connection, QStringLiteral("2"), request.sampleNum.trimmed(),

@@ -30,11 +30,14 @@ struct TESSALY_RESULTENTRY_EXPORT SaveRequest
     QDate resultDate;
     QString instrumentId;
     QList<RequestRow> rows; // data rows of the requested-exams grid, in grid order
+    // Short form: the values were typed by hand and are kept for the report.
+    bool valuesTypedByHand = false;
 };
 
 // Writes a request's results to the laboratory logbook. Every row makes sure
 // its request has a logbook entry, saves its cut-off result when the form
-// asks for one, and updates the downloaded hematology results; all rows go in
+// asks for one (or, on a short form, the value typed by hand), and updates
+// the downloaded hematology results; all rows go in
 // one transaction, so a failure on any row leaves nothing of the save behind.
 class TESSALY_RESULTENTRY_EXPORT ResultSaver
 {
@@ -50,6 +53,11 @@ public:
     // Every row is filed under the window's request, on every form: the
     // request number a row carries (column 7) is not what a save writes.
     static QString rowRequestNumber(const SaveRequest &request, const RequestRow &row);
+
+    // Whether the laboratory keeps short-form values typed by hand
+    // (tbLabResultShortForm); one made before it does not, and its short
+    // forms record no typed value.
+    static bool laboratoryKeepsTypedValues(db::Connection &connection);
 
 private:
     void saveRow(const SaveRequest &request, const RequestRow &row, int rowNumber);

@@ -91,13 +91,40 @@ QString SampleLookup::Get_SampleResult(db::Connection &conn, const SampleKey &ke
     return matchSampleResult(axsymSample(conn, QStringLiteral("4"), key), itemId);
 }
 
-SampleLookup::Step SampleLookup::firstStep(const QDate &resultDate, const QDate &today, const QString &sampleText)
+SampleLookup::Step SampleLookup::firstStep(const QDate &resultDate, const QDate &today, const QString &sampleText,
+                                           const QString &shownSample, Trigger trigger)
 {
     if (!isResultDateValid(resultDate, today))
         return Step::RefuseDate;
-    if (readsAsNumber(sampleText))
+    if (trigger == Trigger::SearchButton)
+        return Step::OpenSearch;
+    if (namesShownSample(sampleText, shownSample))
         return Step::KeepNumber;
+    if (readsAsNumber(sampleText))
+        return Step::FindNumber;
     return Step::OpenSearch;
+}
+
+bool SampleLookup::namesShownSample(const QString &sampleText, const QString &shownSample)
+{
+    const QString shown = shownSample.trimmed();
+    return !shown.isEmpty() && sampleText.trimmed() == shown;
+}
+
+QString SampleLookup::searchText(const QString &sampleText, const QString &shownSample)
+{
+    return namesShownSample(sampleText, shownSample) ? QString() : sampleText;
+}
+
+std::optional<PickedSample> SampleLookup::listedSample(const db::Recordset &samples, const QString &sampleNum)
+{
+    const QString wanted = sampleNum.trimmed();
+    if (wanted.isEmpty() || samples.columns().size() < 2)
+        return std::nullopt;
+    for (const auto &row : samples.rows())
+        if (row.value(0).toText().trimmed() == wanted)
+            return PickedSample{row.value(0).toText().trimmed(), row.value(1).toText()};
+    return std::nullopt;
 }
 
 SampleLookup::Step SampleLookup::stepAfterSearch(const QString &sampleText)
@@ -115,15 +142,48 @@ SampleKey SampleLookup::keyFrom(const SampleLookupView &view, const QString &ins
     return SampleKey{view.lookupResultDate(), instrumentId, view.lookupSampleText(), view.lookupPatientName(), refNum};
 }
 
-SampleLookup::Outcome SampleLookup::run(SampleLookupView &view, const SampleLookupContext &context, bool &dlResultsUsed)
+SampleLookup::Step SampleLookup::pickTypedSample(SampleLookupView &view, const SampleLookupContext &context,
+                                                 const QDate &resultDate)
+{
+    // A number typed over the sample shown is that sample, found with its
+    // patient in the day's list as if picked there.
+    const QString typed = view.lookupSampleText();
+    const std::optional<PickedSample> found =
+        listedSample(db::LabContract::instrumentHemaSampleNum(open(context.conn), QStringLiteral("0"),
+                                                              EntryDates::monthFirst(resultDate),
+                                                              context.instrumentId, typed.trimmed()),
+                     typed);
+    if (!found)
+        return Step::AskNotFound;
+    view.showPickedSample(*found);
+    return Step::LoadSample;
+}
+
+SampleLookup::Step SampleLookup::pickFromSearch(SampleLookupView &view, const SampleLookupContext &context,
+                                                const QDate &resultDate)
+{
+    const QString answer = context.showSampleSearch(resultDate, context.instrumentId, context.instrumentName,
+                                                    searchText(view.lookupSampleText(), view.shownSample()));
+    view.setLookupSampleText(answer);
+    if (const auto pick = splitPick(answer))
+        view.showPickedSample(*pick);
+    return stepAfterSearch(view.lookupSampleText());
+}
+
+SampleLookup::Outcome SampleLookup::run(SampleLookupView &view, const SampleLookupContext &context, bool &dlResultsUsed,
+                                        Trigger trigger)
 {
     dlResultsUsed = false;
     view.formatRequestGrid();
     const QDate today = context.today.isValid() ? context.today : automation::Clock::currentDate();
     const QDate resultDate = view.lookupResultDate();
     QWidget *window = view.lookupWindow();
+    auto showFailure = [window] {
+        widgets::MessageBoxService::show(automation::describeFailure(std::current_exception()), FailureStyle,
+                                         FailureTitle, window);
+    };
 
-    Step step = firstStep(resultDate, today, view.lookupSampleText());
+    Step step = firstStep(resultDate, today, view.lookupSampleText(), view.shownSample(), trigger);
     if (step == Step::RefuseDate) {
         widgets::MessageBoxService::show(InvalidDateText, InvalidDateStyle, InvalidDateTitle, window);
         return Outcome::InvalidDate;
@@ -132,14 +192,19 @@ SampleLookup::Outcome SampleLookup::run(SampleLookupView &view, const SampleLook
     if (step == Step::KeepNumber)
         return Outcome::NumberAlreadyThere;
 
-    const QString answer =
-        context.showSampleSearch(resultDate, context.instrumentId, context.instrumentName, view.lookupSampleText());
-    view.setLookupSampleText(answer);
-    if (const auto pick = splitPick(answer))
-        view.showPickedSample(*pick);
+    if (step == Step::FindNumber) {
+        try {
+            step = pickTypedSample(view, context, resultDate);
+        } catch (...) {
+            showFailure();
+            return Outcome::Failed;
+        }
+    } else {
+        step = pickFromSearch(view, context, resultDate);
+    }
 
-    step = stepAfterSearch(view.lookupSampleText());
     if (step == Step::AskNotFound) {
+        view.clearDownloadedSample();
         step = stepAfterNotFound(widgets::MessageBoxService::show(NotFoundText, NotFoundStyle, NotFoundTitle, window));
         if (step == Step::Stop)
             return Outcome::NotFound;
@@ -152,8 +217,10 @@ SampleLookup::Outcome SampleLookup::run(SampleLookupView &view, const SampleLook
     try {
         rows = sampleResults(open(context.conn), keyFrom(view, context.instrumentId, context.refNum));
     } catch (...) {
-        widgets::MessageBoxService::show(automation::describeFailure(std::current_exception()), FailureStyle,
-                                         FailureTitle, window);
+        // The box names the sample that could not be read: nothing of the
+        // sample shown before stays beside it.
+        view.clearDownloadedSample();
+        showFailure();
         return Outcome::Failed;
     }
     view.showDownloadedRows(rows);

@@ -60,9 +60,13 @@ class SampleLookupView;
 class TESSALY_RESULTENTRY_EXPORT SampleLookup
 {
 public:
+    // Where the lookup was started: Enter in the sample number box, or the
+    // sample search button "...".
+    enum class Trigger { SampleBox, SearchButton };
+
     enum class Outcome {
         InvalidDate,        // told the user; nothing looked up
-        NumberAlreadyThere, // the box holds a number: no dialog, no query
+        NumberAlreadyThere, // the box names the sample shown: no dialog, no query
         ManualEntry,        // nothing found, the user chose to type the results
         NotFound,           // nothing found, the user declined
         Loaded,             // the sample's results are in the grid
@@ -73,15 +77,30 @@ public:
     // What the lookup does next, decided from what the window holds.
     enum class Step {
         RefuseDate,   // tell the user the result date is invalid, and stop
-        KeepNumber,   // the box holds a sample number: stop
+        KeepNumber,   // the box names the sample the grid shows: stop
+        FindNumber,   // the box holds another sample's number: find it in the day's list
         OpenSearch,   // let the user pick a sample in the sample search
         AskNotFound,  // no sample: ask whether to enter the results by hand
         LoadSample,   // load the sample's results (mode 1)
         EnterByHand,  // copy the exam list for typing
         Stop,
     };
-    // Before anything is looked up: the result-date rule, then the number stop.
-    static Step firstStep(const QDate &resultDate, const QDate &today, const QString &sampleText);
+    // Before anything is looked up: the result-date rule, then what the box
+    // holds. Enter on the sample the downloaded grid shows (`shownSample`)
+    // does nothing; Enter on another number looks that sample up at once;
+    // anything else, and the search button always, opens the sample search,
+    // so that a wrong sample never blocks looking up the right one.
+    static Step firstStep(const QDate &resultDate, const QDate &today, const QString &sampleText,
+                          const QString &shownSample, Trigger trigger);
+    // Whether the box's text names the sample shown (blanks around it aside).
+    static bool namesShownSample(const QString &sampleText, const QString &shownSample);
+    // The text the sample search opens with: the box's, except when the box
+    // names the sample shown, whose search would list that sample alone.
+    static QString searchText(const QString &sampleText, const QString &shownSample);
+    // The row of the day's sample list (sp_InstrumentGetHemaSampleNum) whose
+    // sample number, without surrounding blanks, is `sampleNum`; none when
+    // no row is.
+    static std::optional<PickedSample> listedSample(const db::Recordset &samples, const QString &sampleNum);
     // After the sample search has answered and its pick has been shown.
     static Step stepAfterSearch(const QString &sampleText);
     // After the not-found question.
@@ -122,8 +141,18 @@ public:
     // The lookup from cmdSearchSampleNum or Enter in txtSampleNum, carried
     // out step by step on the window. A failing load is shown as a message
     // box with its description (style 16, title "Result Entry"); what was
-    // done before it stays and the date is not locked.
-    static Outcome run(SampleLookupView &view, const SampleLookupContext &context, bool &dlResultsUsed);
+    // done before it stays and the date is not locked. Whenever no sample is
+    // found, the downloaded grid is emptied before the not-found question:
+    // it never shows a sample its box does not name.
+    static Outcome run(SampleLookupView &view, const SampleLookupContext &context, bool &dlResultsUsed,
+                       Trigger trigger = Trigger::SampleBox);
+
+private:
+    // The typed number's sample shown as picked (LoadSample), or none listed
+    // (AskNotFound); a failing laboratory throws.
+    static Step pickTypedSample(SampleLookupView &view, const SampleLookupContext &context, const QDate &resultDate);
+    // The sample search's answer shown; the step its pick leads to.
+    static Step pickFromSearch(SampleLookupView &view, const SampleLookupContext &context, const QDate &resultDate);
 };
 
 } // namespace tessaly::resultentry

@@ -33,7 +33,13 @@ public:
     virtual void formatRequestGrid() = 0;
     virtual void formatDownloadedGrid() = 0;
     // The sample's downloaded results; no rows leave the header row only.
+    // The window then shows the sample its box names.
     virtual void showDownloadedRows(const db::Recordset &rows) = 0;
+    // The sample number whose results the downloaded grid shows; empty when
+    // it shows none.
+    virtual QString shownSample() const = 0;
+    // No sample found: the downloaded grid and the patient name are emptied.
+    virtual void clearDownloadedSample() = 0;
     // The exam list copied into the requested exams, to be typed by hand.
     virtual void copyExamsForManualEntry() = 0;
     // After a lookup: the result date is fixed and the take-over offered.

@@ -99,16 +99,22 @@ frmDownloaded::frmDownloaded(QWidget *parent)
 
 frmDownloaded::~frmDownloaded() = default;
 
+bool frmDownloaded::typingByHand() const
+{
+    return m_typedValuesKept && !m_transfer.isTakenOver();
+}
+
 void frmDownloaded::applyValueRule()
 {
     const component::SessionState &s = session();
-    m_valuesSaved = EntryRules::valuesAreSaved(s.context.FormType, s.context.ValueType);
+    const bool cutOff = EntryRules::valuesAreSaved(s.context.FormType, s.context.ValueType);
+    m_valuesSaved = cutOff || typingByHand();
     m_editor->setValuesEditable(m_valuesSaved);
     for (QLabel *l : m_ui.fraCommonCodes->findChildren<QLabel *>())
         l->setVisible(m_valuesSaved == (l != m_ui.lblValuesNote));
     // The remarks reach the laboratory only with the cut-off rows.
-    m_ui.txtRemarks->setReadOnly(!m_valuesSaved);
-    m_ui.txtRemarks->setToolTip(m_valuesSaved ? EntryRules::RemarksSavedNote : EntryRules::RemarksNotSavedNote);
+    m_ui.txtRemarks->setReadOnly(!cutOff);
+    m_ui.txtRemarks->setToolTip(cutOff ? EntryRules::RemarksSavedNote : EntryRules::RemarksNotSavedNote);
     m_ui.txtRemarks->setPlaceholderText(m_ui.txtRemarks->toolTip());
 }
 
@@ -118,7 +124,12 @@ void frmDownloaded::connectHandlers()
     connect(m_ui.cmdSave, &widgets::PictureButton::clicked, this, [this] { runHandler([this] { Save_AndReport(ViewerUse::WithVerification, ReportStep::SaveOnly); }); });
     connect(m_ui.cmdPrint, &widgets::PictureButton::clicked, this, [this] { runHandler([this] { Save_AndReport(ViewerUse::WithVerification, ReportStep::ShowReport); }); });
 
-    connect(m_ui.cmdSearchSampleNum, &QPushButton::clicked, this, [this] { runHandler([this] { runSampleLookup(); }); });
+    connect(m_ui.cmdSearchSampleNum, &QPushButton::clicked, this,
+            [this] { runHandler([this] { runSampleLookup(SampleLookup::Trigger::SearchButton); }); });
+    connect(m_ui.txtSampleNum, &QLineEdit::textEdited, this,
+            [this](const QString &text) { runHandler([&, this] { sampleTextEdited(text); }); });
+    connect(m_ui.dtpResultDate, &QDateEdit::dateChanged, this,
+            [this](const QDate &date) { runHandler([&, this] { resultDateChanged(date); }); });
     connect(m_ui.cmdResetResult, &QPushButton::clicked, this, [this] { runHandler([this] { cmdResetResult_Click(); }); });
     m_ui.txtSampleNum->installEventFilter(this);
     connect(m_ui.msfgRequest, &FlexGrid::clicked, this, [this] { runHandler([this] { m_editor->place(); }); });
@@ -260,6 +271,8 @@ void frmDownloaded::Fill_Results()
     }
 
     const db::Recordset downloaded = RequestFill::downloadedResults(conn, sample, m_instrumentId);
+    m_shownSample = sample ? sample->sampleNum.trimmed() : QString();
+    m_shownDate = m_ui.dtpResultDate->date();
     if (downloaded.recordCount() > 0) {
         Format_RequestGrid();
         component::RecordsetBinding::bind(*m_ui.msfgDLresult, downloaded);
@@ -526,6 +539,7 @@ bool frmDownloaded::Save_Entries()
         request.resultDate = m_ui.dtpResultDate->date();
         request.instrumentId = m_instrumentId;
         request.rows = requestRows();
+        request.valuesTypedByHand = typingByHand();
         TypedText::require(request);
         if (component::reconnectSessionIfLost())
             MessageBoxService::show(component::ReconnectedNotice, component::ReconnectedNoticeStyle, SaveTitle, this);
@@ -628,7 +642,7 @@ bool frmDownloaded::eventFilter(QObject *watched, QEvent *event)
         // disabled; the key itself is left to the box.
         const auto key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            runHandler([this] { runSampleLookup(); });
+            runHandler([this] { runSampleLookup(SampleLookup::Trigger::SampleBox); });
         return false;
     }
     if ((watched == this || watched == m_ui.Frame1) && event->type() == QEvent::MouseButtonPress)
@@ -664,13 +678,49 @@ void frmDownloaded::showDownloadedRows(const db::Recordset &rows)
 {
     DownloadedGrid::bindRows(*m_ui.msfgDLresult, rows);
     showDownloadMarks();
+    m_shownSample = m_ui.txtSampleNum->text().trimmed();
+    m_shownDate = m_ui.dtpResultDate->date();
+}
+
+void frmDownloaded::clearDownloadedSample()
+{
+    if (!m_shownSample.isEmpty() && m_ui.msfgDLresult->rows() > 1)
+        m_ui.msfgDLresult->setRows(1);
+    m_ui.txtPName->clear();
+    m_shownSample.clear();
+}
+
+void frmDownloaded::sampleTextEdited(const QString &text)
+{
+    if (!m_shownSample.isEmpty() && !SampleLookup::namesShownSample(text, m_shownSample))
+        forgetShownSample();
+}
+
+void frmDownloaded::resultDateChanged(const QDate &date)
+{
+    if (!m_shownSample.isEmpty() && date != m_shownDate)
+        forgetShownSample();
+}
+
+void frmDownloaded::forgetShownSample()
+{
+    clearDownloadedSample();
+    // Nothing is left to take over until the sample is looked up again.
+    if (!m_dlResultsUsed)
+        m_ui.cmdResetResult->setEnabled(false);
 }
 
 void frmDownloaded::copyExamsForManualEntry()
 {
+    // Asked first: a laboratory that cannot answer leaves the grid as it was.
+    const component::SessionState &s = session();
+    const bool kept = EntryRules::keepsTypedValues(s.context.FormType, s.context.ValueType, true)
+                      && ResultSaver::laboratoryKeepsTypedValues(component::sessionConnection());
     ResultTransfer::Copy_ExamsToRequest(*m_ui.grdExams, *m_ui.msfgRequest);
     m_analyserFlags.clear();
     showRowFlags();
+    m_typedValuesKept = m_typedValuesKept || kept;
+    applyValueRule();
 }
 
 void frmDownloaded::lockResultDateAndOfferTakeOver()
@@ -687,11 +737,11 @@ void frmDownloaded::moveToFirstRequestRow()
 
 QWidget *frmDownloaded::lookupWindow() { return this; }
 
-void frmDownloaded::runSampleLookup()
+void frmDownloaded::runSampleLookup(SampleLookup::Trigger trigger)
 {
     // The search replaces the sample the results on screen came from.
     const bool opensSearch = SampleLookup::firstStep(lookupResultDate(), automation::Clock::currentDate(),
-                                                     lookupSampleText())
+                                                     lookupSampleText(), m_shownSample, trigger)
                              == SampleLookup::Step::OpenSearch;
     if (opensSearch && !mayDropUnsavedResults())
         return;
@@ -701,10 +751,12 @@ void frmDownloaded::runSampleLookup()
     context.instrumentName = m_instrumentName;
     context.refNum = session().context.RefNum;
     context.today = automation::Clock::currentDate();
-    context.showSampleSearch = [](const QDate &date, const QString &id, const QString &name, const QString &search) {
-        return samplesearch::Show_SampleSearch(date, id, name, search);
+    // The search lists the request's own patient's samples first.
+    context.showSampleSearch = [patient = session().context.PatientName](const QDate &date, const QString &id,
+                                                                         const QString &name, const QString &search) {
+        return samplesearch::Show_SampleSearch(date, id, name, search, patient);
     };
-    SampleLookup::run(*this, context, m_dlResultsUsed);
+    SampleLookup::run(*this, context, m_dlResultsUsed, trigger);
 }
 
 void frmDownloaded::cmdResetResult_Click()
@@ -741,6 +793,8 @@ void frmDownloaded::cmdResetResult_Click()
         m_analyserFlags.clear();
     keepResultsInStep();
     showRowFlags();
+    // Taken over, the values are the analyser's again; undone, the typed ones.
+    applyValueRule();
 }
 
 bool frmDownloaded::confirmSamplePatient()

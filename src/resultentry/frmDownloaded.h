@@ -142,6 +142,10 @@ private:
     QString m_instrumentId;
     QString m_instrumentName;
     bool m_dlResultsUsed = false;
+    // The sample number whose downloaded results msfgDLresult shows, and
+    // the result date they were looked up for.
+    QString m_shownSample;
+    QDate m_shownDate;
     bool m_viewWithVerification = false;
     ResultTransfer m_transfer;
     // The analyser flags the requested exams are read with: those of the
@@ -154,6 +158,10 @@ private:
     EntryChanges m_changes;
 
     bool m_valuesSaved = true;
+    // The user chose to enter the results by hand (no sample was found) on
+    // a short form whose laboratory keeps typed values.
+    bool m_typedValuesKept = false;
+    bool typingByHand() const;
     bool m_requestKnown = true;
 
     // The analyser lookup and the take-over.
@@ -165,11 +173,18 @@ private:
     void showPickedSample(const PickedSample &pick) override;
     void formatDownloadedGrid() override;
     void showDownloadedRows(const db::Recordset &rows) override;
+    QString shownSample() const override { return m_shownSample; }
+    void clearDownloadedSample() override;
+    // A sample number typed over the one shown, or another result date,
+    // empties the downloaded grid: it shows one sample of one day.
+    void sampleTextEdited(const QString &text);
+    void resultDateChanged(const QDate &date);
+    void forgetShownSample();
     void copyExamsForManualEntry() override;
     void lockResultDateAndOfferTakeOver() override;
     void moveToFirstRequestRow() override;
     QWidget *lookupWindow() override;
-    void runSampleLookup();
+    void runSampleLookup(SampleLookup::Trigger trigger);
     void cmdResetResult_Click();
     // True when the picked sample is the request's patient's, or the user
     // says to take it over all the same.

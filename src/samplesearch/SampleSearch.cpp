@@ -51,7 +51,7 @@ void showError(std::exception_ptr failure)
 } // namespace
 
 QString Show_SampleSearch(const QDate &resultDate, const QString &instrumentId, const QString &instrumentName,
-                          const QString &searchString)
+                          const QString &searchString, const QString &requestPatient)
 {
     auto &session = component::SessionState::current();
     session.SelectedSample.clear();
@@ -60,6 +60,7 @@ QString Show_SampleSearch(const QDate &resultDate, const QString &instrumentId, 
         dialog.setWResultDate(resultDate.toString(QStringLiteral("MM/dd/yyyy")));
         dialog.setWInstrumentID(instrumentId);
         dialog.setWSearchString(searchString);
+        dialog.setWPatientName(requestPatient);
         // Which analyser's samples are listed is always in view.
         const QString analyser = instrumentName.trimmed().isEmpty() ? instrumentId.trimmed() : instrumentName.trimmed();
         if (!analyser.isEmpty())
@@ -78,7 +79,7 @@ QString Show_SampleSearch(const QDate &resultDate, const QString &instrumentId, 
 }
 
 QString Show_SampleSearch(const QString &resultDate, const QString &instrumentId, const QString &instrumentName,
-                          const QString &searchString)
+                          const QString &searchString, const QString &requestPatient)
 {
     const std::optional<QDate> date = readDate(resultDate);
     if (!date) {
@@ -87,7 +88,7 @@ QString Show_SampleSearch(const QString &resultDate, const QString &instrumentId
             automation::AutomationError::standard(automation::ErrorNumber::TypeMismatch)));
         return {};
     }
-    return Show_SampleSearch(*date, instrumentId, instrumentName, searchString);
+    return Show_SampleSearch(*date, instrumentId, instrumentName, searchString, requestPatient);
 }
 
 } // namespace tessaly::samplesearch

@@ -25,13 +25,17 @@ constexpr int ErrorStyle = 0; // OK, no icon, the default title
 // Found for " and the analyser's name; any other failure of the dialog
 // (the laboratory among them) is shown as "Error: " and its description.
 // Both give an empty answer; nothing is thrown.
+//
+// `requestPatient`, the name of the patient of the request the search is
+// made for, lists that patient's samples first and never offers another
+// patient's (frmSampleSearch::wPatientName).
 TESSALY_SAMPLESEARCH_EXPORT QString Show_SampleSearch(const QDate &resultDate, const QString &instrumentId, const QString &instrumentName,
-                          const QString &searchString);
+                          const QString &searchString, const QString &requestPatient = QString());
 
 // The same with the result date as a text that reads as a date: the user's
 // regional short date form, "MM/dd/yyyy" or ISO "yyyy-MM-dd". A text that
 // reads as none of them fails the showing as a type mismatch.
 TESSALY_SAMPLESEARCH_EXPORT QString Show_SampleSearch(const QString &resultDate, const QString &instrumentId, const QString &instrumentName,
-                          const QString &searchString);
+                          const QString &searchString, const QString &requestPatient = QString());
 
 } // namespace tessaly::samplesearch

@@ -3,6 +3,7 @@
 #include "widgets/TextFit.h"
 
 #include "FormHeader.h"
+#include "SampleChoice.h"
 #include "automation/AutomationError.h"
 #include "component/RecordsetBinding.h"
 #include "component/SessionConnection.h"
@@ -42,6 +43,7 @@ frmSampleSearch::frmSampleSearch(QWidget *parent)
     buildLayout();
     connect(m_cmdSelect, &QPushButton::clicked, this, &frmSampleSearch::cmdSelect_Click);
     connect(m_msfgSampleNum, &FlexGrid::clicked, this, [this](int, int) { cmdSelect_Click(); });
+    connect(m_msfgSampleNum, &FlexGrid::enterCell, this, &frmSampleSearch::offerChosenRow);
     connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -87,8 +89,20 @@ frmSampleSearch::LoadOutcome frmSampleSearch::load()
         return LoadOutcome::ClosedWhileLoading;
     m_msfgSampleNum->setColWidthTwips(0, SampleNumWidth);
     m_msfgSampleNum->setColWidthTwips(1, PatientNameWidth);
-    component::RecordsetBinding::bind(*m_msfgSampleNum, samples);
-    m_cmdSelect->setFocus();
+    const SampleChoice choice =
+        SampleChoice::arrange(component::RecordsetBinding::texts(samples), m_patientName);
+    m_msfgSampleNum->setTable(choice.table);
+    if (choice.offeredRow != SampleChoice::NoRow) {
+        m_msfgSampleNum->setRow(choice.offeredRow);
+        m_cmdSelect->setEnabled(true);
+        m_cmdSelect->setFocus();
+    } else {
+        // Nothing is the patient's: the user moves to a sample with the keys
+        // or clicks one; until then Select (and Enter) picks nothing.
+        m_msfgSampleNum->hideCurrent();
+        m_cmdSelect->setEnabled(false);
+        m_msfgSampleNum->setFocus();
+    }
     return LoadOutcome::Loaded;
 }
 
@@ -99,13 +113,18 @@ frmSampleSearch::ShowOutcome frmSampleSearch::showModal()
     return exec() == QDialog::Accepted ? ShowOutcome::Selected : ShowOutcome::Cancelled;
 }
 
+void frmSampleSearch::offerChosenRow()
+{
+    m_cmdSelect->setEnabled(m_msfgSampleNum->isCurrentShown());
+}
+
 void frmSampleSearch::cmdSelect_Click()
 {
     try {
         const FlexGrid &grid = *m_msfgSampleNum;
         const int row = grid.row();
-        if (row < grid.fixedRows() || row >= grid.rows())
-            return; // nothing listed to pick
+        if (!grid.isCurrentShown() || row < grid.fixedRows() || row >= grid.rows())
+            return; // nothing listed, or nothing chosen, to pick
         const QString number = grid.cols() > 0 ? grid.textMatrix(row, 0) : QString();
         const QString name = grid.cols() > 1 ? grid.textMatrix(row, 1) : QString();
         component::SessionState::current().SelectedSample = number + QLatin1Char('|') + name;

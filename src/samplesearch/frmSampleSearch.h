@@ -19,7 +19,8 @@ namespace tessaly::samplesearch {
 // date, for the user to pick one. The caller sets the three properties,
 // empties the session's SelectedSample and shows it; a pick (Select, Enter or
 // a click on the grid) writes "number|name" there, Cancel, Esc and the close
-// box leave it as it was.
+// box leave it as it was. With a patient's name set, that patient's samples
+// come first (SampleChoice) and another patient's sample is never offered.
 //
 // Loading is a step of its own: when the analyser has no sample to list, the
 // dialog closes itself before it is ever shown, and load() says so.
@@ -29,6 +30,7 @@ class TESSALY_SAMPLESEARCH_EXPORT frmSampleSearch : public QDialog
     Q_PROPERTY(QString wResultDate READ wResultDate WRITE setWResultDate)
     Q_PROPERTY(QString wInstrumentID READ wInstrumentID WRITE setWInstrumentID)
     Q_PROPERTY(QString wSearchString READ wSearchString WRITE setWSearchString)
+    Q_PROPERTY(QString wPatientName READ wPatientName WRITE setWPatientName)
 
 public:
     enum class LoadOutcome { Loaded, ClosedWhileLoading };
@@ -44,6 +46,11 @@ public:
     void setWInstrumentID(const QString &instrumentId) { m_instrumentId = instrumentId; }
     const QString &wSearchString() const { return m_searchString; }
     void setWSearchString(const QString &searchString) { m_searchString = searchString; }
+    // The name of the patient the search is made for: that patient's
+    // samples are listed first and the first of them offered; when none is
+    // listed, no sample is offered until the user moves to one.
+    const QString &wPatientName() const { return m_patientName; }
+    void setWPatientName(const QString &patientName) { m_patientName = patientName; }
 
     // Styles the header and lists the samples of the properties set just
     // before, on the session's connection. Database failures are thrown.
@@ -54,6 +61,7 @@ public:
 private:
     void buildLayout();
     void cmdSelect_Click();
+    void offerChosenRow();
 
     QFrame *m_fraHeader = nullptr;
     QLabel *m_Image1 = nullptr;
@@ -66,6 +74,7 @@ private:
     QString m_resultDate;
     QString m_instrumentId;
     QString m_searchString;
+    QString m_patientName;
 };
 
 } // namespace tessaly::samplesearch

@@ -185,9 +185,18 @@ void FlexGrid::setCurrent(int row, int col)
     moveCurrent(row, col, true);
 }
 
+void FlexGrid::hideCurrent()
+{
+    QScopedValueRollback guard(m_syncing, true);
+    m_currentHidden = true;
+    m_view->selectionModel()->clearSelection();
+    m_view->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+    m_view->viewport()->update();
+}
+
 void FlexGrid::moveCurrent(int row, int col, bool notify)
 {
-    const bool changed = row != m_row || col != m_col;
+    const bool changed = row != m_row || col != m_col || m_currentHidden;
     m_row = row;
     m_col = col;
     syncView();
@@ -211,6 +220,7 @@ void FlexGrid::clampCurrent()
 void FlexGrid::syncView()
 {
     QScopedValueRollback guard(m_syncing, true);
+    m_currentHidden = false;
     m_rowSel = m_row;
     QItemSelectionModel *selection = m_view->selectionModel();
     const QModelIndex index = m_model->index(m_row, m_col);
@@ -426,7 +436,11 @@ void FlexGrid::handleClick(int row, int col)
     } else if (col >= fixedC) {
         newCol = col;
     }
-    const bool moved = (newRow != oldRow || newCol != oldCol) && newRow >= fixedR && newCol >= fixedC;
+    // With no current cell shown, only a click on a cell chooses one.
+    const bool onCell = row >= fixedR && col >= fixedC;
+    const bool moved = m_currentHidden
+        ? onCell
+        : (newRow != oldRow || newCol != oldCol) && newRow >= fixedR && newCol >= fixedC;
     if (moved)
         moveCurrent(newRow, newCol, false);
     Q_EMIT clicked(row, col);

@@ -56,6 +56,12 @@ public:
     int col() const { return m_col; }
     void setCol(int col);
     void setCurrent(int row, int col);
+    // Shows no current cell until the next move (a key, a click, setCurrent
+    // or a change of the counts), which then notifies enterCell() even onto
+    // the cell row() and col() still name: a list whose rows are no
+    // suggestion opens with none chosen.
+    void hideCurrent();
+    bool isCurrentShown() const { return !m_currentHidden; }
 
     // End row of the selection, which runs from the current row in the
     // current column; a move of the current cell resets it to the current row.
@@ -151,6 +157,7 @@ private:
     int m_rowHeightMinTwips = 0;
     int m_defaultRowHeight = 0;
     bool m_syncing = false;
+    bool m_currentHidden = false;
     QMap<int, int> m_widthTwips;
 };
 

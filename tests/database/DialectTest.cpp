@@ -124,6 +124,14 @@ const CommandCase commandCases[] = {
      "{call Laboratory..Lab_SaveWithCutOff(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)}",
      "select Laboratory.Lab_SaveWithCutOff(?, ?::timestamp, ?::timestamp, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
      cutOffParameters, CallResult::Nothing},
+    {"SaveShortFormResult",
+     [](const Dialect &d) {
+         return Commands::saveShortFormResult(d, {QStringLiteral("24005"), QStringLiteral("TSH"), QStringLiteral("TSH"),
+                                                  QStringLiteral("4.75"), QStringLiteral("1"), QStringLiteral("E042")});
+     },
+     "{call Laboratory..Lab_SaveShortFormResult(?, ?, ?, ?, ?, ?)}",
+     "select Laboratory.Lab_SaveShortFormResult(?, ?, ?, ?, ?, ?)",
+     texts({"24005", "TSH", "TSH", "4.75", "1", "E042"}), CallResult::Nothing},
     {"UpdateDownloadedHemaResult",
      [](const Dialect &d) {
          return Commands::updateDownloadedHemaResult(d, QStringLiteral("2"), QStringLiteral("101"),

@@ -55,6 +55,7 @@ const QList<Procedure> &procedures()
         {"Lab_FormMaker_FillExams", texts(2), true},
         {"Lab_ResultEntryDLL_SaveToLogbook", texts(3) << "timestamp" << "timestamp" << "text", false},
         {"Lab_SaveWithCutOff", QStringList{"text", "timestamp", "timestamp"} + texts(9), false},
+        {"Lab_SaveShortFormResult", texts(6), false},
         {"Lab_UpdateDLHemaResult", texts(6), false},
         {"LAB_Save_VerifyResults", texts(3), false},
         {"sp_InstrumentGetHemaSampleNum", texts(4), true},
@@ -367,6 +368,11 @@ TEST_F(LabContractTest, SavingProceduresPassTheirValuesInOrder)
     EXPECT_EQ(lastCall().name, QStringLiteral("Lab_SaveWithCutOff"));
     EXPECT_EQ(sent(12), (QStringList{"A-17", "2024-03-05 09:15:00", "2024-03-04 08:00:00", "24002", "HBSAG", "5",
                                      "HBsAg", "0.47", "1.00", "NON-REACTIVE", "O'Brien's", "3"}));
+
+    Lab::saveShortFormResult(m_conn, {QStringLiteral("24005"), QStringLiteral("TSH"), QStringLiteral("TSH"),
+                                      QStringLiteral("<0.3 O'K"), QStringLiteral("2"), QStringLiteral("E7")});
+    EXPECT_EQ(lastCall().name, QStringLiteral("Lab_SaveShortFormResult"));
+    EXPECT_EQ(sent(6), (QStringList{"24005", "TSH", "TSH", "<0.3 O'K", "2", "E7"}));
 
     Lab::updateDownloadedHemaResult(m_conn, QStringLiteral("2"), QStringLiteral("101"), QStringLiteral("24001"),
                                     QStringLiteral("E7"), QStringLiteral("03/05/2024"), QStringLiteral("AX1"));

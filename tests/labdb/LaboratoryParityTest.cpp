@@ -150,7 +150,8 @@ protected:
     Recordset callOdbc(const Call &call)
     {
         static const QStringList saves = {"Lab_ResultEntryDLL_SaveToLogbook", "Lab_SaveWithCutOff",
-                                          "Lab_UpdateDLHemaResult", "LAB_Save_VerifyResults"};
+                                          "Lab_SaveShortFormResult", "Lab_UpdateDLHemaResult",
+                                          "LAB_Save_VerifyResults"};
         return m_odbc.callProcedure(QStringLiteral("LABORATORY"), call.procedure, values(call),
                                     saves.contains(call.procedure) ? CallResult::Nothing : CallResult::Rows);
     }
@@ -313,6 +314,15 @@ QList<Call> saveCalls()
         {"Lab_UpdateDLHemaResult", {t("2"), t("102"), t("24002"), t("MT001"), t(""), t("AX1")}},
         {"Lab_UpdateDLHemaResult", {t("2"), t("205"), t("24004"), t("MT002"), t(today), t("ax%")}},
         {"Lab_UpdateDLHemaResult", {t("2"), t("103"), t("24003"), t("MT002"), t(today), t("AX\\1")}},
+        // Short-form values typed by hand: 24005 has no sample, so the
+        // report prints them; 24004's typed value is printed until a later
+        // save marks a sample (both come in this second here).
+        {"Lab_SaveShortFormResult", {t(" 24005 "), t(" TSH "), t("TSH"), t("2.5 mIU/L"), t("1"), t("MT001")}},
+        {"Lab_SaveShortFormResult", {t("24005"), t("FT4"), t("Free T4"), t("O'14"), t(" 2 "), t("MT001")}},
+        {"Lab_SaveShortFormResult", {t("24005"), t("TSH"), t("TSH"), t("2.7"), t("1"), t("MT002")}},
+        {"Lab_SaveShortFormResult", {t("24005"), t(""), t("empty row"), t("9"), t("3"), t("MT001")}},
+        {"Lab_SaveShortFormResult", {t(""), t("TSH"), t("no request"), t("9"), t("1"), t("MT001")}},
+        {"Lab_SaveShortFormResult", {t("24004"), t("HCGU"), t("hCG urine"), null(), t("x"), t("MT001")}},
         {"LAB_Save_VerifyResults", {t("24002"), t("MT001"), t("SUP'01")}},
         {"LAB_Save_VerifyResults", {t(" 24001 "), t("MT001"), null()}},
         {"LAB_Save_VerifyResults", {t(""), t("MT001"), null()}},
@@ -334,6 +344,10 @@ const Table savedTables[] = {
      "FROM tbLabInstrumentDLHemaResult ORDER BY DLHemaResultID",
      "SELECT DLHemaResultID, RequestNum, EmployeeCode, Status, (DateUsed IS NOT NULL)::integer "
      "FROM laboratory.tbLabInstrumentDLHemaResult ORDER BY DLHemaResultID"},
+    {"SELECT RequestNum, ItemID, RowNumber, ExamName, PatientValue, EmployeeCode, DateSaved IS NOT NULL "
+     "FROM tbLabResultShortForm ORDER BY RequestNum, ItemID",
+     "SELECT RequestNum, ItemID, RowNumber, ExamName, PatientValue, EmployeeCode, (DateSaved IS NOT NULL)::integer "
+     "FROM laboratory.tbLabResultShortForm ORDER BY RequestNum COLLATE \"C\", ItemID COLLATE \"C\""},
     {"SELECT RequestNum, EmployeeCode, SupervisorId FROM tbLabResultVerification ORDER BY VerificationID",
      "SELECT RequestNum, EmployeeCode, SupervisorId FROM laboratory.tbLabResultVerification "
      "ORDER BY VerificationID"},

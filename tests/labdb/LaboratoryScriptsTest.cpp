@@ -42,6 +42,7 @@ const Procedure contractProcedures[] = {
     {"Lab_FormMaker_FillExams", "tt"},
     {"Lab_ResultEntryDLL_SaveToLogbook", "tttddt"},
     {"Lab_SaveWithCutOff", "tddttttttttt"},
+    {"Lab_SaveShortFormResult", "tttttt"},
     {"Lab_UpdateDLHemaResult", "tttttt"},
     {"LAB_Save_VerifyResults", "ttt"},
     {"sp_InstrumentGetHemaSampleNum", "tttt"},

@@ -8,6 +8,7 @@
 #include "automation/AutomationError.h"
 #include "component/SessionState.h"
 #include "database/Connection.h"
+#include "database/LabContract.h"
 #include "reporting/ComponentFolder.h"
 #include "reporting/ExportFile.h"
 #include "reporting/PrintableText.h"
@@ -226,6 +227,43 @@ INSTANTIATE_TEST_SUITE_P(
                      {"DVOŘÁKOVÁ, ŽOFIE", "EMERGENCY", "PREGNANCY TESTS", "Normal values", "1520.4",
                       "Early morning urine; repeat in 48 hours", "Result not yet verified.", "PETER KOWALSKI, RMT"},
                      {"Cut-off", "JOANA SILVA"}}));
+
+// 24005 (P / D) has no sample anywhere: the values typed by hand are the ones
+// its short-form report prints, and the report says they were typed.
+TEST_F(ResultReport, ShortFormPrintsTheValuesTypedByHand)
+{
+    db::LabContract::saveToLogbook(lab.conn(), QStringLiteral("24005"), QString(), QStringLiteral("MT001"),
+                                   db::Value(), db::Value(), QStringLiteral("A-5"));
+    db::LabContract::saveShortFormResult(lab.conn(), {QStringLiteral("24005"), QStringLiteral("TSH"),
+                                                      QStringLiteral("TSH"), QStringLiteral("4.75"),
+                                                      QStringLiteral("1"), QStringLiteral("MT001")});
+    db::LabContract::saveShortFormResult(lab.conn(), {QStringLiteral("24005"), QStringLiteral("FT4"),
+                                                      QStringLiteral("FT4"), QStringLiteral("<0.3 O'K"),
+                                                      QStringLiteral("2"), QStringLiteral("MT001")});
+    lab.openRequest(QStringLiteral("24005"));
+    EXPECT_EQ(ResultReportRule::choose(session())->templateFile, QStringLiteral("LabPrint_ShortFormWIthRemark.RPT"));
+
+    const QString text = renderedText();
+    for (const char *e : {"NAKAMURA, KEN", "4.75", "<0.3 O'K", "Results entered by hand"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(e))) << "missing \"" << e << "\" in\n" << text.toStdString();
+}
+
+// Typed first, then a sample taken over and marked by a later save: the
+// analyser's value is the request's again, and nothing says "by hand".
+TEST_F(ResultReport, ASampleMarkedAfterTheTypedValuesPrintsTheAnalysersValue)
+{
+    db::LabContract::saveShortFormResult(lab.conn(), {QStringLiteral("24004"), QStringLiteral("BHCG"),
+                                                      QStringLiteral("b-hCG"), QStringLiteral("999.9"),
+                                                      QStringLiteral("1"), QStringLiteral("MT002")});
+    lab.exec(QStringLiteral("UPDATE tbLabResultShortForm SET DateSaved = '2020-01-01 08:00:00' WHERE RequestNum = '24004'"));
+    lab.saveShortForm24004();
+    lab.openRequest(QStringLiteral("24004"));
+
+    const QString text = renderedText();
+    EXPECT_TRUE(text.contains(QStringLiteral("1520.4"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("999.9"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("entered by hand"))) << text.toStdString();
+}
 
 TEST_F(ResultReport, CutOffTemplateWithoutSavedRowsSaysSo)
 {

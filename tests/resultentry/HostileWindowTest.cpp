@@ -223,9 +223,11 @@ void HostileWindowTest::search(const QString &value, QSet<QString> &statements)
         auto *grid = control<FlexGrid>(*dialog, "msfgSampleNum");
         for (int r = 1; r < grid->rows(); ++r)
             listed << grid->textMatrix(r, 0);
-        if (listed == QStringList{PlantedSample})
+        if (listed == QStringList{PlantedSample}) {
+            // Another patient's sample is offered to nobody: the user moves to it.
+            QTest::keyClick(grid, Qt::Key_Down);
             QTest::keyClick(dialog, Qt::Key_Return);
-        else
+        } else
             QTest::keyClick(dialog, Qt::Key_Escape);
     });
     {

@@ -311,6 +311,110 @@ TEST_F(ResultSaverTest, EmptyGridCommitsNothing)
     EXPECT_EQ(count(QStringLiteral("tbLabLogbook")), 0);
 }
 
+// A short form's values typed by hand (the manual entry) are kept for its
+// report, each under its request and item; nothing goes to the cut-off rows.
+TEST_F(ResultSaverTest, TypedShortFormValuesAreKeptRowByRow)
+{
+    SaveRequest r = request(QStringLiteral("P"), QStringLiteral("D"));
+    r.valuesTypedByHand = true;
+    r.rows = {row(QStringLiteral("TSH"), QStringLiteral("ignored"), QStringLiteral("2.5")),
+              row(QString(), QStringLiteral("ignored"), QStringLiteral("an empty row")),
+              row(QStringLiteral("FT4"), QStringLiteral("ignored"), QStringLiteral("O'14 ½"))};
+    ResultSaver(*m_conn).save(r);
+
+    db::Recordset typed = query(QStringLiteral(
+        "SELECT RequestNum, ItemID, RowNumber, ExamName, PatientValue, EmployeeCode FROM tbLabResultShortForm "
+        "ORDER BY RowNumber"));
+    ASSERT_EQ(typed.recordCount(), 2);
+    EXPECT_EQ(typed.field(QStringLiteral("RequestNum")).toText(), QStringLiteral("R-100")); // a P form's own number
+    EXPECT_EQ(typed.field(QStringLiteral("ItemID")).toText(), QStringLiteral("TSH"));
+    EXPECT_EQ(typed.field(QStringLiteral("RowNumber")).toInteger(), 1);
+    EXPECT_EQ(typed.field(QStringLiteral("ExamName")).toText(), QStringLiteral("TSH NAME"));
+    EXPECT_EQ(typed.field(QStringLiteral("PatientValue")).toText(), QStringLiteral("2.5"));
+    EXPECT_EQ(typed.field(QStringLiteral("EmployeeCode")).toText(), QStringLiteral("EMP7"));
+    typed.moveNext();
+    EXPECT_EQ(typed.field(QStringLiteral("RowNumber")).toInteger(), 3);
+    EXPECT_EQ(typed.field(QStringLiteral("PatientValue")).toText(), QStringLiteral("O'14 ½"));
+    EXPECT_EQ(count(QStringLiteral("tbLabResultCutOff")), 0);
+    EXPECT_EQ(count(QStringLiteral("tbLabLogbook")), 1);
+
+    // Typed again: the request's values are replaced, not added to.
+    r.rows = {row(QStringLiteral("TSH"), QStringLiteral("ignored"), QStringLiteral("2.7"))};
+    ResultSaver(*m_conn).save(r);
+    EXPECT_EQ(count(QStringLiteral("tbLabResultShortForm")), 2);
+    EXPECT_EQ(query(QStringLiteral("SELECT PatientValue FROM tbLabResultShortForm WHERE ItemID = 'TSH'")).field(0).toText(),
+              QStringLiteral("2.7"));
+}
+
+struct TypedRoadCase
+{
+    const char *formType;
+    const char *valueType;
+    bool typedByHand;
+    int typedRows;
+};
+
+class TypedRoadTest : public LabFixture, public ::testing::WithParamInterface<TypedRoadCase>
+{
+};
+
+// Taken-over short-form values, and every cut-off form, keep their own road.
+TEST_P(TypedRoadTest, OnlyTypedShortFormsKeepTypedRows)
+{
+    const TypedRoadCase c = GetParam();
+    SaveRequest r = request(QString::fromLatin1(c.formType), QString::fromLatin1(c.valueType));
+    r.valuesTypedByHand = c.typedByHand;
+    r.rows = {row(QStringLiteral("A1"), QStringLiteral("R-100"), QStringLiteral("7"))};
+    ResultSaver(*m_conn).save(r);
+    EXPECT_EQ(count(QStringLiteral("tbLabResultShortForm")), c.typedRows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, TypedRoadTest,
+                         ::testing::Values(TypedRoadCase{"D", "D", true, 1}, TypedRoadCase{"D", "D", false, 0},
+                                           TypedRoadCase{"P", "D", false, 0}, TypedRoadCase{"5", "5", true, 0},
+                                           TypedRoadCase{"P", "5", true, 0}));
+
+TEST_F(ResultSaverTest, ARefusedTypedRowRollsTheWholeSaveBack)
+{
+    m_lab.refuseRow(QStringLiteral("tbLabResultShortForm"), 2, QStringLiteral("typed row refused"));
+    SaveRequest r = request(QStringLiteral("D"), QStringLiteral("D"));
+    r.valuesTypedByHand = true;
+    r.rows = {row(QStringLiteral("A1"), QStringLiteral("R-100"), QStringLiteral("1")),
+              row(QStringLiteral("A2"), QStringLiteral("R-100"), QStringLiteral("2"))};
+    EXPECT_ANY_THROW(ResultSaver(*m_conn).save(r));
+    EXPECT_FALSE(m_conn->inTransaction());
+    EXPECT_EQ(count(QStringLiteral("tbLabLogbook")), 0);
+    EXPECT_EQ(count(QStringLiteral("tbLabResultShortForm")), 0);
+}
+
+struct TypedRuleCase
+{
+    const char *formType;
+    const char *valueType;
+    bool enteredByHand;
+    bool kept;
+};
+
+class TypedValueRuleTest : public ::testing::TestWithParam<TypedRuleCase>
+{
+};
+
+TEST_P(TypedValueRuleTest, ShortFormsKeepValuesTypedAfterTheManualEntryChoice)
+{
+    const TypedRuleCase c = GetParam();
+    EXPECT_EQ(EntryRules::keepsTypedValues(QString::fromLatin1(c.formType), QString::fromLatin1(c.valueType),
+                                           c.enteredByHand),
+              c.kept)
+        << c.formType << "/" << c.valueType << " by hand " << c.enteredByHand;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TypedValueRuleTest,
+                         ::testing::Values(TypedRuleCase{"D", "D", true, true}, TypedRuleCase{"P", "D", true, true},
+                                           TypedRuleCase{"D", "5", true, true}, TypedRuleCase{"D", "D", false, false},
+                                           TypedRuleCase{"5", "5", true, false}, TypedRuleCase{"P", "5", true, false},
+                                           TypedRuleCase{"X", "D", true, false}, TypedRuleCase{"d", "D", true, false},
+                                           TypedRuleCase{"P", "d", true, false}));
+
 // ---------------------------------------------------------------- fill
 
 using RequestFillTest = LabFixture;

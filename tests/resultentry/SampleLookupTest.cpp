@@ -131,6 +131,8 @@ struct StepCase
     const char *name;
     QDate resultDate;
     const char *sampleText;
+    const char *shownSample;
+    SampleLookup::Trigger trigger;
     SampleLookup::Step step;
 };
 
@@ -138,21 +140,56 @@ class FirstStepTest : public ::testing::TestWithParam<StepCase>
 {
 };
 
-TEST_P(FirstStepTest, DateRuleThenNumberStop)
+TEST_P(FirstStepTest, DateRuleThenWhatTheBoxHolds)
 {
     const QDate today(2024, 6, 10);
-    EXPECT_EQ(SampleLookup::firstStep(GetParam().resultDate, today, QString::fromUtf8(GetParam().sampleText)),
-              GetParam().step);
+    const StepCase c = GetParam();
+    EXPECT_EQ(SampleLookup::firstStep(c.resultDate, today, QString::fromUtf8(c.sampleText),
+                                      QString::fromUtf8(c.shownSample), c.trigger),
+              c.step);
 }
+
+constexpr auto Box = SampleLookup::Trigger::SampleBox;
+constexpr auto Button = SampleLookup::Trigger::SearchButton;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FirstStepTest,
-    ::testing::Values(StepCase{"TomorrowWithANumber", QDate(2024, 6, 11), "12345", SampleLookup::Step::RefuseDate},
-                      StepCase{"TodayWithANumber", QDate(2024, 6, 10), " 101 ", SampleLookup::Step::KeepNumber},
-                      StepCase{"TodayEmpty", QDate(2024, 6, 10), "", SampleLookup::Step::OpenSearch},
-                      StepCase{"LastYearWithAName", QDate(2023, 12, 30), "SMITH", SampleLookup::Step::OpenSearch},
-                      StepCase{"NoDate", QDate(), "", SampleLookup::Step::RefuseDate}),
+    ::testing::Values(
+        StepCase{"TomorrowWithANumber", QDate(2024, 6, 11), "12345", "", Box, SampleLookup::Step::RefuseDate},
+        StepCase{"TomorrowByTheButton", QDate(2024, 6, 11), "", "", Button, SampleLookup::Step::RefuseDate},
+        StepCase{"TheSampleShown", QDate(2024, 6, 10), " 101 ", "101", Box, SampleLookup::Step::KeepNumber},
+        StepCase{"AnotherNumberThanTheOneShown", QDate(2024, 6, 10), "205", "101", Box, SampleLookup::Step::FindNumber},
+        StepCase{"ANumberWithNothingShown", QDate(2024, 6, 10), "12345", "", Box, SampleLookup::Step::FindNumber},
+        StepCase{"ThePickedNameShown", QDate(2024, 6, 10), "A123", "A123", Box, SampleLookup::Step::KeepNumber},
+        StepCase{"TheButtonOnTheSampleShown", QDate(2024, 6, 10), "101", "101", Button, SampleLookup::Step::OpenSearch},
+        StepCase{"TheButtonOnANumber", QDate(2024, 6, 10), "205", "101", Button, SampleLookup::Step::OpenSearch},
+        StepCase{"TodayEmpty", QDate(2024, 6, 10), "", "", Box, SampleLookup::Step::OpenSearch},
+        StepCase{"LastYearWithAName", QDate(2023, 12, 30), "SMITH", "101", Box, SampleLookup::Step::OpenSearch},
+        StepCase{"NoDate", QDate(), "", "", Box, SampleLookup::Step::RefuseDate}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(LookupStepsTest, TheSearchOpensOnTheWholeDayFromTheSampleShown)
+{
+    EXPECT_EQ(SampleLookup::searchText(QStringLiteral("101"), QStringLiteral("101")), QString());
+    EXPECT_EQ(SampleLookup::searchText(QStringLiteral(" 101 "), QStringLiteral("101")), QString());
+    EXPECT_EQ(SampleLookup::searchText(QStringLiteral("205"), QStringLiteral("101")), QStringLiteral("205"));
+    EXPECT_EQ(SampleLookup::searchText(QStringLiteral("SMITH"), QString()), QStringLiteral("SMITH"));
+    EXPECT_EQ(SampleLookup::searchText(QString(), QString()), QString());
+}
+
+TEST(LookupStepsTest, ATypedNumberIsFoundByItsWholeNumberInTheList)
+{
+    const db::Recordset samples({"SampleNum", "PatientName", "Results"},
+                                {{db::Value("1205"), db::Value("OTHER PATIENT"), db::Value("1")},
+                                 {db::Value(" 205 "), db::Value("DVOŘÁKOVÁ ŽOFIE"), db::Value("2")},
+                                 {db::Value("2050"), db::Value("THIRD"), db::Value("1")}});
+    EXPECT_EQ(SampleLookup::listedSample(samples, QStringLiteral("205")), (PickedSample{"205", "DVOŘÁKOVÁ ŽOFIE"}));
+    EXPECT_EQ(SampleLookup::listedSample(samples, QStringLiteral(" 205")), (PickedSample{"205", "DVOŘÁKOVÁ ŽOFIE"}));
+    EXPECT_EQ(SampleLookup::listedSample(samples, QStringLiteral("20")), std::nullopt);
+    EXPECT_EQ(SampleLookup::listedSample(samples, QString()), std::nullopt);
+    EXPECT_EQ(SampleLookup::listedSample(db::Recordset({"SampleNum"}, {{db::Value("205")}}), QStringLiteral("205")),
+              std::nullopt);
+}
 
 TEST(LookupStepsTest, AfterTheSearchAndTheQuestion)
 {
@@ -197,7 +234,19 @@ public:
     }
     void formatRequestGrid() override { ++m_formatRequestCalls; }
     void formatDownloadedGrid() override { DownloadedGrid::Format_DLResultGrid(*m_c.msfgDLresult); }
-    void showDownloadedRows(const db::Recordset &rows) override { DownloadedGrid::bindRows(*m_c.msfgDLresult, rows); }
+    void showDownloadedRows(const db::Recordset &rows) override
+    {
+        DownloadedGrid::bindRows(*m_c.msfgDLresult, rows);
+        m_shown = m_c.txtSampleNum->text().trimmed();
+    }
+    QString shownSample() const override { return m_shown; }
+    void clearDownloadedSample() override
+    {
+        m_c.msfgDLresult->setRows(1);
+        m_c.txtPName->clear();
+        m_shown.clear();
+    }
+    void setShownSample(const QString &sample) { m_shown = sample; }
     void copyExamsForManualEntry() override { ResultTransfer::Copy_ExamsToRequest(*m_c.grdExams, *m_c.msfgRequest); }
     void lockResultDateAndOfferTakeOver() override
     {
@@ -215,6 +264,7 @@ private:
     const LookupControls &m_c;
     QWidget &m_window;
     int &m_formatRequestCalls;
+    QString m_shown;
 };
 
 class LookupFixture : public ::testing::Test
@@ -305,10 +355,25 @@ protected:
         QTest::mouseClick(cells, Qt::LeftButton, {}, cells->mapFrom(g, centre));
     }
 
-    SampleLookup::Outcome run()
+    SampleLookup::Outcome run(SampleLookup::Trigger trigger = SampleLookup::Trigger::SampleBox)
     {
         ControlsView view(m_controls, m_window, m_formatRequestCalls);
-        return SampleLookup::run(view, m_context, m_used);
+        view.setShownSample(m_shownSample);
+        const SampleLookup::Outcome outcome = SampleLookup::run(view, m_context, m_used, trigger);
+        m_shownSample = view.shownSample();
+        return outcome;
+    }
+
+    // Sample 101 (O'BRIEN) loaded as a lookup loads it.
+    void show101()
+    {
+        m_controls.txtSampleNum->setText(QStringLiteral("101"));
+        m_controls.txtPName->setText(QStringLiteral("O'BRIEN SEAN PATRICK"));
+        ControlsView view(m_controls, m_window, m_formatRequestCalls);
+        view.showDownloadedRows(SampleLookup::sampleResults(
+            m_conn, SampleKey{QDate::currentDate(), Analyser, QStringLiteral("101"), QString(), m_context.refNum}));
+        m_shownSample = view.shownSample();
+        ASSERT_GT(m_controls.msfgDLresult->rows(), 1);
     }
 
     QStringList column(const FlexGrid &g, int col) const
@@ -328,6 +393,7 @@ protected:
     SampleLookupContext m_context;
     bool m_used = true;
     int m_formatRequestCalls = 0;
+    QString m_shownSample;
     QList<QStringList> m_searches;
     QList<widgets::MessageRequest> m_messages;
     int m_questionAnswer = MessageAnswer::No;
@@ -336,9 +402,10 @@ protected:
     std::unique_ptr<tessaly::testing::ModalDriver> m_driver = std::make_unique<tessaly::testing::ModalDriver>();
 };
 
-TEST_F(LookupFixture, ABoxHoldingANumberRunsNoDialogAndNoQuery)
+TEST_F(LookupFixture, ABoxHoldingTheSampleShownRunsNoDialogAndNoQuery)
 {
     m_controls.txtSampleNum->setText(QStringLiteral("12345"));
+    m_shownSample = QStringLiteral("12345"); // as Fill_Results may leave it
     m_context.conn = nullptr; // any query would fail
     EXPECT_EQ(run(), SampleLookup::Outcome::NumberAlreadyThere);
     EXPECT_FALSE(m_used);
@@ -543,6 +610,62 @@ TEST_F(LookupFixture, TakeOverOfTheLoadedSampleFillsEachExamsRowAndAsksTheLabora
     transfer.undo(*m_controls.msfgRequest);
     EXPECT_EQ(column(request, RequestColumn::ItemId), (QStringList{"HBSAG", "AHCV", "HIVAG"}));
     EXPECT_EQ(column(request, RequestColumn::Value), (QStringList{"", "", ""}));
+}
+
+// In 24004 a wrong sample (101, O'BRIEN) was loaded; typing the right number
+// and Enter loads it at once, with its patient, and no dialog.
+TEST_F(LookupFixture, AnotherNumberTypedOverTheSampleShownLoadsThatSample)
+{
+    m_context.refNum = QStringLiteral("R-24-1004");
+    show101();
+    m_controls.txtSampleNum->setText(QStringLiteral("205"));
+
+    EXPECT_EQ(run(), SampleLookup::Outcome::Loaded);
+
+    EXPECT_TRUE(m_searches.isEmpty());
+    EXPECT_TRUE(m_messages.isEmpty());
+    EXPECT_EQ(m_controls.txtSampleNum->text(), QStringLiteral("205"));
+    EXPECT_EQ(m_controls.txtAccNum->text(), QStringLiteral("205"));
+    EXPECT_EQ(m_controls.txtPName->text(), QStringLiteral("DVOŘÁKOVÁ ŽOFIE"));
+    EXPECT_EQ(m_shownSample, QStringLiteral("205"));
+    const FlexGrid &dl = *m_controls.msfgDLresult;
+    ASSERT_EQ(dl.rows(), 2);
+    EXPECT_EQ(dl.textMatrix(1, 4), QStringLiteral("BHCG"));
+    EXPECT_EQ(dl.textMatrix(1, 7), QStringLiteral("205"));
+    EXPECT_FALSE(m_controls.dtpResultDate->isEnabled());
+    EXPECT_TRUE(m_controls.cmdResetResult->isEnabled());
+}
+
+TEST_F(LookupFixture, ANumberTheDayDoesNotListEmptiesTheGridAndAsks)
+{
+    show101();
+    m_controls.txtSampleNum->setText(QStringLiteral("999"));
+    m_questionAnswer = MessageAnswer::No;
+
+    EXPECT_EQ(run(), SampleLookup::Outcome::NotFound);
+
+    EXPECT_TRUE(m_searches.isEmpty());
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages[0].text, SampleLookup::NotFoundText);
+    EXPECT_EQ(m_controls.txtSampleNum->text(), QStringLiteral("999"));
+    EXPECT_EQ(m_controls.txtPName->text(), QString());
+    EXPECT_EQ(m_controls.msfgDLresult->rows(), 1) << "none of 101's results stay beside 999";
+    EXPECT_EQ(m_shownSample, QString());
+}
+
+TEST_F(LookupFixture, TheSearchButtonOnTheSampleShownListsTheWholeDay)
+{
+    show101();
+    whenDialogShown([](samplesearch::frmSampleSearch *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+
+    EXPECT_EQ(run(SampleLookup::Trigger::SearchButton), SampleLookup::Outcome::NotFound);
+
+    EXPECT_TRUE(m_dialogShown);
+    ASSERT_EQ(m_searches.size(), 1);
+    EXPECT_EQ(m_searches[0].value(3), QString());
+    // Cancelled: the box is empty, and so is the grid beside it.
+    EXPECT_EQ(m_controls.txtSampleNum->text(), QString());
+    EXPECT_EQ(m_controls.msfgDLresult->rows(), 1);
 }
 
 TEST_F(LookupFixture, GetSampleResultQueriesModeFour)

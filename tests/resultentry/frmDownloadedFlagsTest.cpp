@@ -102,6 +102,7 @@ private Q_SLOTS:
     void typedValueChangesItsRowsLetters_data();
     void typedValueChangesItsRowsLetters();
     void shortFormShowsTheAnalysersFlagInGridAndPdf();
+    void typedShortFormValuesReachThePdf();
 
 private:
     void openRequest(const char *requestNum);
@@ -290,6 +291,39 @@ void frmDownloadedFlagsTest::shortFormShowsTheAnalysersFlagInGridAndPdf()
     QVERIFY2(lineShowsLetters(line, QStringLiteral("H")), qPrintable(line));
     QVERIFY2(pdf.contains(QStringLiteral("Flags: H high")), qPrintable(pdf));
     QVERIFY(!pdf.contains(QStringLiteral("reactive")));
+}
+
+// 24005 (P / D) has no sample: the values typed after the manual-entry
+// choice are saved and printed, with no analyser flag, and the report says
+// they were entered by hand.
+void frmDownloadedFlagsTest::typedShortFormValuesReachThePdf()
+{
+    m_answerer.reset();
+    m_answerer = std::make_unique<widgets::ScopedMessageAnswerer>([](const widgets::MessageRequest &request) {
+        return request.text.startsWith(QStringLiteral("Sample not found.")) ? int(widgets::MessageAnswer::Yes)
+                                                                            : request.defaultAnswer();
+    });
+    openRequest("24005");
+    m_driver->whenShown(QStringLiteral("frmSampleSearch"), [](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    auto *box = child<QLineEdit>("txtSampleNum");
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+
+    auto *grid = child<FlexGrid>("msfgRequest");
+    QCOMPARE(grid->textMatrix(1, 1), QStringLiteral("TSH"));
+    clickCell(grid, 1, Value);
+    QTest::keyClicks(child<QLineEdit>("txtResult"), QStringLiteral("4.75"));
+    clickCell(grid, 2, Value);
+    QTest::keyClicks(child<QLineEdit>("txtResult"), QStringLiteral("13.9"));
+    QVERIFY(m_window->Save_Entries());
+
+    const QString tsh = grid->textMatrix(1, 2);
+    const QString ft4 = grid->textMatrix(2, 2);
+    const QString pdf = exportedPdfText();
+    QVERIFY2(pdfLine(pdf, QStringLiteral("4.75")).contains(tsh), qPrintable(pdf));
+    QVERIFY2(pdfLine(pdf, QStringLiteral("13.9")).contains(ft4), qPrintable(pdf));
+    QVERIFY2(pdf.contains(QStringLiteral("Results entered by hand")), qPrintable(pdf));
+    QVERIFY2(!pdf.contains(QStringLiteral("Flags:")), qPrintable(pdf));
 }
 
 QTEST_MAIN(frmDownloadedFlagsTest)

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
@@ -39,6 +40,7 @@ namespace MessageAnswer = widgets::MessageAnswer;
 namespace {
 
 constexpr int NotFoundStyle = 292;
+constexpr int EntryRulesOtherPatientStyle = 292; // the question before another patient's sample is taken over
 const QString UseCaption = QStringLiteral("Use &Result >>");
 const QString ResetCaption = QStringLiteral("<< &Reset Result");
 
@@ -112,6 +114,16 @@ private Q_SLOTS:
     void searchFailureIsShownThenAsked();
     void resultDateOfTomorrow_data();
     void resultDateOfTomorrow();
+    void searchOffersThePatientsOwnSample();
+    void searchOffersNoOtherPatientsSample();
+    void theButtonSearchesTheDayFromTheSampleShown();
+    void noDeadEndAfterAnotherPatientsSample_data();
+    void noDeadEndAfterAnotherPatientsSample();
+    void typingOverTheSampleShownEmptiesTheGrid();
+    void anotherResultDateEmptiesTheGridAndEnterLooksItUp();
+    void manualEntryOnTheShortFormIsSaved();
+    void takenOverShortFormValuesStayTheAnalysers();
+    void anOlderLaboratoryKeepsNoTypedShortFormValue();
 
     void takeOverAndReset();
     void lookupWhileTakenOver();
@@ -394,7 +406,6 @@ void frmDownloadedLookupTest::numberInTheBoxLooksNothingUp_data()
     QTest::addRow("cut-off view, keypad Enter") << "24002" << Trigger::KeypadEnter << "102" << false << true;
     QTest::addRow("cut-off view, disabled button") << "24002" << Trigger::Button << "102" << false << false;
     QTest::addRow("worklist sample, Enter") << "24001" << Trigger::Enter << "101" << true << true;
-    QTest::addRow("worklist sample, button") << "24001" << Trigger::Button << "101" << true << true;
 }
 
 void frmDownloadedLookupTest::numberInTheBoxLooksNothingUp()
@@ -450,7 +461,8 @@ void frmDownloadedLookupTest::pickFromTheSearch_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("listed");
-    QTest::addRow("empty box") << "" << QStringList{"101", "102", "103", "205"};
+    // The request's patient's sample first: 205 is DVOŘÁKOVÁ's.
+    QTest::addRow("empty box") << "" << QStringList{"205", "101", "102", "103"};
     QTest::addRow("part of the name") << "Žofie" << QStringList{"205"};
 }
 
@@ -618,6 +630,264 @@ void frmDownloadedLookupTest::resultDateOfTomorrow()
     QVERIFY(!m_window->DLResultsUsed());
     QCOMPARE(state(), before);
     QVERIFY(date->isEnabled());
+}
+
+// 24004: Enter in the search takes the patient's own sample, listed first.
+void frmDownloadedLookupTest::searchOffersThePatientsOwnSample()
+{
+    m_window = open(testing::SearchOnly);
+    QStringList listed;
+    whenModal([&listed](QWidget *dialog) {
+        listed = column(*control<FlexGrid>(*dialog, "msfgSampleNum"), 0);
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    trigger(Trigger::Button);
+
+    QCOMPARE(modalSeen(), QStringLiteral("frmSampleSearch"));
+    QCOMPARE(listed, (QStringList{"205", "101", "102", "103"}));
+    QCOMPARE(child<QLineEdit>("txtSampleNum")->text(), QStringLiteral("205"));
+    QCOMPARE(child<QLineEdit>("txtPName")->text(), QStringLiteral("DVOŘÁKOVÁ ŽOFIE"));
+    QCOMPARE(child<FlexGrid>("msfgDLresult")->textMatrix(1, 4), QStringLiteral("BHCG"));
+    QCOMPARE(m_messages.size(), 0);
+}
+
+// 24005 has no sample: the list offers none of the others, Enter picks
+// nothing, and a sample is taken only once the user moves to it.
+void frmDownloadedLookupTest::searchOffersNoOtherPatientsSample()
+{
+    m_window = open(testing::NoSample);
+    bool selectEnabled = true;
+    QString picked;
+    whenModal([&](QWidget *dialog) {
+        auto *grid = control<FlexGrid>(*dialog, "msfgSampleNum");
+        auto *select = control<QPushButton>(*dialog, "cmdSelect");
+        selectEnabled = select->isEnabled();
+        QTest::keyClick(grid, Qt::Key_Return); // offers nothing: the dialog stays
+        if (!dialog->isVisible())
+            return;
+        QTest::keyClick(grid, Qt::Key_Down); // the first sample listed, chosen by the user
+        picked = grid->textMatrix(grid->row(), 0);
+        QTest::keyClick(grid, Qt::Key_Return);
+    });
+    m_answers[EntryRulesOtherPatientStyle] = MessageAnswer::No;
+    trigger(Trigger::Button);
+
+    QCOMPARE(modalSeen(), QStringLiteral("frmSampleSearch"));
+    QVERIFY(!selectEnabled);
+    QCOMPARE(picked, QStringLiteral("101"));
+    QCOMPARE(child<QLineEdit>("txtSampleNum")->text(), QStringLiteral("101"));
+    QCOMPARE(m_messages.size(), 0);
+}
+
+// The button on the sample shown opens the search on the whole day, not on
+// that sample alone.
+void frmDownloadedLookupTest::theButtonSearchesTheDayFromTheSampleShown()
+{
+    m_window = open(testing::ExamList);
+    QCOMPARE(child<QLineEdit>("txtSampleNum")->text(), QStringLiteral("101"));
+    QStringList listed;
+    whenModal([&listed](QWidget *dialog) {
+        listed = column(*control<FlexGrid>(*dialog, "msfgSampleNum"), 0);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    trigger(Trigger::Button);
+
+    QCOMPARE(modalSeen(), QStringLiteral("frmSampleSearch"));
+    QCOMPARE(listed, (QStringList{"101", "102", "103", "205"}));
+    // Cancelled: no sample, and nothing of 101 stays beside the empty box.
+    QCOMPARE(child<QLineEdit>("txtSampleNum")->text(), QString());
+    QCOMPARE(child<FlexGrid>("msfgDLresult")->rows(), 1);
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages[0].style, NotFoundStyle);
+}
+
+void frmDownloadedLookupTest::noDeadEndAfterAnotherPatientsSample_data()
+{
+    QTest::addColumn<Trigger>("how");
+    QTest::addRow("205 and Enter") << Trigger::Enter;
+    QTest::addRow("the search button") << Trigger::Button;
+}
+
+// The road that was a dead end on 24004: another patient's sample 101 loaded, No at the
+// other-patient question, then the right sample at once.
+void frmDownloadedLookupTest::noDeadEndAfterAnotherPatientsSample()
+{
+    QFETCH(Trigger, how);
+    m_answers[EntryRulesOtherPatientStyle] = MessageAnswer::No;
+    m_window = open(testing::SearchOnly);
+    whenModal([](QWidget *dialog) { pickSample(dialog, QStringLiteral("101")); });
+    trigger(Trigger::Button);
+    QCOMPARE(child<QLineEdit>("txtSampleNum")->text(), QStringLiteral("101"));
+    QTest::mouseClick(child<QPushButton>("cmdResetResult"), Qt::LeftButton);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY(!m_window->DLResultsUsed());
+
+    auto *box = child<QLineEdit>("txtSampleNum");
+    if (how == Trigger::Enter) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("205"));
+    } else {
+        whenModal([](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Return); }); // 205 is offered
+    }
+    trigger(how);
+
+    QCOMPARE(box->text(), QStringLiteral("205"));
+    QCOMPARE(child<QLineEdit>("txtPName")->text(), QStringLiteral("DVOŘÁKOVÁ ŽOFIE"));
+    auto *downloaded = child<FlexGrid>("msfgDLresult");
+    QCOMPARE(downloaded->rows(), 2);
+    QCOMPARE(downloaded->textMatrix(1, 7), QStringLiteral("205")); // the grid's rows are sample 205's
+    QCOMPARE(downloaded->textMatrix(1, 4), QStringLiteral("BHCG"));
+    QCOMPARE(m_messages.size(), 1);
+
+    // The right sample is the patient's: taken over without a question.
+    QTest::mouseClick(child<QPushButton>("cmdResetResult"), Qt::LeftButton);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY(m_window->DLResultsUsed());
+    QCOMPARE(child<FlexGrid>("msfgRequest")->textMatrix(1, 1), QStringLiteral("BHCG"));
+}
+
+void frmDownloadedLookupTest::typingOverTheSampleShownEmptiesTheGrid()
+{
+    m_window = open(testing::ExamList);
+    auto *box = child<QLineEdit>("txtSampleNum");
+    auto *downloaded = child<FlexGrid>("msfgDLresult");
+    QVERIFY(downloaded->rows() > 1);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(box->text(), QStringLiteral("10"));
+    QCOMPARE(downloaded->rows(), 1);
+    QCOMPARE(child<QLineEdit>("txtPName")->text(), QString());
+    QVERIFY(!child<QPushButton>("cmdResetResult")->isEnabled()); // nothing of 101 to take over
+    QCOMPARE(m_messages.size(), 0);
+
+    // Typed back, the number is looked up again: 101 is found in the day's list.
+    QTest::keyClicks(box, QStringLiteral("1"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(downloaded->textMatrix(1, 7), QStringLiteral("101"));
+    QCOMPARE(child<QLineEdit>("txtPName")->text(), QStringLiteral("O'BRIEN SEAN PATRICK"));
+    QVERIFY(child<QPushButton>("cmdResetResult")->isEnabled());
+    QCOMPARE(m_messages.size(), 0);
+}
+
+// Sample 101 of today shown, the result date set to yesterday: nothing of
+// today's run stays beside yesterday's date, and Enter loads yesterday's 101.
+void frmDownloadedLookupTest::anotherResultDateEmptiesTheGridAndEnterLooksItUp()
+{
+    m_window = open(testing::ExamList);
+    auto *downloaded = child<FlexGrid>("msfgDLresult");
+    auto *date = child<QDateEdit>("dtpResultDate");
+    QVERIFY(downloaded->rows() > 1);
+    date->setDate(date->date().addDays(-1));
+    QCOMPARE(downloaded->rows(), 1);
+    QVERIFY(!child<QPushButton>("cmdResetResult")->isEnabled());
+
+    trigger(Trigger::Enter);
+    QCOMPARE(modalSeen(), QString());
+    QCOMPARE(m_messages.size(), 0);
+    QStringList values;
+    for (int r = 1; r < downloaded->rows(); ++r)
+        if (downloaded->textMatrix(r, 4) == QLatin1String("HBSAG"))
+            values << downloaded->textMatrix(r, 1);
+    QCOMPARE(values, QStringList{"3.85"}); // yesterday's run of 101
+    QVERIFY(child<QPushButton>("cmdResetResult")->isEnabled());
+}
+
+// 24005 (P / D, no sample anywhere) by the keyboard: Enter in the empty box,
+// Esc in the search (which offers nobody's sample), Yes to the manual entry;
+// the VALUE cells take typed values, and the save keeps them for the report.
+void frmDownloadedLookupTest::manualEntryOnTheShortFormIsSaved()
+{
+    m_answers[NotFoundStyle] = MessageAnswer::Yes;
+    m_window = open(testing::NoSample);
+    auto *editor = child<QLineEdit>("txtResult");
+    whenModal([](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    trigger(Trigger::Enter);
+    QCOMPARE(modalSeen(), QStringLiteral("frmSampleSearch"));
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages[0].style, NotFoundStyle);
+
+    auto *grid = child<FlexGrid>("msfgRequest");
+    QCOMPARE(column(*grid, 1), (QStringList{"TSH", "FT4"}));
+    QVERIFY(!child<QLabel>("lblValuesNote")->isVisible());
+    const QStringList typed{"4.75", "<0.3 O'K"};
+    for (int r = 1; r <= 2; ++r) {
+        clickCell(grid, r, 3);
+        QVERIFY(editor->isVisible());
+        QVERIFY(!editor->isReadOnly());
+        QTest::keyClicks(editor, typed[r - 1]);
+    }
+    QCOMPARE(column(*grid, 3), typed);
+
+    QTest::mouseClick(child<QToolButton>("cmdSave"), Qt::LeftButton);
+    QCOMPARE(m_messages.size(), 1); // no failure shown
+
+    const db::Recordset kept = m_lab->query(QStringLiteral(
+        "SELECT RequestNum, ItemID, PatientValue, EmployeeCode FROM tbLabResultShortForm ORDER BY RowNumber"));
+    QCOMPARE(kept.recordCount(), 2);
+    QCOMPARE(kept.field(QStringLiteral("RequestNum")).toText(), QStringLiteral("24005"));
+    QCOMPARE(kept.field(QStringLiteral("ItemID")).toText(), QStringLiteral("TSH"));
+    QCOMPARE(kept.field(QStringLiteral("PatientValue")).toText(), typed[0]);
+    QCOMPARE(kept.field(QStringLiteral("EmployeeCode")).toText(), component::SessionState::current().EmployeeCode);
+    QCOMPARE(kept.rows().at(1).at(2).toText(), typed[1]);
+    QCOMPARE(m_lab->query(QStringLiteral("SELECT count(*) FROM tbLabLogbook WHERE RequestNum = '24005'"))
+                 .field(0)
+                 .toInteger(),
+             1);
+    QCOMPARE(m_lab->query(QStringLiteral("SELECT count(*) FROM tbLabResultCutOff WHERE RequestNum = '24005'"))
+                 .field(0)
+                 .toInteger(),
+             0);
+}
+
+// A laboratory made before it keeps typed short-form values: the manual
+// entry leaves the values read-only, as before, and the save still works.
+void frmDownloadedLookupTest::anOlderLaboratoryKeepsNoTypedShortFormValue()
+{
+    m_lab->query(QStringLiteral("DROP TABLE tbLabResultShortForm"));
+    m_answers[NotFoundStyle] = MessageAnswer::Yes;
+    m_window = open(testing::NoSample);
+    whenModal([](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    trigger(Trigger::Enter);
+    QCOMPARE(m_messages.size(), 1);
+    auto *grid = child<FlexGrid>("msfgRequest");
+    QCOMPARE(column(*grid, 1), (QStringList{"TSH", "FT4"}));
+    clickCell(grid, 1, 3);
+    QVERIFY(child<QLineEdit>("txtResult")->isReadOnly());
+    QVERIFY(child<QLabel>("lblValuesNote")->isVisible());
+
+    QTest::mouseClick(child<QToolButton>("cmdSave"), Qt::LeftButton);
+    QCOMPARE(m_messages.size(), 1); // saved without a failure
+    QCOMPARE(m_lab->query(QStringLiteral("SELECT count(*) FROM tbLabLogbook WHERE RequestNum = '24005'"))
+                 .field(0)
+                 .toInteger(),
+             1);
+}
+
+// 24004's sample 205 taken over: the analyser's value is not the user's to
+// type, and the save keeps no typed row, as before any manual entry.
+void frmDownloadedLookupTest::takenOverShortFormValuesStayTheAnalysers()
+{
+    m_window = open(testing::SearchOnly);
+    whenModal([](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Return); }); // 205, the patient's own
+    trigger(Trigger::Button);
+    QCOMPARE(child<QLineEdit>("txtSampleNum")->text(), QStringLiteral("205"));
+    QTest::mouseClick(child<QPushButton>("cmdResetResult"), Qt::LeftButton);
+    QVERIFY(m_window->DLResultsUsed());
+    auto *grid = child<FlexGrid>("msfgRequest");
+    clickCell(grid, 1, 3);
+    QVERIFY(child<QLineEdit>("txtResult")->isReadOnly());
+    QVERIFY(child<QLabel>("lblValuesNote")->isVisible());
+
+    QTest::mouseClick(child<QToolButton>("cmdSave"), Qt::LeftButton);
+    QCOMPARE(m_messages.size(), 0);
+    QCOMPARE(m_lab->query(QStringLiteral("SELECT count(*) FROM tbLabResultShortForm")).field(0).toInteger(), 0);
+    QCOMPARE(m_lab->query(QStringLiteral("SELECT count(*) FROM tbLabInstrumentDLHemaResult "
+                                         "WHERE RequestNum = '24004' AND SampleNum = '205'"))
+                 .field(0)
+                 .toInteger(),
+             1);
 }
 
 // ------------------------------------------------------------------ take-over

@@ -470,13 +470,17 @@ void frmDownloadedSavedEntryTest::sampleSearchAsksOverTypedValues()
     QCOMPARE(m_driver->seen(), QStringLiteral("frmSampleSearch"));
     QCOMPARE(m_messages.at(1).text, Question24001);
 
-    // A number in the box opens no search: nothing is asked.
+    // Enter on a number in the box looks that sample up without the search
+    // and keeps the values typed: nothing is asked.
     m_driver = std::make_unique<ModalDriver>();
     m_messages.clear();
-    child<QLineEdit>("txtSampleNum")->setText(QStringLiteral("101"));
-    QVERIFY(child<QPushButton>("cmdSearchSampleNum")->isEnabled());
-    QTest::mouseClick(child<QPushButton>("cmdSearchSampleNum"), Qt::LeftButton);
+    auto *sampleBox = child<QLineEdit>("txtSampleNum");
+    sampleBox->setText(QStringLiteral("101"));
+    sampleBox->setFocus();
+    QTest::keyClick(sampleBox, Qt::Key_Return);
     QCOMPARE(questionsAsked(), 0);
+    QVERIFY(!m_driver->acted());
+    QCOMPARE(child<FlexGrid>("msfgRequest")->textMatrix(2, 3), QStringLiteral("1.35"));
 }
 
 QTEST_MAIN(frmDownloadedSavedEntryTest)

@@ -9,6 +9,7 @@
 #include "component/SessionState.h"
 #include "database/Connection.h"
 #include "samplesearch/FormHeader.h"
+#include "samplesearch/SampleChoice.h"
 #include "samplesearch/SampleSearch.h"
 #include "samplesearch/frmSampleSearch.h"
 #include "widgets/FlexGrid.h"
@@ -69,6 +70,12 @@ private Q_SLOTS:
     void listsSamples();
     void nothingFoundClosesDuringLoading();
     void nothingFoundTellsTheUser();
+
+    void arrange_data();
+    void arrange();
+    void offersThePatientsOwnSampleFirst();
+    void offersNoOtherPatientsSample_data();
+    void offersNoOtherPatientsSample();
 
     void picks_data();
     void picks();
@@ -328,6 +335,108 @@ void frmSampleSearchTest::nothingFoundTellsTheUser()
     QCOMPARE(m_messages[0].text, QStringLiteral("No Result(s) Found for IMMUNOASSAY ANALYSER 1"));
     QCOMPARE(m_messages[0].style, 64);
     QCOMPARE(m_messages[0].title, QStringLiteral("Results"));
+}
+
+// ------------------------------------------------------------------ whose samples first
+
+void frmSampleSearchTest::arrange_data()
+{
+    QTest::addColumn<QString>("patient");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<int>("offered");
+    // The sample list as the laboratory gives it: number, name.
+    QTest::addRow("no patient: as listed, the first offered") << "" << QStringList{"1", "2", "3", "4"} << 1;
+    QTest::addRow("the patient's two samples first, in order")
+        << "O'Brien, Sean" << QStringList{"2", "4", "1", "3"} << 1;
+    QTest::addRow("spelled without punctuation") << "DOE JANE" << QStringList{"1", "2", "3", "4"} << 1;
+    QTest::addRow("nobody's: nothing offered") << "NAKAMURA, KEN" << QStringList{"1", "2", "3", "4"}
+                                                << int(samplesearch::SampleChoice::NoRow);
+    QTest::addRow("only blanks: as listed") << "   " << QStringList{"1", "2", "3", "4"} << 1;
+}
+
+void frmSampleSearchTest::arrange()
+{
+    QFETCH(QString, patient);
+    QFETCH(QStringList, order);
+    QFETCH(int, offered);
+    const QList<QStringList> listed = {{"SampleNum", "PatientName", "Results"},
+                                       {"1", "DOE, JANE", "3"},
+                                       {"2", "OBRIEN SEAN", "1"},
+                                       {"3", "SMITH", "2"},
+                                       {"4", "O'BRIEN, SEAN", "5"}};
+    const samplesearch::SampleChoice choice = samplesearch::SampleChoice::arrange(listed, patient);
+    QCOMPARE(choice.table.size(), listed.size());
+    QCOMPARE(choice.table.first(), listed.first());
+    QStringList numbers;
+    for (int r = 1; r < choice.table.size(); ++r)
+        numbers << choice.table[r].first();
+    QCOMPARE(numbers, order);
+    QCOMPARE(choice.offeredRow, offered);
+    QCOMPARE(samplesearch::SampleChoice::arrange({{"SampleNum", "PatientName"}}, QString()).offeredRow,
+             int(samplesearch::SampleChoice::NoRow));
+}
+
+// 24004's patient: sample 205 is listed first and Enter takes it.
+void frmSampleSearchTest::offersThePatientsOwnSampleFirst()
+{
+    QStringList listed;
+    whenShown([&listed](frmSampleSearch *dialog) {
+        auto *grid = dialog->findChild<FlexGrid *>(QStringLiteral("msfgSampleNum"));
+        for (int r = 1; r < grid->rows(); ++r)
+            listed << grid->textMatrix(r, 0);
+        QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("cmdSelect"))->isEnabled());
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    const QString answer = samplesearch::Show_SampleSearch(QDate::currentDate(), Analyser, AnalyserName, QString(),
+                                                           QStringLiteral("DVOŘÁKOVÁ, ŽOFIE"));
+    QVERIFY(m_driven);
+    QCOMPARE(listed, (QStringList{"205", "101", "102", "103"}));
+    QCOMPARE(answer, QStringLiteral("205|DVOŘÁKOVÁ ŽOFIE"));
+}
+
+void frmSampleSearchTest::offersNoOtherPatientsSample_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("answer");
+    QTest::addRow("Down, then Enter") << "down" << "101|O'BRIEN SEAN PATRICK";
+    QTest::addRow("a click on a sample") << "click" << "103|PEÑA MARÍA JOSÉ";
+    QTest::addRow("Esc") << "esc" << "";
+}
+
+// 24005's patient has no sample: the list stays as the laboratory gives it,
+// no row is chosen, and neither Enter nor Select picks one; the user's own
+// move does.
+void frmSampleSearchTest::offersNoOtherPatientsSample()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, answer);
+    bool stayedOpen = false;
+    bool chosenAtFirst = true;
+    whenShown([&, how](frmSampleSearch *dialog) {
+        auto *grid = dialog->findChild<FlexGrid *>(QStringLiteral("msfgSampleNum"));
+        auto *select = dialog->findChild<QPushButton *>(QStringLiteral("cmdSelect"));
+        chosenAtFirst = grid->isCurrentShown() || select->isEnabled();
+        QTest::keyClick(grid, Qt::Key_Return);
+        QTest::mouseClick(select, Qt::LeftButton);
+        stayedOpen = dialog->isVisible();
+        if (!stayedOpen)
+            return;
+        if (how == QLatin1String("down")) {
+            QTest::keyClick(grid, Qt::Key_Down);
+            QVERIFY(select->isEnabled());
+            QTest::keyClick(grid, Qt::Key_Return);
+        } else if (how == QLatin1String("click")) {
+            clickCell(grid, 3, 1);
+        } else {
+            QTest::keyClick(grid, Qt::Key_Escape);
+        }
+    });
+    const QString result = samplesearch::Show_SampleSearch(QDate::currentDate(), Analyser, AnalyserName, QString(),
+                                                           QStringLiteral("NAKAMURA, KEN"));
+    QVERIFY(m_driven);
+    QVERIFY(!chosenAtFirst);
+    QVERIFY(stayedOpen);
+    QCOMPARE(result, answer);
 }
 
 // ------------------------------------------------------------------ pick and cancel

@@ -104,6 +104,8 @@ private Q_SLOTS:
     void currentCellRectangleAfterScrolling();
     void clickMakesCellCurrentThenNotifies();
     void clickOnFixedColumnPicksTheRow();
+    void hiddenCurrentCellComesBackWithAMove_data();
+    void hiddenCurrentCellComesBackWithAMove();
     void keyDownCodes_data();
     void keyDownCodes();
     void keyLeftByTheGridReachesTheWindowOnce();
@@ -439,6 +441,55 @@ void FlexGridTest::clickMakesCellCurrentThenNotifies()
                                QStringLiteral("enterCell 2,3")}));
     QCOMPARE(grid.row(), 2);
     QCOMPARE(grid.col(), 3);
+}
+
+void FlexGridTest::hiddenCurrentCellComesBackWithAMove_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<int>("row");
+    QTest::addRow("Down") << "down" << 1;
+    QTest::addRow("click on row 1") << "click1" << 1;
+    QTest::addRow("click on row 3") << "click3" << 3;
+    QTest::addRow("setRow") << "set" << 2;
+}
+
+// A list whose rows are no suggestion shows no current cell: nothing is
+// selected or drawn current, and the first move chooses a cell and says so,
+// even onto the cell the grid still names.
+void FlexGridTest::hiddenCurrentCellComesBackWithAMove()
+{
+    QFETCH(QString, move);
+    QFETCH(int, row);
+    FlexGrid grid;
+    grid.setFixedCols(0);
+    grid.setTable({{"N", "NAME"}, {"101", "A"}, {"102", "B"}, {"103", "C"}});
+    grid.resize(400, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.setFocus();
+    grid.hideCurrent();
+    QVERIFY(!grid.isCurrentShown());
+    QVERIFY(viewOf(grid)->selectionModel()->selectedIndexes().isEmpty());
+    QVERIFY(!viewOf(grid)->currentIndex().isValid());
+    QSignalSpy entered(&grid, &FlexGrid::enterCell);
+
+    // A click on the header row chooses nothing.
+    QTest::mouseClick(cellArea(grid), Qt::LeftButton, {}, cellCentre(grid, 0, 1));
+    QVERIFY(!grid.isCurrentShown());
+    QCOMPARE(entered.count(), 0);
+
+    if (move == QLatin1String("down"))
+        QTest::keyClick(&grid, Qt::Key_Down);
+    else if (move == QLatin1String("click1"))
+        QTest::mouseClick(cellArea(grid), Qt::LeftButton, {}, cellCentre(grid, 1, 1));
+    else if (move == QLatin1String("click3"))
+        QTest::mouseClick(cellArea(grid), Qt::LeftButton, {}, cellCentre(grid, 3, 0));
+    else
+        grid.setRow(2);
+    QVERIFY(grid.isCurrentShown());
+    QCOMPARE(grid.row(), row);
+    QCOMPARE(entered.count(), 1);
+    QCOMPARE(viewOf(grid)->currentIndex().row(), row);
 }
 
 void FlexGridTest::clickOnFixedColumnPicksTheRow()
