@@ -30,6 +30,9 @@ struct TESSALY_RESULTENTRY_EXPORT SaveRequest
     QDate resultDate;
     QString instrumentId;
     QList<RequestRow> rows; // data rows of the requested-exams grid, in grid order
+    // Why the save amends verified results; empty for any other save. The
+    // laboratory records it with every change the save makes.
+    QString amendmentReason;
 };
 
 // Writes a request's results to the laboratory logbook. Every row makes sure

@@ -56,6 +56,7 @@ const QList<Procedure> &procedures()
         {"Lab_ResultEntryDLL_SaveToLogbook", texts(3) << "timestamp" << "timestamp" << "text", false},
         {"Lab_SaveWithCutOff", QStringList{"text", "timestamp", "timestamp"} + texts(9), false},
         {"Lab_UpdateDLHemaResult", texts(6), false},
+        {"Lab_SetAmendmentReason", texts(2), false},
         {"LAB_Save_VerifyResults", texts(3), false},
         {"sp_InstrumentGetHemaSampleNum", texts(4), true},
     };
@@ -367,6 +368,10 @@ TEST_F(LabContractTest, SavingProceduresPassTheirValuesInOrder)
     EXPECT_EQ(lastCall().name, QStringLiteral("Lab_SaveWithCutOff"));
     EXPECT_EQ(sent(12), (QStringList{"A-17", "2024-03-05 09:15:00", "2024-03-04 08:00:00", "24002", "HBSAG", "5",
                                      "HBsAg", "0.47", "1.00", "NON-REACTIVE", "O'Brien's", "3"}));
+
+    Lab::setAmendmentReason(m_conn, QStringLiteral("24002"), QStringLiteral("O'Brien's value was misread"));
+    EXPECT_EQ(lastCall().name, QStringLiteral("Lab_SetAmendmentReason"));
+    EXPECT_EQ(sent(2), (QStringList{"24002", "O'Brien's value was misread"}));
 
     Lab::updateDownloadedHemaResult(m_conn, QStringLiteral("2"), QStringLiteral("101"), QStringLiteral("24001"),
                                     QStringLiteral("E7"), QStringLiteral("03/05/2024"), QStringLiteral("AX1"));

@@ -43,6 +43,7 @@ const Procedure contractProcedures[] = {
     {"Lab_ResultEntryDLL_SaveToLogbook", "tttddt"},
     {"Lab_SaveWithCutOff", "tddttttttttt"},
     {"Lab_UpdateDLHemaResult", "tttttt"},
+    {"Lab_SetAmendmentReason", "tt"},
     {"LAB_Save_VerifyResults", "ttt"},
     {"sp_InstrumentGetHemaSampleNum", "tttt"},
     {"Lab_Report_WithCutOff", "tt"},
