@@ -52,8 +52,8 @@ void lookup(db::Connection &conn, const PathCase &c)
 
 void takeOver(db::Connection &conn, const PathCase &c)
 {
-    const resultentry::TakeOverPlan plan = resultentry::ResultTransfer::plan(
-        c.downloaded50, c.exams,
+    const resultentry::TakeOverPlan plan = resultentry::ResultTransfer::fetchValues(
+        resultentry::ResultTransfer::plan(c.downloaded50, c.exams, c.exams.value(0).requestNum), c.downloaded50,
         [&](const QString &itemId) { return resultentry::SampleLookup::Get_SampleResult(conn, c.sample, itemId); });
     benchmark::DoNotOptimize(plan.rows.size());
 }

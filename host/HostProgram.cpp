@@ -217,13 +217,22 @@ CommandSpec openCommand(Handler handler)
     return {QStringLiteral("open"),
             {{QStringLiteral("REQUEST"), QStringLiteral("the request number")}},
             {textOption("employee-code", "CODE", QStringLiteral("the user at the keyboard (EmployeeCode)")),
-             textOption("employee-name", "NAME", QStringLiteral("his or her name on the report (EmployeeName)")),
+             textOption("employee-name", "NAME", QStringLiteral("his or her name (EmployeeName)")),
              textOption("supervisor", "ID", QStringLiteral("the verifying supervisor (SupervisorId)")),
-             {QStringLiteral("entry-mode"), QStringLiteral("N"), QStringLiteral("the entry mode (EntryMode)"),
+             {QStringLiteral("entry-mode"), QStringLiteral("N"),
+              QStringLiteral("the entry mode (EntryMode), a number of the laboratory information system's own: the "
+                             "component gives no value a meaning, it passes N on to the laboratory: to the list of "
+                             "the request's exams and, on a short form, to the report's results; the shipped "
+                             "laboratory lists the same exams and results for every N. 0 when left out"),
               ValueForm::Int16},
-             flag("clerk", QStringLiteral("the user is a clerk (Clerk)")),
-             flag("edit", QStringLiteral("edit mode (EditMode)")),
-             flag("verify", QStringLiteral("verify mode (VerifyMode)")),
+             flag("clerk", QStringLiteral("the user is a clerk (Clerk): the medical technologist's buttons (View "
+                                          "Result) stay disabled and only Save is left; with --edit a request "
+                                          "whose results are verified cannot be saved either")),
+             flag("edit", QStringLiteral("edit mode (EditMode): the window starts from the request's recorded "
+                                         "dates, remarks and accession number (or those of the last save in "
+                                         "this process) instead of now and empty boxes")),
+             flag("verify", QStringLiteral("verify mode (VerifyMode): starts from the recorded entries as --edit "
+                                           "does, for the supervisor who verifies them")),
              {QStringLiteral("top"), QStringLiteral("TWIPS"),
               QStringLiteral("the window's top in twips (Top, default %1)").arg(clsLISResultEntry::DefaultTop),
               ValueForm::Int16},
@@ -234,7 +243,10 @@ CommandSpec openCommand(Handler handler)
             QStringLiteral("Creates Tessaly.clsLISResultEntry through the C interface, sets its properties from the "
                            "options and opens the result-entry window for REQUEST. Returns when the window is "
                            "closed. A request the laboratory of the connection settings does not know opens no "
-                           "window: the command says so and fails."),
+                           "window: the command says so and fails. Without --clerk, --edit and --verify the window "
+                           "is plain entry by a medical technologist: it starts from now with empty remarks, and "
+                           "Save is locked once the request's results are verified. The window needs a display; "
+                           "without one, run it in a virtual display (xvfb-run -a tessaly-host open REQUEST)."),
             std::move(handler)};
 }
 
@@ -541,7 +553,6 @@ int HostProgram::init(const CommandLine &line)
             throw HostError(0, QStringLiteral("The fax folder %1 is a symbolic link (to %2); the export writes into "
                                               "no link. Name the fax folder itself; nothing was created.")
                                    .arg(fax, QFileInfo(fax).symLinkTarget()));
-        QDir().mkpath(fax);
     }
     QStringList own;
     if (line.isSet(QStringLiteral("load")))
@@ -561,6 +572,8 @@ int HostProgram::init(const CommandLine &line)
         content.ownScripts = own;
         content.generatedRequests = generated;
         content.progress = progress;
+        if (!fax.isEmpty())
+            QDir().mkpath(fax);
         const component::ConnSettings settings;
         const QString database = db::ServerLaboratoryBuilder::create(
             settings.connStr(component::ConnSettings::regString, QStringLiteral("LABORATORY")), content);
@@ -570,8 +583,12 @@ int HostProgram::init(const CommandLine &line)
     }
     const QString folder = QDir(line.argument(0)).absolutePath();
     db::LaboratoryBuilder::create(folder, demo, db::LaboratoryBuilder::scriptsFolder(), own, {generated, progress});
-    if (!fax.isEmpty())
+    // Made after the laboratory, which makes its own folder with its own
+    // mode, so that a fax folder inside it leaves that mode as it is.
+    if (!fax.isEmpty()) {
+        QDir().mkpath(fax);
         db::LaboratoryBuilder::setFaxFolder(folder, fax);
+    }
     out() << "Created " << kind << " laboratory" << loaded << " in " << folder << "\n";
     return ExitCode::Success;
 }

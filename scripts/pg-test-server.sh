@@ -5,9 +5,13 @@
 #   pg-test-server.sh stop DIR         stop the server and remove its cluster
 #   pg-test-server.sh exec DIR -- CMD  run CMD with the server's address in the environment
 #   pg-test-server.sh run DIR -- CMD   start, run CMD, stop (also when CMD fails)
+#   pg-test-server.sh halt DIR         stop the server, keeping its cluster and port
+#   pg-test-server.sh resume DIR       start a halted server again, on the same port
+#   pg-test-server.sh restart DIR      halt and resume: every session ends
 #
 # CMD sees TESSALY_TEST_PG_HOST, TESSALY_TEST_PG_PORT and TESSALY_TEST_PG_USER
-# (the cluster's superuser; trust logon, no password), TESSALY_TEST_PG_OS_USER
+# (the cluster's superuser; trust logon, no password), TESSALY_TEST_PG_STATE
+# (DIR, for a test that halts and resumes its own server), TESSALY_TEST_PG_OS_USER
 # (the user who started the server, a role of the same name that logs on
 # without a password over loopback: the operating-system logon) and, when
 # psqlODBC is installed, TESSALY_TEST_PG_DRIVER ("PostgreSQL Unicode") with
@@ -54,13 +58,33 @@ print(s.getsockname()[1])
 s.close()'
 }
 
+# Waits up to $2 seconds for process $1 to end; fails if it has not.
+ended_within() {
+  local pid=$1 tenths=$(($2 * 10))
+  while kill -0 "$pid" 2>/dev/null; do
+    [ "$tenths" -gt 0 ] || return 1
+    sleep 0.1
+    tenths=$((tenths - 1))
+  done
+}
+
+# The cluster lives in DATA/cluster, beside the server's log and socket. The
+# folder is removed only once the server has ended: pg_ctl's wait is over
+# when the postmaster's pid file is gone, and a server still running writes
+# into the folder while rm empties it ("Directory not empty").
 stop_server() {
   [ -f "$state/datadir" ] || return 0
-  local data
+  local data cluster pid=""
   data=$(cat "$state/datadir")
+  cluster="$data/cluster"
   os_user=$(cat "$state/osuser" 2>/dev/null || id -un)
-  if [ -f "$data/postmaster.pid" ]; then
-    as_server_user "$(bindir)/pg_ctl" -D "$data" -m immediate -w stop >/dev/null 2>&1 || true
+  if [ -f "$cluster/postmaster.pid" ]; then
+    pid=$(head -n 1 "$cluster/postmaster.pid" 2>/dev/null || true)
+    as_server_user "$(bindir)/pg_ctl" -D "$cluster" -m immediate -w -t 60 stop >/dev/null 2>&1 || true
+  fi
+  if [ -n "$pid" ] && ! ended_within "$pid" 30; then
+    kill -KILL "$pid" 2>/dev/null || true
+    ended_within "$pid" 10 || echo "pg-test-server: the server (pid $pid) did not end" >&2
   fi
   case "$data" in
     /tmp/tessaly-pg.*) rm -rf "$data" ;;
@@ -99,7 +123,8 @@ write_odbc_drivers() {
 
 # The server's address and logons, for the command about to run.
 export_server() {
-  export TESSALY_TEST_PG_HOST TESSALY_TEST_PG_PORT TESSALY_TEST_PG_USER TESSALY_TEST_PG_OS_USER
+  export TESSALY_TEST_PG_HOST TESSALY_TEST_PG_PORT TESSALY_TEST_PG_USER TESSALY_TEST_PG_OS_USER TESSALY_TEST_PG_STATE
+  TESSALY_TEST_PG_STATE=$state
   TESSALY_TEST_PG_HOST=$(cat "$state/host")
   TESSALY_TEST_PG_PORT=$(cat "$state/port")
   TESSALY_TEST_PG_USER=$(cat "$state/user")
@@ -157,6 +182,28 @@ start_server() {
   exit 1
 }
 
+# A server of a test's own stopped and started again on its port: sessions end
+# as on a real server's restart (the fast shutdown ends them, rolling back what
+# they had not committed).
+halt_server() {
+  [ -f "$state/port" ] || { echo "pg-test-server: no test server runs for $state" >&2; exit 1; }
+  local data
+  data=$(cat "$state/datadir")
+  os_user=$(cat "$state/osuser")
+  as_server_user "$(bindir)/pg_ctl" -D "$data/cluster" -m fast -w -t 60 stop >/dev/null
+}
+
+resume_server() {
+  [ -f "$state/port" ] || { echo "pg-test-server: no test server runs for $state" >&2; exit 1; }
+  local data port
+  data=$(cat "$state/datadir")
+  port=$(cat "$state/port")
+  os_user=$(cat "$state/osuser")
+  as_server_user "$(bindir)/pg_ctl" -D "$data/cluster" -w -t 60 -l "$data/server.log" \
+    -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$data -c fsync=off" \
+    start >/dev/null
+}
+
 exec_with_server() {
   [ "${1:-}" = "--" ] && shift
   [ $# -ge 1 ] || usage
@@ -172,6 +219,9 @@ case "$action" in
   start) start_server ;;
   stop) stop_server ;;
   exec) exec_with_server "$@" ;;
+  halt) halt_server ;;
+  resume) resume_server ;;
+  restart) halt_server && resume_server ;;
   run)
     start_server >/dev/null
     trap 'stop_server' EXIT

@@ -175,7 +175,7 @@ RETURNS TABLE (
     TestName text, result text, Unit text, Flag text, ItemID text, ReferenceRange text, ResultTime text,
     SampleNum text, ResultDate text, PatientName text, RefNum text, InstrumentID text, InstrumentName text,
     Dilution text, ReagentLot text, Operator text, ExamName text, DLResultID integer, CutOffValue text,
-    RequestNum text)
+    RequestNum text, Runs integer)
 LANGUAGE sql STABLE
 AS $$
 WITH p AS (
@@ -197,7 +197,8 @@ sampleRows AS (
                       LIMIT 1),
                     NULLIF(p.refnum, '')) AS orderRef,
            row_number() OVER (PARTITION BY dl.InstrumentID, btrim(dl.ItemID)
-                              ORDER BY dl.ResultDate DESC, dl.DLResultID DESC) AS runFromLast
+                              ORDER BY dl.ResultDate DESC, dl.DLResultID DESC) AS runFromLast,
+           count(*) OVER (PARTITION BY dl.InstrumentID, btrim(dl.ItemID)) AS runs
       FROM laboratory.tbLabInstrumentDLResult dl, p
      WHERE p.mode IN ('1', '3', '4')
        AND p.sample <> ''
@@ -232,7 +233,8 @@ SELECT
                WHERE r.RefNum = s.orderRef
                  AND e.ExamId = btrim(s.ItemID)
                ORDER BY r.RequestDate DESC, r.RequestNum COLLATE "C" DESC
-               LIMIT 1), '')
+               LIMIT 1), ''),
+    s.runs::integer
 FROM sampleRows s
 LEFT JOIN laboratory.tbLabExam exam ON exam.ExamId = btrim(s.ItemID)
 LEFT JOIN laboratory.tbLabInstrument instrument ON instrument.InstrumentID = s.InstrumentID
@@ -532,7 +534,8 @@ RETURNS TABLE (
     Doctor text, RequestDate text, RequestExam text, LabSection text, Specimen text, RowNumber integer,
     ItemID text, ExamName text, PatientValue text, CutOffValue text, result text, Unit text, Remarks text,
     AccessionNum text, DateSubmitted text, LRALogged text, VerifiedBy text, Supervisor text,
-    DateVerified text, ReportMode text, Flag text, Amended text, PriorValue text, PriorResult text)
+    DateVerified text, ReportMode text, Flag text, Amended text, PriorValue text, PriorResult text,
+    SavedBy text)
 LANGUAGE sql STABLE
 AS $$
 WITH lastVerification AS (
@@ -579,7 +582,7 @@ SELECT
     COALESCE(to_char(c.DateSubmitted, 'YYYY-MM-DD HH24:MI:SS'), ''),
     COALESCE(to_char(c.LRALogged, 'YYYY-MM-DD HH24:MI:SS'), ''),
     COALESCE(verifier.Name, v.EmployeeCode, ''),
-    COALESCE(supervisor.Name, v.SupervisorId, ''),
+    COALESCE(NULLIF(btrim(supervisor.Name), ''), ''),
     COALESCE(to_char(v.DateVerified, 'YYYY-MM-DD HH24:MI:SS'), ''),
     COALESCE(in_report_mode, ''),
     -- The analyser's flag of the item: its latest download under the
@@ -593,7 +596,15 @@ SELECT
                LIMIT 1), ''),
     CASE WHEN a.LastClear IS NULL THEN '' ELSE 'AMENDED' END,
     CASE WHEN prior.OldValue IS DISTINCT FROM c.PatientValue THEN COALESCE(prior.OldValue, '') ELSE '' END,
-    CASE WHEN prior.OldResult IS DISTINCT FROM c.result THEN COALESCE(prior.OldResult, '') ELSE '' END
+    CASE WHEN prior.OldResult IS DISTINCT FROM c.result THEN COALESCE(prior.OldResult, '') ELSE '' END,
+    -- The medical technologist: the employee of the request's logbook entry,
+    -- by name (by code when the laboratory's employees do not know it).
+    COALESCE((SELECT COALESCE(NULLIF(btrim(n.Name), ''), btrim(lb.EmployeeCode))
+                FROM laboratory.tbLabLogbook lb
+                LEFT JOIN laboratory.tbLabPersonnel n ON n.PersonnelID = btrim(lb.EmployeeCode)
+               WHERE lb.RequestNum = r.RequestNum
+               ORDER BY lb.LogbookID
+               LIMIT 1), '')
 FROM laboratory.tbLabResultCutOff c
 JOIN laboratory.tbLabRequest r ON r.RequestNum = c.RequestNum
 LEFT JOIN patient_data.tbPatient p ON p.HospNum = r.HospNum
@@ -603,7 +614,10 @@ LEFT JOIN laboratory.tbLabSpecimen specimen ON specimen.SpecimenId = r.SpecimenI
 LEFT JOIN laboratory.tbLabExam exam ON exam.ExamId = c.ItemID
 LEFT JOIN lastVerification v ON v.RequestNum = r.RequestNum
 LEFT JOIN laboratory.tbLabPersonnel verifier ON verifier.PersonnelID = v.EmployeeCode
-LEFT JOIN laboratory.tbLabPersonnel supervisor ON supervisor.PersonnelID = v.SupervisorId
+-- Who verified: the supervisor the verification names, else the employee who
+-- recorded it; only by name, never by code.
+LEFT JOIN laboratory.tbLabPersonnel supervisor
+       ON supervisor.PersonnelID = COALESCE(NULLIF(btrim(v.SupervisorId), ''), btrim(v.EmployeeCode))
 LEFT JOIN amendment a ON true
 LEFT JOIN laboratory.tbLabResultChange prior ON prior.ChangeID = (
     SELECT min(q.ChangeID) FROM laboratory.tbLabResultChange q
@@ -625,7 +639,7 @@ RETURNS TABLE (
     Doctor text, RequestDate text, RequestExam text, LabSection text, Specimen text, RowNumber integer,
     ItemID text, ExamName text, Value text, Unit text, Flag text, NormalValue text, Remarks text,
     AccessionNum text, DateSubmitted text, LRALogged text, VerifiedBy text, Supervisor text,
-    DateVerified text, ReportMode text)
+    DateVerified text, ReportMode text, SavedBy text)
 LANGUAGE sql STABLE
 AS $$
 WITH usedRun AS (
@@ -687,9 +701,17 @@ lines AS (
         COALESCE(to_char(l.DateSubmitted, 'YYYY-MM-DD HH24:MI:SS'), '') AS DateSubmitted,
         COALESCE(to_char(l.LRALogged, 'YYYY-MM-DD HH24:MI:SS'), '') AS LRALogged,
         COALESCE(verifier.Name, v.EmployeeCode, '') AS VerifiedBy,
-        COALESCE(supervisor.Name, v.SupervisorId, '') AS Supervisor,
+        COALESCE(NULLIF(btrim(supervisor.Name), ''), '') AS Supervisor,
         COALESCE(to_char(v.DateVerified, 'YYYY-MM-DD HH24:MI:SS'), '') AS DateVerified,
-        COALESCE(in_report_mode, '') AS ReportMode
+        COALESCE(in_report_mode, '') AS ReportMode,
+        -- The medical technologist: the employee of the request's logbook entry,
+        -- by name (by code when the laboratory's employees do not know it).
+        COALESCE((SELECT COALESCE(NULLIF(btrim(n.Name), ''), btrim(lb.EmployeeCode))
+                    FROM laboratory.tbLabLogbook lb
+                    LEFT JOIN laboratory.tbLabPersonnel n ON n.PersonnelID = btrim(lb.EmployeeCode)
+                   WHERE lb.RequestNum = r.RequestNum
+                   ORDER BY lb.LogbookID
+                   LIMIT 1), '') AS SavedBy
     FROM laboratory.tbLabRequestExam e
     JOIN laboratory.tbLabRequest r ON r.RequestNum = e.RequestNum
     LEFT JOIN laboratory.tbLabExam exam ON exam.ExamId = e.ExamId
@@ -701,7 +723,10 @@ lines AS (
     LEFT JOIN laboratory.tbLabSpecimen specimen ON specimen.SpecimenId = r.SpecimenId
     LEFT JOIN lastVerification v ON v.RequestNum = r.RequestNum
     LEFT JOIN laboratory.tbLabPersonnel verifier ON verifier.PersonnelID = v.EmployeeCode
-    LEFT JOIN laboratory.tbLabPersonnel supervisor ON supervisor.PersonnelID = v.SupervisorId
+    -- Who verified: the supervisor the verification names, else the employee who
+    -- recorded it; only by name, never by code.
+    LEFT JOIN laboratory.tbLabPersonnel supervisor
+           ON supervisor.PersonnelID = COALESCE(NULLIF(btrim(v.SupervisorId), ''), btrim(v.EmployeeCode))
     WHERE e.RequestNum = btrim(in_request_num)
 )
 SELECT * FROM lines ORDER BY RowNumber

@@ -34,6 +34,7 @@ INSERT INTO tbLabPersonnel (PersonnelID, Name, Position) VALUES
     ('RS001', 'DR. PRIYA NAIR', 'RESIDENT'),
     ('MT001', 'JOANA SILVA, RMT', 'MEDICAL TECHNOLOGIST'),
     ('MT002', 'PETER KOWALSKI, RMT', 'MEDICAL TECHNOLOGIST'),
+    ('MT01', 'ANA REYES, RMT', 'MEDICAL TECHNOLOGIST'),
     ('SUP01', 'GRACE ADEYEMI, RMT', 'SUPERVISOR');
 
 INSERT INTO tbLabExam (ExamId, ExamName, SectionID, Unit, CutOffValue, NormalValue, SortOrder) VALUES

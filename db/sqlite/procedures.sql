@@ -126,7 +126,8 @@ sampleRows AS (
                       LIMIT 1),
                     NULLIF(p.refnum, '''')) AS orderRef,
            row_number() OVER (PARTITION BY dl.InstrumentID, trim(dl.ItemID)
-                              ORDER BY dl.ResultDate DESC, dl.DLResultID DESC) AS runFromLast
+                              ORDER BY dl.ResultDate DESC, dl.DLResultID DESC) AS runFromLast,
+           count(*) OVER (PARTITION BY dl.InstrumentID, trim(dl.ItemID)) AS runs
       FROM tbLabInstrumentDLResult dl, p
      WHERE p.mode IN (''1'', ''3'', ''4'')
        AND p.sample <> ''''
@@ -161,7 +162,8 @@ SELECT
                WHERE r.RefNum = s.orderRef
                  AND e.ExamId = trim(s.ItemID)
                ORDER BY r.RequestDate DESC, r.RequestNum DESC
-               LIMIT 1), '''') AS RequestNum
+               LIMIT 1), '''') AS RequestNum,
+    s.runs AS Runs
 FROM sampleRows s
 LEFT JOIN tbLabExam exam ON exam.ExamId = trim(s.ItemID)
 LEFT JOIN tbLabInstrument instrument ON instrument.InstrumentID = s.InstrumentID
@@ -448,7 +450,7 @@ SELECT
     COALESCE(c.DateSubmitted, '''') AS DateSubmitted,
     COALESCE(c.LRALogged, '''') AS LRALogged,
     COALESCE(verifier.Name, v.EmployeeCode, '''') AS VerifiedBy,
-    COALESCE(supervisor.Name, v.SupervisorId, '''') AS Supervisor,
+    COALESCE(NULLIF(trim(supervisor.Name), ''''), '''') AS Supervisor,
     COALESCE(v.DateVerified, '''') AS DateVerified,
     COALESCE(?2, '''') AS ReportMode,
     -- The analyser''s flag of the item: its latest download under the
@@ -462,7 +464,15 @@ SELECT
                LIMIT 1), '''') AS Flag,
     CASE WHEN a.LastClear IS NULL THEN '''' ELSE ''AMENDED'' END AS Amended,
     CASE WHEN prior.OldValue IS NOT c.PatientValue THEN COALESCE(prior.OldValue, '''') ELSE '''' END AS PriorValue,
-    CASE WHEN prior.OldResult IS NOT c.result THEN COALESCE(prior.OldResult, '''') ELSE '''' END AS PriorResult
+    CASE WHEN prior.OldResult IS NOT c.result THEN COALESCE(prior.OldResult, '''') ELSE '''' END AS PriorResult,
+    -- The medical technologist: the employee of the request''s logbook entry,
+    -- by name (by code when the laboratory''s employees do not know it).
+    COALESCE((SELECT COALESCE(NULLIF(trim(n.Name), ''''), trim(lb.EmployeeCode))
+                FROM tbLabLogbook lb
+                LEFT JOIN tbLabPersonnel n ON n.PersonnelID = trim(lb.EmployeeCode)
+               WHERE lb.RequestNum = r.RequestNum
+               ORDER BY lb.LogbookID
+               LIMIT 1), '''') AS SavedBy
 FROM tbLabResultCutOff c
 JOIN tbLabRequest r ON r.RequestNum = c.RequestNum
 LEFT JOIN patient_data.tbPatient p ON p.HospNum = r.HospNum
@@ -472,7 +482,10 @@ LEFT JOIN tbLabSpecimen specimen ON specimen.SpecimenId = r.SpecimenId
 LEFT JOIN tbLabExam exam ON exam.ExamId = c.ItemID
 LEFT JOIN lastVerification v ON v.RequestNum = r.RequestNum
 LEFT JOIN tbLabPersonnel verifier ON verifier.PersonnelID = v.EmployeeCode
-LEFT JOIN tbLabPersonnel supervisor ON supervisor.PersonnelID = v.SupervisorId
+-- Who verified: the supervisor the verification names, else the employee who
+-- recorded it; only by name, never by code.
+LEFT JOIN tbLabPersonnel supervisor
+       ON supervisor.PersonnelID = COALESCE(NULLIF(trim(v.SupervisorId), ''''), trim(v.EmployeeCode))
 LEFT JOIN amendment a ON 1
 LEFT JOIN tbLabResultChange prior ON prior.ChangeID = (
     SELECT min(p.ChangeID) FROM tbLabResultChange p
@@ -545,9 +558,17 @@ SELECT
     COALESCE(l.DateSubmitted, '''') AS DateSubmitted,
     COALESCE(l.LRALogged, '''') AS LRALogged,
     COALESCE(verifier.Name, v.EmployeeCode, '''') AS VerifiedBy,
-    COALESCE(supervisor.Name, v.SupervisorId, '''') AS Supervisor,
+    COALESCE(NULLIF(trim(supervisor.Name), ''''), '''') AS Supervisor,
     COALESCE(v.DateVerified, '''') AS DateVerified,
-    COALESCE(?2, '''') AS ReportMode
+    COALESCE(?2, '''') AS ReportMode,
+    -- The medical technologist: the employee of the request''s logbook entry,
+    -- by name (by code when the laboratory''s employees do not know it).
+    COALESCE((SELECT COALESCE(NULLIF(trim(n.Name), ''''), trim(lb.EmployeeCode))
+                FROM tbLabLogbook lb
+                LEFT JOIN tbLabPersonnel n ON n.PersonnelID = trim(lb.EmployeeCode)
+               WHERE lb.RequestNum = r.RequestNum
+               ORDER BY lb.LogbookID
+               LIMIT 1), '''') AS SavedBy
 FROM tbLabRequestExam e
 JOIN tbLabRequest r ON r.RequestNum = e.RequestNum
 LEFT JOIN tbLabExam exam ON exam.ExamId = e.ExamId
@@ -559,7 +580,10 @@ LEFT JOIN tbLabSection section ON section.SectionID = r.SectionID
 LEFT JOIN tbLabSpecimen specimen ON specimen.SpecimenId = r.SpecimenId
 LEFT JOIN lastVerification v ON v.RequestNum = r.RequestNum
 LEFT JOIN tbLabPersonnel verifier ON verifier.PersonnelID = v.EmployeeCode
-LEFT JOIN tbLabPersonnel supervisor ON supervisor.PersonnelID = v.SupervisorId
+-- Who verified: the supervisor the verification names, else the employee who
+-- recorded it; only by name, never by code.
+LEFT JOIN tbLabPersonnel supervisor
+       ON supervisor.PersonnelID = COALESCE(NULLIF(trim(v.SupervisorId), ''''), trim(v.EmployeeCode))
 WHERE e.RequestNum = trim(?1)
 ORDER BY RowNumber
 ');

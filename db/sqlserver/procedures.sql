@@ -215,7 +215,8 @@ BEGIN
                           ORDER BY w.WorkListID),
                         NULLIF(@callersRef, N'')) AS orderRef,
                ROW_NUMBER() OVER (PARTITION BY dl.InstrumentID, LTRIM(RTRIM(dl.ItemID))
-                                  ORDER BY dl.ResultDate DESC, dl.DLResultID DESC) AS runFromLast
+                                  ORDER BY dl.ResultDate DESC, dl.DLResultID DESC) AS runFromLast,
+               COUNT(*) OVER (PARTITION BY dl.InstrumentID, LTRIM(RTRIM(dl.ItemID))) AS runs
           FROM dbo.tbLabInstrumentDLResult dl
          WHERE @modeValue IN (N'1', N'3', N'4')
            AND @sample <> N''
@@ -250,7 +251,8 @@ BEGIN
                    WHERE r.RefNum = s.orderRef
                      AND e.ExamId = LTRIM(RTRIM(s.ItemID))
                    ORDER BY r.RequestDate DESC, r.RequestNum COLLATE Latin1_General_100_BIN2 DESC), N'')
-            AS RequestNum
+            AS RequestNum,
+        s.runs AS Runs
     FROM sampleRows s
     LEFT JOIN dbo.tbLabExam exam ON exam.ExamId = LTRIM(RTRIM(s.ItemID))
     LEFT JOIN dbo.tbLabInstrument instrument ON instrument.InstrumentID = s.InstrumentID
@@ -629,7 +631,7 @@ BEGIN
         COALESCE(CONVERT(nvarchar(19), c.DateSubmitted, 120), N'') AS DateSubmitted,
         COALESCE(CONVERT(nvarchar(19), c.LRALogged, 120), N'') AS LRALogged,
         COALESCE(verifier.Name, v.EmployeeCode, N'') AS VerifiedBy,
-        COALESCE(supervisor.Name, v.SupervisorId, N'') AS Supervisor,
+        COALESCE(NULLIF(LTRIM(RTRIM(supervisor.Name)), N''), N'') AS Supervisor,
         COALESCE(CONVERT(nvarchar(19), v.DateVerified, 120), N'') AS DateVerified,
         COALESCE(@ReportMode, N'') AS ReportMode,
         -- The analyser's flag of the item: its latest download under the
@@ -644,7 +646,14 @@ BEGIN
         CASE WHEN EXISTS (SELECT prior.OldValue EXCEPT SELECT c.PatientValue)
              THEN COALESCE(prior.OldValue, N'') ELSE N'' END AS PriorValue,
         CASE WHEN EXISTS (SELECT prior.OldResult EXCEPT SELECT c.result)
-             THEN COALESCE(prior.OldResult, N'') ELSE N'' END AS PriorResult
+             THEN COALESCE(prior.OldResult, N'') ELSE N'' END AS PriorResult,
+        -- The medical technologist: the employee of the request's logbook entry,
+        -- by name (by code when the laboratory's employees do not know it).
+        COALESCE((SELECT TOP (1) COALESCE(NULLIF(LTRIM(RTRIM(n.Name)), N''), LTRIM(RTRIM(lb.EmployeeCode)))
+                    FROM dbo.tbLabLogbook lb
+                    LEFT JOIN dbo.tbLabPersonnel n ON n.PersonnelID = LTRIM(RTRIM(lb.EmployeeCode))
+                   WHERE lb.RequestNum = r.RequestNum
+                   ORDER BY lb.LogbookID), N'') AS SavedBy
     FROM dbo.tbLabResultCutOff c
     JOIN dbo.tbLabRequest r ON r.RequestNum = c.RequestNum
     LEFT JOIN patient_data.dbo.tbPatient p ON p.HospNum = r.HospNum COLLATE DATABASE_DEFAULT
@@ -654,7 +663,11 @@ BEGIN
     LEFT JOIN dbo.tbLabExam exam ON exam.ExamId = c.ItemID
     LEFT JOIN lastVerification v ON v.RequestNum = r.RequestNum
     LEFT JOIN dbo.tbLabPersonnel verifier ON verifier.PersonnelID = v.EmployeeCode
-    LEFT JOIN dbo.tbLabPersonnel supervisor ON supervisor.PersonnelID = v.SupervisorId
+    -- Who verified: the supervisor the verification names, else the employee who
+    -- recorded it; only by name, never by code.
+    LEFT JOIN dbo.tbLabPersonnel supervisor
+           ON supervisor.PersonnelID = COALESCE(NULLIF(LTRIM(RTRIM(v.SupervisorId)), N''),
+                                                LTRIM(RTRIM(v.EmployeeCode)))
     OUTER APPLY (SELECT TOP (1) q.OldValue, q.OldResult FROM dbo.tbLabResultChange q
                   WHERE q.RequestNum = c.RequestNum AND q.RowNumber = c.RowNumber AND q.ChangeID >= @lastClear
                   ORDER BY q.ChangeID) prior
@@ -732,9 +745,16 @@ BEGIN
             COALESCE(CONVERT(nvarchar(19), l.DateSubmitted, 120), N'') AS DateSubmitted,
             COALESCE(CONVERT(nvarchar(19), l.LRALogged, 120), N'') AS LRALogged,
             COALESCE(verifier.Name, v.EmployeeCode, N'') AS VerifiedBy,
-            COALESCE(supervisor.Name, v.SupervisorId, N'') AS Supervisor,
+            COALESCE(NULLIF(LTRIM(RTRIM(supervisor.Name)), N''), N'') AS Supervisor,
             COALESCE(CONVERT(nvarchar(19), v.DateVerified, 120), N'') AS DateVerified,
-            COALESCE(@ReportMode, N'') AS ReportMode
+            COALESCE(@ReportMode, N'') AS ReportMode,
+            -- The medical technologist: the employee of the request's logbook entry,
+            -- by name (by code when the laboratory's employees do not know it).
+            COALESCE((SELECT TOP (1) COALESCE(NULLIF(LTRIM(RTRIM(n.Name)), N''), LTRIM(RTRIM(lb.EmployeeCode)))
+                        FROM dbo.tbLabLogbook lb
+                        LEFT JOIN dbo.tbLabPersonnel n ON n.PersonnelID = LTRIM(RTRIM(lb.EmployeeCode))
+                       WHERE lb.RequestNum = r.RequestNum
+                       ORDER BY lb.LogbookID), N'') AS SavedBy
         FROM dbo.tbLabRequestExam e
         JOIN dbo.tbLabRequest r ON r.RequestNum = e.RequestNum
         LEFT JOIN dbo.tbLabExam exam ON exam.ExamId = e.ExamId
@@ -746,7 +766,11 @@ BEGIN
         LEFT JOIN dbo.tbLabSpecimen specimen ON specimen.SpecimenId = r.SpecimenId
         LEFT JOIN lastVerification v ON v.RequestNum = r.RequestNum
         LEFT JOIN dbo.tbLabPersonnel verifier ON verifier.PersonnelID = v.EmployeeCode
-        LEFT JOIN dbo.tbLabPersonnel supervisor ON supervisor.PersonnelID = v.SupervisorId
+        -- Who verified: the supervisor the verification names, else the employee who
+        -- recorded it; only by name, never by code.
+        LEFT JOIN dbo.tbLabPersonnel supervisor
+               ON supervisor.PersonnelID = COALESCE(NULLIF(LTRIM(RTRIM(v.SupervisorId)), N''),
+                                                    LTRIM(RTRIM(v.EmployeeCode)))
         WHERE e.RequestNum = @request
     )
     SELECT * FROM lines ORDER BY RowNumber;

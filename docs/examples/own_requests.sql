@@ -1,6 +1,6 @@
 -- A laboratory's own requests for a new embedded laboratory:
 --
---   tessaly-host init build/mylab --load docs/examples/own_requests.sql
+--   tessaly-host init ~/lab --load docs/examples/own_requests.sql --fax-folder ~/lab/fax
 --
 -- The file runs after the laboratory's schema and procedures, in one
 -- transaction; the patient database is attached as patient_data. Here: the
@@ -32,11 +32,14 @@ VALUES ('25001', 'R-25-0001', 'P-0001', date('now', 'localtime') || ' 08:00:00',
 INSERT INTO tbLabRequestExam (RequestNum, ExamId, SortOrder) VALUES ('25001', 'HBSAG', 1), ('25001', 'AHCV', 2);
 
 -- The analyser's worklist names the request's sample, 501; its downloads.
+-- Flag is the analyser's own flag, as the component knows them: H, L, HH,
+-- LL, A, AA or N (normal), or empty for none; the reactive or non-reactive
+-- reading comes from the value against CutOffValue, not from the flag.
 INSERT INTO tbLabInstrumentHemaWorkList (InstrumentID, refnum, SampleNumber, orderdate, PatientName)
 VALUES ('AX1', 'R-25-0001', '501', date('now', 'localtime'), 'KOVAC, MILA');
 INSERT INTO tbLabInstrumentDLResult (InstrumentID, SampleNum, ResultDate, PatientName, RefNum, ItemID, TestName,
                                      result, Unit, Flag, CutOffValue) VALUES
     ('AX1', '501', date('now', 'localtime') || ' 09:00:00', 'KOVAC MILA', 'R-25-0001', 'HBSAG', 'HBsAg Qual II',
-     '0.31', 'S/CO', 'NONREACTIVE', '1.00'),
+     '0.31', 'S/CO', 'N', '1.00'),
     ('AX1', '501', date('now', 'localtime') || ' 09:01:00', 'KOVAC MILA', 'R-25-0001', 'AHCV', 'Anti-HCV',
-     '0.09', 'S/CO', 'NONREACTIVE', '1.00');
+     '0.09', 'S/CO', 'N', '1.00');

@@ -80,7 +80,9 @@ std::shared_ptr<IDispatchObject> CreateObject(const QString &progId)
         cannotCreate(progId, e.description());
     }
     if (!registration)
-        cannotCreate(progId, QStringLiteral("the class is not registered"));
+        // The class registry is filled by registering the component's libraries;
+        // the host program does that for the user.
+        cannotCreate(progId, QStringLiteral("the class is not registered; run tessaly-host register"));
 
     const LoadResult library = loadLibrary(registration->libraryPath);
     if (!library.handle)

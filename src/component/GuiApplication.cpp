@@ -9,7 +9,6 @@
 
 namespace tessaly::component {
 
-
 void ensureGuiApplication()
 {
     if (QCoreApplication::instance()) {
@@ -27,10 +26,15 @@ void ensureGuiApplication()
         return;
     }
     // Qt ends the process when its platform cannot start; the host gets an
-    // error instead.
+    // error instead, which says how to go on without a screen.
     if (const QString why = PlatformProbe::whyNoPlatform(); !why.isEmpty())
-        throw automation::AutomationError(automation::ErrorNumber::CannotCreateObject,
-                                          why + QStringLiteral("; the result-entry window cannot open."));
+        throw automation::AutomationError(
+            automation::ErrorNumber::CannotCreateObject,
+            QStringLiteral("No display is available (%1), and the result-entry window needs one. Without a screen, "
+                           "run the host in a virtual display (xvfb-run -a, e.g. xvfb-run -a tessaly-host open "
+                           "REQUEST); reports need no display (tessaly-host report REQUEST --pdf FILE, or a host of "
+                           "your own under QT_QPA_PLATFORM=offscreen).")
+                .arg(why));
     // Deliberately never destroyed: Qt allows one application object per
     // process, and tearing it down during the host's exit would run Qt's
     // clean-up after the host may have unloaded parts of it.

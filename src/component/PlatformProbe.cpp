@@ -140,7 +140,7 @@ QString PlatformProbe::whyNoPlatform()
 {
     const QStringList names = candidates();
     if (names.isEmpty())
-        return QStringLiteral("No display is available (DISPLAY is not set)");
+        return QStringLiteral("DISPLAY is not set");
     QStringList reasons;
     for (const QString &name : names) {
         if (!pluginInstalled(name)) {
@@ -163,7 +163,7 @@ QString PlatformProbe::whyNoPlatform()
         }
         return {};
     }
-    return QStringLiteral("No display is available (%1)").arg(reasons.join(QStringLiteral("; ")));
+    return reasons.join(QStringLiteral("; "));
 }
 
 } // namespace tessaly::component

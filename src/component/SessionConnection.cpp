@@ -11,6 +11,10 @@ const QString LaboratoryCatalogue = QStringLiteral("LABORATORY");
 
 } // namespace
 
+const QString ReconnectedNotice = QStringLiteral(
+    "The connection to the laboratory server had been lost (the server was restarted, or the session was ended on "
+    "it) and has been made again. Nothing that failed before was stored; what you do now goes to the laboratory.");
+
 SessionConnection::SessionConnection(const ConnSettings &settings)
 {
     SessionState &session = SessionState::current();
@@ -40,5 +44,7 @@ db::Connection &sessionConnection()
         throw db::DatabaseError::objectClosed();
     return *conn;
 }
+
+bool reconnectSessionIfLost() { return sessionConnection().reconnectIfLost(); }
 
 } // namespace tessaly::component

@@ -35,4 +35,15 @@ private:
 // released, or closed).
 TESSALY_COMPONENT_EXPORT db::Connection &sessionConnection();
 
+// Makes the session connection's link to a server again when it is found
+// broken (a server restarted, a session ended on it), before a save or a
+// request's showing; returns whether it did, so that the caller tells the
+// user with ReconnectedNotice. Throws 3704 when no connection is open and
+// the connection's failure when the server cannot be reached.
+TESSALY_COMPONENT_EXPORT bool reconnectSessionIfLost();
+
+// What the user is told when the laboratory server was connected anew.
+TESSALY_COMPONENT_EXPORT extern const QString ReconnectedNotice;
+constexpr int ReconnectedNoticeStyle = 64; // OK, information icon
+
 } // namespace tessaly::component

@@ -10,6 +10,8 @@
 #include "automation/ObjectFactory.h"
 #include "database/Connection.h"
 #include "database/LabContract.h"
+#include "widgets/HourglassCursor.h"
+#include "widgets/MessageBoxService.h"
 
 #include <atomic>
 
@@ -26,6 +28,8 @@ using automation::VarType;
 namespace {
 
 std::atomic<int> g_liveObjects{0};
+
+const QString ReconnectedTitle = QStringLiteral("Result Entry");
 
 // The request of the result-entry window open on this thread, if any. While
 // it is open, everything the window, its save, its viewer and its export use
@@ -93,11 +97,21 @@ void clsLISResultEntry::Show_ResultEntry(const QString &RequestNum, int16_t Top,
     const OpenWindowMark open(RequestNum);
     SessionState &session = SessionState::current();
     session.RequestNum = RequestNum;
-    readHospitalHeader();
-    readReportLogon();
-    Load_PatientContext(session.RequestNum);
+    bool reconnected = false;
+    {
+        // The wait cursor shows where the host runs a window of its own.
+        const widgets::HourglassCursor hourglass;
+        // A server restarted since the last showing is connected again here,
+        // rather than failing every later call of the object.
+        reconnected = reconnectSessionIfLost();
+        readHospitalHeader();
+        readReportLogon();
+        Load_PatientContext(session.RequestNum);
+    }
 
     ensureGuiApplication();
+    if (reconnected)
+        widgets::MessageBoxService::show(ReconnectedNotice, ReconnectedNoticeStyle, ReconnectedTitle, nullptr);
     std::unique_ptr<ResultEntryWindow> window = createResultEntryWindow();
     window->setTopTwips(Top);
     window->setLeftTwips(Left.toSingle());

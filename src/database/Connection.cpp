@@ -4,6 +4,7 @@
 #include "ConnectionString.h"
 #include "DatabaseErrors.h"
 #include "Engine.h"
+#include "FailureWords.h"
 #include "OdbcConnectionString.h"
 #include "OdbcEngine.h"
 #include "ServerSettings.h"
@@ -65,13 +66,19 @@ void Connection::open(const QString &connectionString)
 {
     if (m_engine)
         throw DatabaseError::objectOpen();
-    m_engine = openEngine(connectionString);
+    try {
+        m_engine = openEngine(connectionString);
+    } catch (const DatabaseException &e) {
+        throw FailureWords::inWords(e);
+    }
+    m_connectionString = connectionString;
 }
 
 void Connection::close()
 {
     // Closing rolls back a transaction still running.
     m_engine.reset();
+    m_connectionString.clear();
 }
 
 bool Connection::isOpen() const { return m_engine != nullptr; }
@@ -83,25 +90,93 @@ Engine &Connection::engine() const
     return *m_engine;
 }
 
+Engine &Connection::liveEngine()
+{
+    Engine &current = engine();
+    if (current.isLost() && !current.inTransaction())
+        reopen();
+    return *m_engine;
+}
+
+void Connection::reopen()
+{
+    // The lost engine stays until a new one is there, so that a server still
+    // down leaves the connection lost (the next call tries again), not closed.
+    try {
+        std::unique_ptr<Engine> fresh = openEngine(m_connectionString);
+        m_engine = std::move(fresh);
+    } catch (const DatabaseException &e) {
+        throw FailureWords::inWords(e);
+    }
+}
+
+bool Connection::reconnectIfLost()
+{
+    Engine &current = engine();
+    if (current.inTransaction())
+        return false;
+    if (!current.isLost()) {
+        try {
+            current.probe();
+        } catch (const DatabaseException &e) {
+            if (!current.isLost())
+                throw FailureWords::inWords(e);
+        }
+        if (!current.isLost())
+            return false;
+    }
+    reopen();
+    return true;
+}
+
 const Dialect &Connection::dialect() const { return engine().dialect(); }
 
-void Connection::beginTrans(FailureScope scope) { engine().beginTrans(scope); }
+void Connection::beginTrans(FailureScope scope)
+{
+    try {
+        liveEngine().beginTrans(scope);
+    } catch (const DatabaseException &e) {
+        throw FailureWords::inWords(e);
+    }
+}
 
-void Connection::commitTrans() { engine().commitTrans(); }
+void Connection::commitTrans()
+{
+    try {
+        engine().commitTrans();
+    } catch (const DatabaseException &e) {
+        throw FailureWords::inWords(e);
+    }
+}
 
-void Connection::rollbackTrans() { engine().rollbackTrans(); }
+void Connection::rollbackTrans()
+{
+    try {
+        engine().rollbackTrans();
+    } catch (const DatabaseException &e) {
+        throw FailureWords::inWords(e);
+    }
+}
 
 bool Connection::inTransaction() const { return m_engine && m_engine->inTransaction(); }
 
 Recordset Connection::execute(const QString &sql, const QList<Value> &parameters)
 {
-    return engine().execute(sql, parameters);
+    try {
+        return liveEngine().execute(sql, parameters);
+    } catch (const DatabaseException &e) {
+        throw FailureWords::inWords(e);
+    }
 }
 
 Recordset Connection::callProcedure(const QString &database, const QString &procedure,
                                     const QList<Value> &parameters, CallResult result)
 {
-    return engine().callProcedure(database, procedure, parameters, result);
+    try {
+        return liveEngine().callProcedure(database, procedure, parameters, result);
+    } catch (const DatabaseException &e) {
+        throw FailureWords::inWords(e);
+    }
 }
 
 Recordset Connection::run(const Command &command)

@@ -25,6 +25,12 @@ class Engine;
 //
 // Every value reaches the engine as a bound parameter; no value is ever
 // pasted into statement text.
+//
+// A server link that broke (the server restarted, the session was ended) is
+// made again on the next call outside a transaction, with the connection
+// string it was opened with; a transaction the link took with it stays
+// failed and is never carried over. The common failures are described in
+// words (FailureWords), the engine's text and code on the line after.
 class TESSALY_DATABASE_EXPORT Connection
 {
 public:
@@ -43,6 +49,13 @@ public:
     bool isOpen() const;
 
     const Dialect &dialect() const;
+
+    // Makes the link again when it is found broken: known lost after a failed
+    // call, or, with the embedded engine never, failing a round trip asked
+    // now. Returns whether it connected anew; throws the failure when the
+    // server cannot be reached (the next call tries again) or the round trip
+    // failed otherwise. Inside a transaction it does nothing.
+    bool reconnectIfLost();
 
     // Transactions do not nest. Every call below throws 3704 when closed.
     void beginTrans(FailureScope scope = FailureScope::Call);
@@ -65,8 +78,14 @@ public:
 private:
     // Throws automation error 3704 when the connection is closed.
     Engine &engine() const;
+    // The engine for a new call: one whose link is known lost is replaced
+    // first, unless a transaction still holds it.
+    Engine &liveEngine();
+    void reopen();
 
     std::unique_ptr<Engine> m_engine;
+    // Kept for connecting again; never shown, cleared on close.
+    QString m_connectionString;
 };
 
 // Begins on construction; rolls back on destruction unless committed or

@@ -27,8 +27,10 @@ DatabaseFailure::Kind sqlStateKind(const QString &state)
         return DatabaseFailure::Kind::ConstraintViolation;
     if (state.startsWith(QLatin1String("08")))
         return DatabaseFailure::Kind::NoConnection;
-    // Serialization failure or deadlock, and the time-outs of waiting for one.
-    if (state == QLatin1String("40001") || state == QLatin1String("HYT00") || state == QLatin1String("HYT01"))
+    // Serialization failure or deadlock, a lock not had in time (55P03), and
+    // the time-outs of waiting for one.
+    if (state == QLatin1String("40001") || state == QLatin1String("55P03") || state == QLatin1String("HYT00")
+        || state == QLatin1String("HYT01"))
         return DatabaseFailure::Kind::Busy;
     return DatabaseFailure::Kind::Other;
 }

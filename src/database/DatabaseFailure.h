@@ -13,7 +13,8 @@ namespace tessaly::db {
 // caller can offer to try again, name the offending value, or ask for the
 // laboratory to be reached again, without reading the message:
 //   Busy                 another connection holds the lock the call needed
-//                        (SQLite BUSY and LOCKED; SQLSTATE 40001, HYT00, HYT01)
+//                        (SQLite BUSY and LOCKED; SQLSTATE 40001, 55P03, HYT00,
+//                        HYT01)
 //   ConstraintViolation  a NOT NULL, UNIQUE, CHECK or foreign key rule refused
 //                        the change (SQLite CONSTRAINT; SQLSTATE class 23)
 //   NoConnection         there is no working connection: it is closed (3704),

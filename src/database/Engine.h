@@ -32,6 +32,14 @@ public:
     virtual void rollbackTrans() = 0;
     virtual bool inTransaction() const = 0;
 
+    // Whether the link to the database is known to be gone: a call found it
+    // broken. Such an engine refuses every call; its Connection replaces it.
+    virtual bool isLost() const { return false; }
+    // Asks the database whether the link still works, with the cheapest
+    // round trip it has; a broken link makes the engine lost (and throws).
+    // The embedded engine has no link to lose.
+    virtual void probe() {}
+
     // One statement with "?" placeholders, exactly one value per placeholder.
     virtual Recordset execute(const QString &sql, const QList<Value> &parameters) = 0;
     // A procedure of the laboratory with exactly these arguments, in order.

@@ -19,7 +19,7 @@ QString table(const Dialect &dialect, const QString &database, const char *objec
 const QStringList AxsymSampleColumns = {
     "TestName", "result", "Unit", "Flag", "ItemID", "ReferenceRange", "ResultTime", "SampleNum", "ResultDate",
     "PatientName", "RefNum", "InstrumentID", "InstrumentName", "Dilution", "ReagentLot", "Operator", "ExamName",
-    "DLResultID", "CutOffValue", "RequestNum"};
+    "DLResultID", "CutOffValue", "RequestNum", "Runs"};
 const QStringList HemaSampleNumColumns = {"SampleNum", "PatientName", "ResultDate", "RefNum", "Results", "Source"};
 
 // A server gives column names in its own case (PostgreSQL folds the

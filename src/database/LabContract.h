@@ -18,6 +18,13 @@
 // connection's dialect.
 namespace tessaly::db::LabContract {
 
+// The longest text the component gives the laboratory for one value, in
+// UTF-16 units (characters outside the Basic Multilingual Plane count two),
+// and the longest it prints: the laboratory's remarks columns are unbounded
+// (text, nvarchar(max)), and 4,000 is the most a SQL Server nvarchar column
+// of a fixed size holds, so no laboratory of either kind cuts what was typed.
+constexpr int LongestText = 4000;
+
 // patient_data..tbHospitalInfo: all columns (Title, Company, address1, FaxPath, ...).
 TESSALY_DATABASE_EXPORT Recordset hospitalInfo(Connection &conn);
 

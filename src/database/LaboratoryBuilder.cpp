@@ -11,9 +11,15 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
+
 #include <optional>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessaly::db {
 
@@ -69,6 +75,44 @@ private:
     QDir m_folder;
     bool m_kept = false;
 };
+
+// The laboratory holds patient data, so its folder and files are the
+// owner's and the group's only (0750 and 0640, or less where the umask
+// takes more away). SQLite gives the -wal, -shm and -journal files it makes
+// beside a database file that file's own mode, so they stay so after every
+// write.
+constexpr mode_t FolderMode = 0750;
+constexpr mode_t FileMode = 0640;
+
+// Makes the laboratory's folder, or narrows an empty one made for it
+// beforehand; a folder that holds other things already keeps its mode.
+void prepareFolder(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    const QFileInfo info(folder);
+    if (info.exists()) {
+        struct stat status{};
+        if (info.isDir() && QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+            && ::stat(path.constData(), &status) == 0)
+            ::chmod(path.constData(), status.st_mode & FolderMode);
+        return;
+    }
+    if (!QDir().mkpath(info.absolutePath()) || ::mkdir(path.constData(), FolderMode) != 0)
+        throw DatabaseError::providerError(QStringLiteral("Cannot create the folder %1.").arg(folder));
+}
+
+// An empty database file of the laboratory's mode, which SQLite then fills
+// (SQLite itself would make it 0644 less the umask).
+void createDatabaseFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          FileMode);
+    if (fd < 0)
+        throw DatabaseError::providerError(
+            QStringLiteral("Cannot create the database file %1: %2")
+                .arg(path, QString::fromLocal8Bit(strerror(errno))));
+    ::close(fd);
+}
 
 // One statement of the generator, with its values bound.
 void runStatement(SqliteDatabase &database, const QString &sql, const QList<Value> &values)
@@ -172,10 +216,11 @@ void LaboratoryBuilder::create(const QString &folder, bool withDemoData, const Q
     std::optional<LaboratoryGenerator> generator;
     if (generation.requests > 0)
         generator.emplace(scripts, QStringLiteral("sqlite"), generation.requests);
-    if (!QDir().mkpath(folder))
-        throw DatabaseError::providerError(QStringLiteral("Cannot create the folder %1.").arg(folder));
+    prepareFolder(folder);
 
     PartialFiles partial(folder);
+    createDatabaseFile(dir.filePath(LaboratoryFile));
+    createDatabaseFile(dir.filePath(PatientFile));
     {
         SqliteDatabase database(dir.filePath(LaboratoryFile), SqliteDatabase::OpenMode::CreateFile);
         database.exec(QStringLiteral("PRAGMA foreign_keys = ON"));

@@ -80,6 +80,22 @@ void OdbcConnection::endTransaction(bool commit)
                                          : QStringLiteral("The transaction did not roll back"));
 }
 
+void OdbcConnection::executeDirect(const QString &sql)
+{
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_handle, &statement)))
+        throw diagnostics().error(QStringLiteral("Cannot make a statement"));
+    QList<SQLWCHAR> text(sql.size() + 1, 0);
+    std::copy(sql.utf16(), sql.utf16() + sql.size(), text.begin());
+    const SQLRETURN rc = SQLExecDirectW(statement, text.data(), SQLINTEGER(sql.size()));
+    const OdbcDiagnostics failure = SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA
+        ? OdbcDiagnostics()
+        : OdbcDiagnostics::read(SQL_HANDLE_STMT, statement);
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+        throw failure.error(QStringLiteral("The session setting \"%1\" failed").arg(sql));
+}
+
 bool OdbcConnection::isDead() const
 {
     SQLUINTEGER dead = SQL_CD_FALSE;

@@ -38,6 +38,12 @@ public:
     // Commits or rolls back the running transaction; throws the driver's error.
     void endTransaction(bool commit);
 
+    // Runs a statement of no parameters and no rows as it is, unprepared: a
+    // session setting made this way holds for the session (SQL Server
+    // undoes one made inside a prepared batch when the batch ends). Throws
+    // the driver's error.
+    void executeDirect(const QString &sql);
+
     // Whether the driver knows the link to the server is gone.
     bool isDead() const;
     OdbcDiagnostics diagnostics() const;

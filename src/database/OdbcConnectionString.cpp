@@ -177,6 +177,8 @@ OdbcLogon OdbcConnectionString::logon(const ConnectionString &oleDb, const Serve
     logon.driver = settings.driver;
     logon.dataSourceName = settings.dataSourceName;
     logon.options = settings.options;
+    logon.lockTimeoutSeconds = settings.lockTimeoutSeconds;
+    logon.statementTimeoutSeconds = settings.statementTimeoutSeconds;
     logon.server = oleDb.value(QStringLiteral("Data Source"), QString());
     logon.database = oleDb.value(QStringLiteral("Initial Catalog"), QString());
     if (logon.database.isEmpty())

@@ -30,6 +30,10 @@ struct TESSALY_DATABASE_EXPORT OdbcLogon
     QString password;
     bool trusted = false; // the operating system's logon instead of user and password
     QString options;      // further driver attributes, as written
+    // What the session may wait for a lock and run one call, in whole
+    // seconds (0: no limit); set on the session once connected.
+    int lockTimeoutSeconds = 5;
+    int statementTimeoutSeconds = 60;
 
     // "server \"LABSERVER\" through the ODBC driver \"FreeTDS\"", for messages.
     QString describe() const;

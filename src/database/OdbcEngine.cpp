@@ -33,6 +33,27 @@ OdbcEngine::OdbcEngine(OdbcLogon logon) : m_target(logon.describe()), m_connecti
     m_serverName = m_connection.infoText(SQL_DBMS_NAME);
     m_dialect = chooseDialect(logon);
     m_textHoldsNul = m_dialect->engineName() != QLatin1String("PostgreSQL");
+    setSessionTimeouts(logon);
+}
+
+void OdbcEngine::setSessionTimeouts(const OdbcLogon &logon)
+{
+    for (const QString &statement : m_dialect->sessionStatements(logon.lockTimeoutSeconds, logon.statementTimeoutSeconds)) {
+        try {
+            m_connection.executeDirect(statement);
+        } catch (const DatabaseException &e) {
+            rethrow(e);
+        }
+    }
+    if (m_dialect->timesStatementsThroughDriver())
+        m_queryTimeoutSeconds = logon.statementTimeoutSeconds;
+}
+
+void OdbcEngine::probe()
+{
+    if (m_inTransaction)
+        return;
+    run(QStringLiteral("SELECT 1"), {}, true);
 }
 
 OdbcEngine::~OdbcEngine()
@@ -64,8 +85,8 @@ void OdbcEngine::checkLink() const
 {
     if (m_lost)
         throw DatabaseError::providerError(
-            QStringLiteral("The connection to the %1 was lost; nothing more can be done on it. "
-                           "Open the result entry again to connect anew.")
+            QStringLiteral("The connection to the %1 was lost; nothing more can be done on it until it "
+                           "is made again.")
                 .arg(m_target),
             EngineCode::odbc(QStringLiteral("08003")));
 }
@@ -144,6 +165,8 @@ std::shared_ptr<OdbcStatement> OdbcEngine::cachedStatement(const QString &sql)
     if (const auto it = m_statements.constFind(sql); it != m_statements.cend())
         return *it;
     auto statement = std::make_shared<OdbcStatement>(m_connection, sql);
+    if (m_queryTimeoutSeconds > 0)
+        statement->setQueryTimeout(m_queryTimeoutSeconds);
     if (m_statements.size() >= StatementCacheLimit)
         m_statements.clear();
     m_statements.insert(sql, statement);

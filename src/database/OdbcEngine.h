@@ -30,7 +30,12 @@ namespace tessaly::db {
 //
 // When the link to the server breaks, the failing call throws and every later
 // call throws too, naming the lost connection: nothing can be reported as
-// done on a connection that is gone. A new engine connects afresh.
+// done on a connection that is gone. A new engine connects afresh (the
+// Connection makes one on its next call outside a transaction).
+//
+// Each session waits at most the logon's lock time-out for a lock another
+// session holds, and each call runs at most its statement time-out: a save
+// behind another workstation's lock fails instead of freezing the window.
 //
 // PostgreSQL's text holds no NUL character, and psqlODBC cuts a value at the
 // first one without a word: a statement with such a text value is refused
@@ -55,6 +60,8 @@ public:
     void commitTrans() override;
     void rollbackTrans() override;
     bool inTransaction() const override { return m_inTransaction; }
+    bool isLost() const override { return m_lost; }
+    void probe() override;
 
     Recordset execute(const QString &sql, const QList<Value> &parameters) override;
     Recordset callProcedure(const QString &database, const QString &procedure, const QList<Value> &parameters,
@@ -70,6 +77,7 @@ private:
     // Throws when the server cannot store one of the values whole.
     void checkValues(const QList<Value> &parameters) const;
     std::unique_ptr<ServerDialect> chooseDialect(const OdbcLogon &logon);
+    void setSessionTimeouts(const OdbcLogon &logon);
     // The dialect's call statement, written once per procedure and kinds of
     // arguments: the save calls its procedures on every row.
     const QString &callText(const QString &database, const QString &procedure, const QList<Value> &parameters,
@@ -100,6 +108,7 @@ private:
     bool m_inTransaction = false;
     bool m_lost = false;
     bool m_textHoldsNul = true; // false on PostgreSQL
+    int m_queryTimeoutSeconds = 0; // given to each statement where the driver keeps it
 };
 
 } // namespace tessaly::db

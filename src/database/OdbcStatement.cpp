@@ -308,6 +308,12 @@ OdbcStatement::OdbcStatement(OdbcConnection &connection, const QString &sql) : m
     m_getDataExtensions = connection.infoMask(SQL_GETDATA_EXTENSIONS);
 }
 
+void OdbcStatement::setQueryTimeout(int seconds)
+{
+    if (!SQL_SUCCEEDED(SQLSetStmtAttrW(m_handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0)))
+        fail(QStringLiteral("Cannot set the statement's time-out"));
+}
+
 OdbcStatement::~OdbcStatement()
 {
     if (m_handle != SQL_NULL_HSTMT)

@@ -38,6 +38,8 @@ public:
     OdbcStatement &operator=(const OdbcStatement &) = delete;
 
     int parameterCount() const { return m_parameterCount; }
+    // Seconds every later run may take before the driver cancels it (0: no limit).
+    void setQueryTimeout(int seconds);
 
     // Runs with one value per placeholder. With readRows false every result
     // is passed over unread (a call that returns nothing), but a failure in

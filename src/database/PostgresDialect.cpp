@@ -9,6 +9,13 @@ PostgresDialect::PostgresDialect(QString initialCatalog) : m_initialCatalog(std:
 
 QString PostgresDialect::engineName() const { return QStringLiteral("PostgreSQL"); }
 
+QStringList PostgresDialect::sessionStatements(int lockTimeoutSeconds, int statementTimeoutSeconds) const
+{
+    // Zero is PostgreSQL's own "no limit".
+    return {QStringLiteral("SET lock_timeout = %1").arg(qint64(lockTimeoutSeconds) * 1000),
+            QStringLiteral("SET statement_timeout = %1").arg(qint64(statementTimeoutSeconds) * 1000)};
+}
+
 QString PostgresDialect::qualifiedName(const QString &database, const QString &object) const
 {
     const QString catalogue = database.trimmed().isEmpty() ? m_initialCatalog : database.trimmed();

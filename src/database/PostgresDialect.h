@@ -31,6 +31,8 @@ public:
     QString tableReference(const QString &database, const QString &object) const override;
     QString procedureCall(const QString &database, const QString &procedure, const QList<Value> &arguments,
                           CallResult result) const override;
+    // "SET lock_timeout = 5000" and "SET statement_timeout = 60000" (milliseconds).
+    QStringList sessionStatements(int lockTimeoutSeconds, int statementTimeoutSeconds) const override;
 
     // A plain name unchanged (the server folds it); any other in double
     // quotes, in lower case, with inner quotes doubled.

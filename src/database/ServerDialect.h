@@ -6,6 +6,7 @@
 #include "Value.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <QString>
 
@@ -23,6 +24,16 @@ public:
     // order. The values are not in the text; their kinds may be.
     virtual QString procedureCall(const QString &database, const QString &procedure,
                                   const QList<Value> &arguments, CallResult result) const = 0;
+
+    // The statements that set a new session's time-outs, in whole seconds
+    // (0: no limit): how long a call waits for a lock another session holds,
+    // and how long one call may run, where the server has a session setting
+    // for it. The numbers are the component's settings, not entered values.
+    virtual QStringList sessionStatements(int lockTimeoutSeconds, int statementTimeoutSeconds) const = 0;
+    // Whether the statement time-out is given to each statement through the
+    // driver (SQL_ATTR_QUERY_TIMEOUT) instead, for a server without a session
+    // setting for it.
+    virtual bool timesStatementsThroughDriver() const { return false; }
 
     // The statement text a command sends in this dialect.
     QString statementText(const Command &command) const;

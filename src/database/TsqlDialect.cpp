@@ -6,6 +6,12 @@ namespace tessaly::db {
 
 QString TsqlDialect::engineName() const { return QStringLiteral("SQL Server"); }
 
+QStringList TsqlDialect::sessionStatements(int lockTimeoutSeconds, int) const
+{
+    const qint64 milliseconds = lockTimeoutSeconds == 0 ? -1 : qint64(lockTimeoutSeconds) * 1000;
+    return {QStringLiteral("SET LOCK_TIMEOUT %1").arg(milliseconds)};
+}
+
 QString TsqlDialect::qualifiedName(const QString &database, const QString &object) const
 {
     const QString catalogue = database.trimmed();

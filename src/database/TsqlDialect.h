@@ -22,6 +22,10 @@ public:
     // "{call LABORATORY..Lab_GetResultWithCutOff(?)}", whatever the result.
     QString procedureCall(const QString &database, const QString &procedure, const QList<Value> &arguments,
                           CallResult result) const override;
+    // "SET LOCK_TIMEOUT 5000" (milliseconds, -1 for no limit); SQL Server has
+    // no session setting for a statement's time, which the driver keeps.
+    QStringList sessionStatements(int lockTimeoutSeconds, int statementTimeoutSeconds) const override;
+    bool timesStatementsThroughDriver() const override { return true; }
 
     // The identifier unchanged when it is a plain name, else in brackets
     // with inner "]" doubled.

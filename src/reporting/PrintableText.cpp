@@ -1,8 +1,12 @@
 #include "PrintableText.h"
 
+#include "database/LabContract.h"
+#include "widgets/WholeCharacters.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QHash>
+#include <QLocale>
 #include <QRawFont>
 
 namespace tessaly::reporting {
@@ -43,8 +47,22 @@ bool PrintableText::isDrawable(char32_t c)
     return drawable;
 }
 
-QString PrintableText::of(const QString &value)
+QString PrintableText::cutNote(qsizetype leftOut)
 {
+    return QStringLiteral(" [\u2026 %1 more characters not printed]")
+        .arg(QLocale(QLocale::English).toString(qlonglong(leftOut)));
+}
+
+QString PrintableText::of(const QString &text)
+{
+    // Cut first: the check below reads every character.
+    QString bounded;
+    if (text.size() > db::LabContract::LongestText) {
+        bounded = widgets::WholeCharacters::left(text, db::LabContract::LongestText);
+        // Counted as the reader counts them: a pair is one character.
+        bounded += cutNote(QStringView(text).mid(bounded.size()).toUcs4().size());
+    }
+    const QString &value = bounded.isEmpty() ? text : bounded;
     bool plain = true;
     for (const QChar ch : value)
         if (ch.unicode() >= 0x2000) {

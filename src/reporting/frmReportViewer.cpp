@@ -11,6 +11,7 @@
 #include "component/FourEyesRule.h"
 #include "component/SessionConnection.h"
 #include "component/SessionState.h"
+#include "component/Verifier.h"
 #include "database/Connection.h"
 #include "widgets/FormLayout.h"
 #include "widgets/HourglassCursor.h"
@@ -206,11 +207,15 @@ QString frmReportViewer::verificationRefusal() const
     if (!m_verificationRefusal.isEmpty())
         return m_verificationRefusal;
     // A verification records who verified; nobody identified is no verifier.
-    if (session().EmployeeCode.trimmed().isEmpty())
+    const component::SessionState &s = session();
+    if (s.EmployeeCode.trimmed().isEmpty())
         return QStringLiteral("Nobody is identified as the verifier (no employee code was given), so the results of "
                               "request %1 cannot be verified.")
-            .arg(session().RequestNum.trimmed());
-    return {};
+            .arg(s.RequestNum.trimmed());
+    // The report signs the verification with the verifier's name.
+    return component::Verifier::of(s.SupervisorId, s.EmployeeCode)
+        .refusal(component::sessionConnection(), s.RequestNum)
+        .value_or(QString());
 }
 
 void frmReportViewer::verify(bool thenPrint)

@@ -1,6 +1,7 @@
 #include "AmendmentReasonDialog.h"
 
 #include "EntryRules.h"
+#include "widgets/WholeCharacters.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,7 +25,7 @@ AmendmentReasonDialog::AmendmentReasonDialog(const QString &requestNum, QWidget 
     m_lblQuestion->setObjectName(QStringLiteral("lblQuestion"));
     m_lblQuestion->setWordWrap(true);
     m_txtReason->setObjectName(QStringLiteral("txtReason"));
-    m_txtReason->setMaxLength(EntryRules::AmendmentReasonMaxLength);
+    widgets::WholeCharacters::limit(m_txtReason, EntryRules::AmendmentReasonMaxLength);
     m_lblQuestion->setBuddy(m_txtReason);
     m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));

@@ -13,6 +13,7 @@ const QString EntryRules::RemarksSavedNote = QStringLiteral("Saved with every re
 const QString EntryRules::RemarksNotSavedNote = QStringLiteral("This form records no remarks.");
 const QString EntryRules::OtherPatientTitle = QStringLiteral("Another Patient's Sample?");
 const QString EntryRules::UnsavedResultsTitle = QStringLiteral("Results Not Saved");
+const QString EntryRules::OtherRequestTitle = QStringLiteral("Another Request's Results?");
 const QString EntryRules::UnknownRequestText =
     QStringLiteral("The laboratory does not know request %1: nothing can be saved or verified for it.");
 const QString EntryRules::UnknownRequestTitle = QStringLiteral("Unknown Request");
@@ -65,6 +66,19 @@ QString EntryRules::otherPatientQuestion(const QString &sampleNum, const QString
     return QStringLiteral("Sample %1 belongs to %2, but this request is %3's.\r\n"
                           "Take the sample's results over into this request anyway?")
         .arg(sampleNum.trimmed(), samplePatient.trimmed(), requestPatient.trimmed());
+}
+
+QString EntryRules::otherRequestQuestion(const QString &sampleNum, const QStringList &otherRequests,
+                                         const QString &windowRequest)
+{
+    QStringList named;
+    for (const QString &request : otherRequests)
+        named << request.trimmed();
+    const QString requests = named.size() == 1 ? QStringLiteral("request ") + named.first()
+                                               : QStringLiteral("requests ") + named.join(QStringLiteral(", "));
+    return QStringLiteral("The analyser names %2 for results of sample %1, not request %3 on screen.\r\n"
+                          "Take them over into request %3 all the same?")
+        .arg(sampleNum.trimmed(), requests, windowRequest.trimmed());
 }
 
 QString EntryRules::verificationRefusal(const QString &requestNum, const QList<RequestRow> &rows)

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -46,6 +47,13 @@ public:
     static QString unsavedResultsQuestion(const QString &requestNum);
     static constexpr int UnsavedResultsStyle = 292; // Yes/No, question, No the default
     static const QString UnsavedResultsTitle;
+    // The analyser names other requests than the window's for results of
+    // this request's exams (requests of one order asking for the same exam):
+    // the question names them and the window's request, which is the only
+    // request a save writes.
+    static QString otherRequestQuestion(const QString &sampleNum, const QStringList &otherRequests,
+                                        const QString &windowRequest);
+    static const QString OtherRequestTitle;
 
     // Why the request cannot be verified, or empty: a request without any
     // value or result in its rows has nothing to verify.

@@ -32,6 +32,7 @@ void RequestSnapshot::restore(widgets::FlexGrid &msfgRequest) const
         msfgRequest.setTextMatrix(r, RequestColumn::Unit, row.unit);
         msfgRequest.setTextMatrix(r, RequestColumn::Remarks, row.remarks);
         msfgRequest.setTextMatrix(r, RequestColumn::RequestNum, row.requestNum);
+        msfgRequest.setTextMatrix(r, RequestColumn::CutOff, row.cutOff);
     }
 }
 

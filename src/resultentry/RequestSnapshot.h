@@ -19,9 +19,10 @@ class TESSALY_RESULTENTRY_EXPORT RequestSnapshot
 public:
     static RequestSnapshot capture(const widgets::FlexGrid &msfgRequest);
 
-    // Gives the grid its earlier row count and its earlier columns 1 to 7 in
-    // every data row; column 0, column 8 (the cut-off value) and the header
-    // row stay as they are.
+    // Gives the grid its earlier row count and its earlier columns 1 to 8 in
+    // every data row, the cut-off value included, so no cut-off of a sample
+    // taken over stays with the exam afterwards; column 0 (the row mark) and
+    // the header row stay as they are.
     void restore(widgets::FlexGrid &msfgRequest) const;
 
     int rowCount() const { return m_rowCount; }

@@ -31,9 +31,12 @@ void ResultSaver::save(const SaveRequest &request, const QList<int> &rowIndexes)
     transaction.commit();
 }
 
-QString ResultSaver::rowRequestNumber(const SaveRequest &request, const RequestRow &row)
+QString ResultSaver::rowRequestNumber(const SaveRequest &request, const RequestRow &)
 {
-    return request.formType == QLatin1String("P") ? request.requestNum : row.requestNum;
+    // Requests of one order may ask for the same exams, and the analyser's
+    // rows name one of them: whatever a row carries, the results go to the
+    // request on screen.
+    return request.requestNum;
 }
 
 void ResultSaver::saveRow(const SaveRequest &request, const RequestRow &row, int rowNumber)

@@ -50,8 +50,8 @@ public:
     // own grid row number; the others are left as the laboratory holds them.
     void save(const SaveRequest &request, const QList<int> &rowIndexes);
 
-    // A "P" form files every row under the request itself; other forms use
-    // the request number the row carries.
+    // Every row is filed under the window's request, on every form: the
+    // request number a row carries (column 7) is not what a save writes.
     static QString rowRequestNumber(const SaveRequest &request, const RequestRow &row);
 
 private:

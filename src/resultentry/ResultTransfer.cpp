@@ -59,17 +59,50 @@ QString ResultTransfer::generalNumber(const QString &text, const QLocale &locale
     return written.toString(value, 'G', SignificantDigits);
 }
 
-QString ResultTransfer::examName(const QList<ExamRow> &exams, const QString &itemId)
+QString ResultTransfer::resultCell(const QStringList &download, const RequestRow &)
 {
-    QString name;
-    for (const ExamRow &exam : exams)
-        if (exam.itemId.trimmed() == itemId)
-            name = exam.examName.trimmed();
-    return name;
+    return generalNumber(download.value(DownloadedColumn::Result));
+}
+
+QStringList TakeOverPlan::otherRequests() const
+{
+    QStringList requests;
+    for (const TakenRow &taken : rows)
+        if (!taken.otherRequest.isEmpty() && !requests.contains(taken.otherRequest))
+            requests << taken.otherRequest;
+    return requests;
+}
+
+TakeOverPlan TakeOverPlan::withoutOtherRequests() const
+{
+    TakeOverPlan kept = *this;
+    kept.rows.removeIf([](const TakenRow &taken) { return !taken.otherRequest.isEmpty(); });
+    return kept;
+}
+
+QList<int> ResultTransfer::latestDownloads(const TextTable &downloaded, const QList<ExamRow> &exams)
+{
+    QList<int> latest(exams.size(), 0);
+    for (int i = 1; i < downloaded.size(); ++i) {
+        const QStringList &row = downloaded[i];
+        if (row.size() < RequiredColumns)
+            continue;
+        // A row without an identifier belongs to no exam, not even to an
+        // exam list row left empty.
+        const QString itemId = row[DownloadedColumn::ItemId].trimmed();
+        if (itemId.isEmpty())
+            continue;
+        // The analyser's rows come in the order they were run: a later row
+        // of the same item is its rerun and replaces the earlier one.
+        for (int j = 0; j < exams.size(); ++j)
+            if (itemId == exams[j].itemId)
+                latest[j] = i;
+    }
+    return latest;
 }
 
 TakeOverPlan ResultTransfer::plan(const TextTable &downloaded, const QList<ExamRow> &exams,
-                                  const SampleResultLookup &sampleResult)
+                                  const QString &requestNum)
 {
     TakeOverPlan plan;
     for (int i = 1; i < downloaded.size(); ++i) {
@@ -79,31 +112,36 @@ TakeOverPlan ResultTransfer::plan(const TextTable &downloaded, const QList<ExamR
             return plan;
         }
     }
-    int k = 1;
-    for (int i = 1; i < downloaded.size(); ++i) {
-        const QStringList &row = downloaded[i];
-        if (row.size() < RequiredColumns)
-            continue; // blank, as the check above leaves no other
-        const QString &storedId = row[DownloadedColumn::ItemId];
-        const QString itemId = storedId.trimmed();
-        // A row without an identifier belongs to no exam, not even to an
-        // exam list row left empty.
-        if (itemId.isEmpty())
+    const QString windowRequest = requestNum.trimmed();
+    const QList<int> latest = latestDownloads(downloaded, exams);
+    for (int j = 0; j < exams.size(); ++j) {
+        if (latest[j] == 0)
             continue;
-        for (const ExamRow &exam : exams) {
-            if (itemId != exam.itemId)
-                continue;
-            TakenRow taken;
-            taken.row = k++;
-            taken.cells.itemId = itemId;
-            taken.cells.examName = examName(exams, storedId);
-            taken.cells.value = sampleResult(storedId);
-            taken.cells.result = generalNumber(row[DownloadedColumn::Result]);
-            taken.cells.unit = row[DownloadedColumn::Unit];
-            taken.cells.requestNum = row[DownloadedColumn::RequestNum].trimmed();
-            taken.cells.cutOff = row[DownloadedColumn::CutOff].trimmed();
-            plan.rows << taken;
-        }
+        const QStringList &row = downloaded[latest[j]];
+        TakenRow taken;
+        taken.row = j + 1;
+        taken.downloadRow = latest[j];
+        taken.cells.itemId = row[DownloadedColumn::ItemId].trimmed();
+        taken.cells.examName = exams[j].examName.trimmed();
+        taken.cells.unit = row[DownloadedColumn::Unit];
+        taken.cells.requestNum = windowRequest;
+        taken.cells.cutOff = row[DownloadedColumn::CutOff].trimmed();
+        taken.cells.result = resultCell(row, taken.cells);
+        const QString named = row[DownloadedColumn::RequestNum].trimmed();
+        if (!named.isEmpty() && named != windowRequest)
+            taken.otherRequest = named;
+        plan.rows << taken;
+    }
+    return plan;
+}
+
+TakeOverPlan ResultTransfer::fetchValues(TakeOverPlan plan, const TextTable &downloaded,
+                                         const SampleResultLookup &sampleResult)
+{
+    for (TakenRow &taken : plan.rows) {
+        const QStringList &row = downloaded[taken.downloadRow];
+        taken.cells.value = sampleResult(row[DownloadedColumn::ItemId]);
+        taken.cells.result = resultCell(row, taken.cells);
     }
     return plan;
 }
@@ -149,14 +187,23 @@ void ResultTransfer::Copy_ExamsToRequest(const widgets::FlexGrid &grdExams, widg
 }
 
 TakeOverPlan ResultTransfer::takeOver(const widgets::FlexGrid &msfgDLresult, const widgets::FlexGrid &grdExams,
-                                      widgets::FlexGrid &msfgRequest, const SampleResultLookup &sampleResult)
+                                      widgets::FlexGrid &msfgRequest, const QString &requestNum,
+                                      const SampleResultLookup &sampleResult,
+                                      const OtherRequestQuestion &otherRequests)
 {
-    TakeOverPlan planned = plan(DownloadedGrid::table(msfgDLresult), examRows(grdExams), sampleResult);
+    const TextTable downloaded = DownloadedGrid::table(msfgDLresult);
+    TakeOverPlan planned = plan(downloaded, examRows(grdExams), requestNum);
     if (planned.outcome != TakeOverPlan::Outcome::Ready)
         return planned;
-    // A take-over over a take-over (after a lookup by Enter) keeps the rows
-    // of before the first one, which are the request's own.
-    if (!m_beforeTakeOver)
+    const QStringList others = planned.otherRequests();
+    if (!others.isEmpty() && !(otherRequests && otherRequests(others)))
+        planned = planned.withoutOtherRequests();
+    planned = fetchValues(std::move(planned), downloaded, sampleResult);
+    // A take-over over a take-over (after a lookup by Enter) starts from the
+    // rows of before the first one, which are the request's own.
+    if (m_beforeTakeOver)
+        m_beforeTakeOver->restore(msfgRequest);
+    else
         m_beforeTakeOver = RequestSnapshot::capture(msfgRequest);
     apply(planned, msfgRequest);
     return planned;
@@ -170,13 +217,15 @@ void ResultTransfer::undo(widgets::FlexGrid &msfgRequest)
 }
 
 void ResultTransfer::cmdResetResult_Click(const TransferControls &controls, bool &dlResultsUsed,
-                                          const SampleResultLookup &sampleResult)
+                                          const QString &requestNum, const SampleResultLookup &sampleResult,
+                                          const OtherRequestQuestion &otherRequests)
 {
     if (!dlResultsUsed) {
         QWidget *window = controls.cmdResetResult->window();
         TakeOverPlan planned;
         try {
-            planned = takeOver(*controls.msfgDLresult, *controls.grdExams, *controls.msfgRequest, sampleResult);
+            planned = takeOver(*controls.msfgDLresult, *controls.grdExams, *controls.msfgRequest, requestNum,
+                               sampleResult, otherRequests);
         } catch (const automation::AutomationError &e) {
             widgets::MessageBoxService::show(e.description(), FailureStyle, FailureTitle, window);
             return;

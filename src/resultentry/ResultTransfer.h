@@ -7,6 +7,7 @@
 #include "RequestSnapshot.h"
 
 #include <QList>
+#include <QStringList>
 #include <QLocale>
 #include <QString>
 
@@ -26,12 +27,14 @@ namespace tessaly::resultentry {
 // the item identifier as the downloaded row holds it (Get_SampleResult).
 using SampleResultLookup = std::function<QString(const QString &itemId)>;
 
-// One row the take-over writes into the requested-exams grid: its row number
-// and columns 1 to 8 (the mark of column 0 is not written).
+// One row the take-over writes into the requested-exams grid: the row of
+// its exam and columns 1 to 8 (the mark of column 0 is not written).
 struct TESSALY_RESULTENTRY_EXPORT TakenRow
 {
     int row = 0;
     RequestRow cells;
+    int downloadRow = 0;   // the downloaded grid's row it comes from
+    QString otherRequest;  // the request the download names, when not the window's
 
     bool operator==(const TakenRow &) const = default;
 };
@@ -44,7 +47,12 @@ struct TESSALY_RESULTENTRY_EXPORT TakeOverPlan
     enum class Outcome { Ready, ShortRows };
     Outcome outcome = Outcome::Ready;
     int columnsFound = 0; // with ShortRows, the columns the rows have
-    QList<TakenRow> rows;
+    QList<TakenRow> rows; // in exam order
+
+    // The requests other than the window's that the planned rows name.
+    QStringList otherRequests() const;
+    // The plan without the rows that name another request.
+    TakeOverPlan withoutOtherRequests() const;
 };
 
 // The controls the "Use &Result >>" / "<< &Reset Result" button works on.
@@ -58,17 +66,30 @@ struct TESSALY_RESULTENTRY_EXPORT TransferControls
     QPushButton *cmdSearchSampleNum = nullptr;
 };
 
+// Whether to take over downloads that name other requests than the
+// window's: asked with those requests; true takes them over.
+using OtherRequestQuestion = std::function<bool(const QStringList &otherRequests)>;
+
 // Taking the downloaded results of a sample over into the requested-exams
-// grid, and undoing it. A downloaded row belongs to an exam of the request
-// when its column 4 (the item identifier), without surrounding blanks, equals
-// the exam's identifier as the exam list holds it, case included; an
-// identifier the list holds twice fills two rows.
+// grid, and undoing it. Each exam of the exam list owns the row of the
+// requested-exams grid that stands where it stands in the list (the fill
+// and the manual-entry copy put them there), and only that row takes its
+// result: the exams keep their order, their names and their rows; an exam
+// without a download keeps its row as it was. A downloaded row belongs to an
+// exam when its column 4 (the item identifier), without surrounding blanks,
+// equals the exam's identifier as the exam list holds it, case included; of
+// several downloads of one item (a rerun) the last in the grid, the latest,
+// is taken. Downloads of no exam of the request are not taken over
+// (DownloadedMarks shows them). The rows go under the window's request; a
+// download that names another request is taken over only when the question
+// says so.
 //
 // The take-over is worked out completely (the analyser result of every match
 // included) before the grid is written, so a failing database call leaves
-// the grid as it was. More matches than data rows add rows: no downloaded
-// result is dropped. The undo puts back the rows as they were before the
-// first take-over since the last undo.
+// the grid as it was. The undo puts back the rows as they were before the
+// first take-over since the last undo, and a take-over after a take-over
+// starts from them too, so no result of an earlier sample stays beside the
+// results of the next.
 class TESSALY_RESULTENTRY_EXPORT ResultTransfer
 {
 public:
@@ -87,14 +108,23 @@ public:
     // Anything else (POS, an empty text, infinity) gives an empty text.
     static QString generalNumber(const QString &text, const QLocale &locale = QLocale());
 
-    // The name, without surrounding blanks, of the last exam whose
-    // identifier without surrounding blanks equals `itemId` as given.
-    static QString examName(const QList<ExamRow> &exams, const QString &itemId);
+    // The RESULT cell (column 4) of a row taken over from `download`, whose
+    // other cells (`taken`) are worked out already.
+    static QString resultCell(const QStringList &download, const RequestRow &taken);
 
-    // The writes of a take-over, in order, from row 1 down. `downloaded` is
-    // the downloaded grid's text (row 0 the column names).
-    static TakeOverPlan plan(const TextTable &downloaded, const QList<ExamRow> &exams,
-                             const SampleResultLookup &sampleResult);
+    // The grid row (from 1) of the latest download of each exam, by exam
+    // (index into `exams`); 0 when the exam has none. `downloaded` is the
+    // downloaded grid's text, row 0 the column names.
+    static QList<int> latestDownloads(const TextTable &downloaded, const QList<ExamRow> &exams);
+
+    // The writes of a take-over, one per exam with a download, in exam
+    // order, under `requestNum`; without the analyser's values, which
+    // fetchValues adds.
+    static TakeOverPlan plan(const TextTable &downloaded, const QList<ExamRow> &exams, const QString &requestNum);
+    // The plan with the value of every row from Get_SampleResult, asked
+    // with the item identifier as the download holds it.
+    static TakeOverPlan fetchValues(TakeOverPlan plan, const TextTable &downloaded,
+                                    const SampleResultLookup &sampleResult);
     // Writes the planned rows, adding rows to the grid when it has too few.
     static void apply(const TakeOverPlan &plan, widgets::FlexGrid &msfgRequest);
 
@@ -107,9 +137,11 @@ public:
     static void Copy_ExamsToRequest(const widgets::FlexGrid &grdExams, widgets::FlexGrid &msfgRequest);
 
     // Transfer_DLResults(false): the plan it wrote, or the refusal of rows
-    // too short, with nothing written.
+    // too short, with nothing written. Downloads naming another request
+    // than `requestNum` are left out unless `otherRequests` says Yes.
     TakeOverPlan takeOver(const widgets::FlexGrid &msfgDLresult, const widgets::FlexGrid &grdExams,
-                          widgets::FlexGrid &msfgRequest, const SampleResultLookup &sampleResult);
+                          widgets::FlexGrid &msfgRequest, const QString &requestNum,
+                          const SampleResultLookup &sampleResult, const OtherRequestQuestion &otherRequests = {});
     // Transfer_DLResults(true).
     void undo(widgets::FlexGrid &msfgRequest);
     bool isTakenOver() const { return m_beforeTakeOver.has_value(); }
@@ -120,8 +152,8 @@ public:
     // results the laboratory failed to give (a message box with the
     // description, style 16, title "Result Entry"), tell the user and change
     // nothing.
-    void cmdResetResult_Click(const TransferControls &controls, bool &dlResultsUsed,
-                              const SampleResultLookup &sampleResult);
+    void cmdResetResult_Click(const TransferControls &controls, bool &dlResultsUsed, const QString &requestNum,
+                              const SampleResultLookup &sampleResult, const OtherRequestQuestion &otherRequests = {});
 
 private:
     std::optional<RequestSnapshot> m_beforeTakeOver;

@@ -2,10 +2,12 @@
 
 #include "AmendmentReasonDialog.h"
 #include "DownloadedGrid.h"
+#include "DownloadedMarks.h"
 #include "EntryDates.h"
 #include "EntryRules.h"
 #include "RequestFill.h"
 #include "ResultSaver.h"
+#include "TypedText.h"
 #include "automation/AutomationError.h"
 #include "automation/Clock.h"
 #include "component/AmendmentTrail.h"
@@ -270,9 +272,15 @@ void frmDownloaded::Fill_Results()
 
     m_ui.msfgRequest->setRow(1);
     Fill_RequestGrid();
+    showDownloadMarks();
     if (!m_requestKnown)
         MessageBoxService::show(EntryRules::UnknownRequestText.arg(s.RequestNum.trimmed()), 48,
                                 EntryRules::UnknownRequestTitle, this);
+}
+
+void frmDownloaded::showDownloadMarks()
+{
+    DownloadedMarks::show(*m_ui.msfgDLresult, ResultTransfer::examRows(*m_ui.grdExams), session().RequestNum);
 }
 
 void frmDownloaded::showRowFlags()
@@ -523,6 +531,9 @@ bool frmDownloaded::Save_Entries()
         request.resultDate = m_ui.dtpResultDate->date();
         request.instrumentId = m_instrumentId;
         request.rows = requestRows();
+        TypedText::require(request);
+        if (component::reconnectSessionIfLost())
+            MessageBoxService::show(component::ReconnectedNotice, component::ReconnectedNoticeStyle, SaveTitle, this);
         // Rows the laboratory holds as they stand are not written again.
         const QList<int> rowsToWrite = m_changes.rowsToWrite(request);
         if (!askAmendmentReason(request, rowsToWrite))
@@ -549,6 +560,7 @@ bool frmDownloaded::askAmendmentReason(SaveRequest &request, const QList<int> &r
     if (!reason)
         return false;
     request.amendmentReason = *reason;
+    TypedText::require(request);
     return true;
 }
 
@@ -671,7 +683,11 @@ void frmDownloaded::showPickedSample(const PickedSample &pick)
 }
 
 void frmDownloaded::formatDownloadedGrid() { DownloadedGrid::Format_DLResultGrid(*m_ui.msfgDLresult); }
-void frmDownloaded::showDownloadedRows(const db::Recordset &rows) { DownloadedGrid::bindRows(*m_ui.msfgDLresult, rows); }
+void frmDownloaded::showDownloadedRows(const db::Recordset &rows)
+{
+    DownloadedGrid::bindRows(*m_ui.msfgDLresult, rows);
+    showDownloadMarks();
+}
 
 void frmDownloaded::copyExamsForManualEntry()
 {
@@ -723,14 +739,25 @@ void frmDownloaded::cmdResetResult_Click()
         m_ui.cmdResetResult->setFocus(Qt::ShortcutFocusReason);
     if (!m_dlResultsUsed && !confirmSamplePatient())
         return;
+    // The take-over asks the laboratory once per match.
+    const widgets::HourglassCursor hourglass;
     const TransferControls controls{m_ui.msfgDLresult, m_ui.grdExams, m_ui.msfgRequest,
                                     m_ui.txtResult, m_ui.cmdResetResult, m_ui.cmdSearchSampleNum};
     const SampleKey key = SampleLookup::keyFrom(*this, m_instrumentId, session().context.RefNum);
     // The connection is asked for per match, so that an undo needs none and
     // a take-over without one fails visibly, before the grid is written.
-    m_transfer.cmdResetResult_Click(controls, m_dlResultsUsed, [key](const QString &itemId) {
-        return SampleLookup::Get_SampleResult(component::sessionConnection(), key, itemId);
-    });
+    const QString requestNum = session().RequestNum;
+    m_transfer.cmdResetResult_Click(
+        controls, m_dlResultsUsed, requestNum,
+        [key](const QString &itemId) {
+            return SampleLookup::Get_SampleResult(component::sessionConnection(), key, itemId);
+        },
+        [this, &requestNum](const QStringList &otherRequests) {
+            return MessageBoxService::show(
+                       EntryRules::otherRequestQuestion(m_ui.txtSampleNum->text(), otherRequests, requestNum),
+                       EntryRules::OtherPatientStyle, EntryRules::OtherRequestTitle, this)
+                == widgets::MessageAnswer::Yes;
+        });
     if (m_dlResultsUsed)
         m_analyserFlags = RequestFlags::analyserFlags(*m_ui.msfgDLresult);
     else

@@ -115,6 +115,9 @@ private:
     // True when no row's analyser value reads otherwise, or the user saves
     // them all the same.
     bool confirmAnalyserReadings();
+    // What the downloaded grid says of each row: not asked for, an earlier
+    // run, the rerun taken, another request's.
+    void showDownloadMarks();
 
     // Saving.
     void Save_AndReport(ViewerUse viewWithVerification, ReportStep showReport);

@@ -4,6 +4,7 @@
 #include "EntryRules.h"
 #include "RequestRow.h"
 #include "ResultTransfer.h"
+#include "database/LabContract.h"
 #include "widgets/DatePicker.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/FormLayout.h"
@@ -248,6 +249,7 @@ void frmDownloadedForm::buildFinalResultsFrame()
 
     // The remarks box lies above the grid so that, grown, it covers its upper rows.
     txtRemarks = place(new widgets::RemarksBox(Frame1), "txtRemarks", 930, 270, 5235, RemarksCollapsedHeight);
+    txtRemarks->setMaxLength(db::LabContract::LongestText);
     txtRemarks->raise();
 
     txtResult = place(new QLineEdit(Frame1), "txtResult", 1080, 870, 1035, 285);

@@ -313,10 +313,16 @@ int FlexGrid::cellTop() const { return Twips::fromPixelsY(cellRect().y(), this);
 int FlexGrid::cellWidth() const { return Twips::fromPixelsX(cellRect().width(), this); }
 int FlexGrid::cellHeight() const { return Twips::fromPixelsY(cellRect().height(), this); }
 
-void FlexGrid::setRowFlag(int row, const QString &letters, const QColor &colour)
+void FlexGrid::setRowFlag(int row, const QString &letters, const QColor &colour, const QString &explanation)
 {
     checkRow(row, "RowFlag");
-    m_model->setRowFlag(row, letters, colour);
+    m_model->setRowFlag(row, letters, colour, explanation);
+}
+
+QString FlexGrid::rowFlagExplanation(int row) const
+{
+    checkRow(row, "RowFlag");
+    return m_model->rowFlagExplanation(row);
 }
 
 QString FlexGrid::rowFlag(int row) const

@@ -90,8 +90,10 @@ public:
     // end of the flag column's cell, the row's other cells tinted with the
     // colour. Empty letters take the flag away; rows dropped by setRows lose
     // theirs, new rows have none. The texts of the cells are not touched.
-    void setRowFlag(int row, const QString &letters, const QColor &colour);
+    // An explanation of the flag, when given, is the tool tip of the row's cells.
+    void setRowFlag(int row, const QString &letters, const QColor &colour, const QString &explanation = {});
     QString rowFlag(int row) const;
+    QString rowFlagExplanation(int row) const;
     QColor rowFlagColour(int row) const;
     // The column whose cells carry the badge; none (-1) at first.
     int flagColumn() const;

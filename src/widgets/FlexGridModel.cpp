@@ -44,6 +44,10 @@ QVariant FlexGridModel::data(const QModelIndex &index, int role) const
                    && !m_flags[index.row()].letters.isEmpty()
             ? QVariant(m_flags[index.row()].colour)
             : QVariant();
+    case Qt::ToolTipRole:
+        return isFixedCell(index.row(), index.column()) || m_flags[index.row()].explanation.isEmpty()
+            ? QVariant()
+            : QVariant(m_flags[index.row()].explanation);
     case Qt::ForegroundRole:
         return isFixedCell(index.row(), index.column()) ? QVariant(m_fixedForeground) : QVariant();
     default: return {};
@@ -156,14 +160,16 @@ void FlexGridModel::setTexts(const QList<QStringList> &table)
     cellsChanged(0, 0, rows - 1, m_cols - 1, {Qt::DisplayRole, Qt::EditRole});
 }
 
-void FlexGridModel::setRowFlag(int row, const QString &letters, const QColor &colour)
+void FlexGridModel::setRowFlag(int row, const QString &letters, const QColor &colour, const QString &explanation)
 {
     RowFlag &flag = m_flags[row];
-    if (flag.letters == letters && flag.colour == colour)
+    if (flag.letters == letters && flag.colour == colour && flag.explanation == explanation)
         return;
-    flag = {letters, letters.isEmpty() ? QColor() : colour};
-    cellsChanged(row, 0, row, m_cols - 1, {Qt::BackgroundRole, FlagLettersRole, FlagColourRole});
+    flag = letters.isEmpty() ? RowFlag{} : RowFlag{letters, colour, explanation};
+    cellsChanged(row, 0, row, m_cols - 1, {Qt::BackgroundRole, Qt::ToolTipRole, FlagLettersRole, FlagColourRole});
 }
+
+QString FlexGridModel::rowFlagExplanation(int row) const { return m_flags[row].explanation; }
 
 QString FlexGridModel::rowFlag(int row) const { return m_flags[row].letters; }
 QColor FlexGridModel::rowFlagColour(int row) const { return m_flags[row].colour; }

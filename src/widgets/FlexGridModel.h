@@ -58,8 +58,10 @@ public:
     // answers FlagLettersRole and FlagColourRole, which the delegate draws
     // as a badge. Letters are never drawn by colour alone.
     enum Role { FlagLettersRole = Qt::UserRole + 1, FlagColourRole };
-    void setRowFlag(int row, const QString &letters, const QColor &colour);
+    // The explanation, when there is one, is the row's tool tip.
+    void setRowFlag(int row, const QString &letters, const QColor &colour, const QString &explanation = {});
     QString rowFlag(int row) const;
+    QString rowFlagExplanation(int row) const;
     QColor rowFlagColour(int row) const;
     int flagColumn() const { return m_flagColumn; }
     void setFlagColumn(int col);
@@ -81,6 +83,7 @@ private:
     {
         QString letters;
         QColor colour;
+        QString explanation;
     };
     QVector<RowFlag> m_flags; // one per row
     int m_flagColumn = -1;

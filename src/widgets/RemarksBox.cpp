@@ -1,5 +1,13 @@
 #include "RemarksBox.h"
 
+#include "MessageBoxService.h"
+#include "WholeCharacters.h"
+
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMimeData>
+#include <QTextCursor>
+
 namespace tessaly::widgets {
 
 RemarksBox::RemarksBox(QWidget *parent)
@@ -31,6 +39,54 @@ void RemarksBox::mousePressEvent(QMouseEvent *event)
 {
     QTextEdit::mousePressEvent(event);
     Q_EMIT userStartedWorking();
+}
+
+QString RemarksBox::cutPasteText(qsizetype pasted, qsizetype kept, int maxLength)
+{
+    const QLocale english(QLocale::English);
+    return QStringLiteral("The remarks hold at most %1 characters: of the %2 characters pasted, the first %3 were "
+                          "kept.")
+        .arg(english.toString(maxLength), english.toString(qlonglong(pasted)), english.toString(qlonglong(kept)));
+}
+
+qsizetype RemarksBox::room() const
+{
+    return m_maxLength - (toPlainText().size() - textCursor().selectedText().size());
+}
+
+void RemarksBox::keyPressEvent(QKeyEvent *event)
+{
+    const QString typed = event->text();
+    const bool inserts = !typed.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        && (typed.front().isPrint() || typed.front().isSurrogate() || typed == QStringLiteral("\r"));
+    // A key past the limit types nothing, as in a one-line box.
+    if (m_maxLength > 0 && inserts && typed.size() > room()) {
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void RemarksBox::insertFromMimeData(const QMimeData *source)
+{
+    if (m_maxLength <= 0 || !source || !source->hasText()) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // A line break is one, however it came (CR LF from another system).
+    QString pasted = source->text();
+    pasted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    pasted.replace(u'\r', u'\n');
+    if (pasted.size() <= room()) {
+        textCursor().insertText(pasted);
+        ensureCursorVisible();
+        return;
+    }
+    const QString kept = WholeCharacters::left(pasted, room());
+    textCursor().insertText(kept);
+    ensureCursorVisible();
+    MessageBoxService::show(cutPasteText(pasted.size(), kept.size(), m_maxLength), CutPasteStyle,
+                            QStringLiteral("Remarks"), this);
 }
 
 void RemarksBox::caretMoved()

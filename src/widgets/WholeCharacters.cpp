@@ -4,20 +4,25 @@
 
 namespace tessaly::widgets {
 
-WholeCharacters::WholeCharacters(QObject *parent) : QValidator(parent) {}
+WholeCharacters::WholeCharacters(int maxLength, QObject *parent) : QValidator(parent), m_maxLength(maxLength) {}
 
 QValidator::State WholeCharacters::validate(QString &input, int &pos) const
 {
-    for (qsizetype i = 0; i < input.size();) {
-        const bool paired = input.at(i).isHighSurrogate() && i + 1 < input.size() && input.at(i + 1).isLowSurrogate();
-        if (paired) {
-            i += 2;
-        } else if (input.at(i).isSurrogate()) {
-            input.remove(i, 1);
-            if (pos > i)
+    // The box cuts a text pasted past its limit before asking, so only a full
+    // box can hold a first half of the cut's making: at the end of the paste
+    // (where the caret is) or at the end of the text.
+    if (input.size() != m_maxLength)
+        return Acceptable;
+    const auto splitFirstHalf = [&](qsizetype at) {
+        return at >= 0 && at < input.size() && input.at(at).isHighSurrogate()
+            && (at + 1 == input.size() || !input.at(at + 1).isLowSurrogate());
+    };
+    for (const qsizetype at : {qsizetype(pos) - 1, input.size() - 1}) {
+        if (splitFirstHalf(at)) {
+            input.remove(at, 1);
+            if (pos > at)
                 --pos;
-        } else {
-            ++i;
+            break;
         }
     }
     return Acceptable;
@@ -26,7 +31,17 @@ QValidator::State WholeCharacters::validate(QString &input, int &pos) const
 void WholeCharacters::limit(QLineEdit *box, int maxLength)
 {
     box->setMaxLength(maxLength);
-    box->setValidator(new WholeCharacters(box));
+    box->setValidator(new WholeCharacters(maxLength, box));
+}
+
+QString WholeCharacters::left(const QString &text, qsizetype units)
+{
+    if (text.size() <= units)
+        return text;
+    QString kept = text.left(qMax<qsizetype>(units, 0));
+    if (!kept.isEmpty() && kept.back().isHighSurrogate())
+        kept.chop(1);
+    return kept;
 }
 
 } // namespace tessaly::widgets

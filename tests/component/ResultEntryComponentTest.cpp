@@ -14,9 +14,13 @@
 #include "widgets/Twips.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +96,60 @@ TEST_F(ResultEntryComponent, MissingSiblingFailsWith429AndLeavesNoConnectionOpen
 
     LaboratoryFixture::registerComponentLibrary(QStringLiteral("libpellorin_labexams.so"));
     EXPECT_NO_THROW(clsLISResultEntry entry);
+}
+
+// The ODBC driver the settings name by a relative path would be loaded from
+// the folder the host runs in; here that folder holds the real psqlODBC
+// library under that path, so only the refusal keeps it out of the host. A
+// driver's name and its library's full path are taken: on the server they
+// open the laboratory, on the embedded engine (whose test has no server)
+// they get as far as the unreachable address.
+TEST_F(ResultEntryComponent, ADriverGivenAsARelativePathIsRefusedWhateverTheWorkingFolderHolds)
+{
+    LaboratoryFixture lab({.sibling = Sibling::Registered});
+    const QStringList installed =
+        QDir(QStringLiteral("/usr/lib")).entryList({QStringLiteral("*-linux-gnu")}, QDir::Dirs);
+    QString library;
+    for (const QString &triplet : installed)
+        if (QFileInfo::exists(QStringLiteral("/usr/lib/%1/odbc/psqlodbcw.so").arg(triplet)))
+            library = QStringLiteral("/usr/lib/%1/odbc/psqlodbcw.so").arg(triplet);
+    ASSERT_FALSE(library.isEmpty()) << "psqlODBC (odbc-postgresql) is not installed";
+    if (!lab.onServer())
+        tessaly::settings::SettingsStore::write(QStringLiteral("QUOREL Current User"), QStringLiteral("Connection"),
+                                               QStringLiteral("Server"), QStringLiteral("127.0.0.1,1"));
+
+    QTemporaryDir work;
+    ASSERT_TRUE(QDir(work.path()).mkpath(QStringLiteral("odbc")));
+    ASSERT_TRUE(QFile::link(library, work.filePath(QStringLiteral("odbc/psqlodbcw.so"))));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    const auto creationFailure = [](const QString &driver) {
+        tessaly::settings::SettingsStore::write(QStringLiteral("Tessaly"), QStringLiteral("Server"),
+                                               QStringLiteral("Driver"), driver);
+        try {
+            clsLISResultEntry entry;
+        } catch (const AutomationError &e) {
+            return e.description();
+        }
+        return QString();
+    };
+    for (const char *relative : {"odbc/psqlodbcw.so", "./odbc/psqlodbcw.so", "odbc/../odbc/psqlodbcw.so"}) {
+        const QString failure = creationFailure(QString::fromLatin1(relative));
+        EXPECT_TRUE(failure.contains(QStringLiteral("The ODBC driver \"%1\" (Tessaly Server Driver) is a relative "
+                                                    "path").arg(QLatin1String(relative))))
+            << relative << ": " << failure.toStdString();
+        EXPECT_TRUE(failure.contains(QStringLiteral("the full path of its library"))) << failure.toStdString();
+        EXPECT_FALSE(SessionState::current().Conn) << relative;
+    }
+    for (const QString &taken : {QStringLiteral("PostgreSQL Unicode"), library}) {
+        const QString failure = creationFailure(taken);
+        EXPECT_FALSE(failure.contains(QStringLiteral("relative path"))) << failure.toStdString();
+        if (lab.onServer())
+            EXPECT_TRUE(failure.isEmpty()) << taken.toStdString() << ": " << failure.toStdString();
+        else
+            EXPECT_FALSE(failure.isEmpty()) << taken.toStdString();
+    }
+    QDir::setCurrent(previous);
 }
 
 TEST_F(ResultEntryComponent, UnusableSettingsFailTheCreation)

@@ -6,6 +6,7 @@
 #include "database/DatabaseException.h"
 #include "database/DatabaseFailure.h"
 #include "database/EngineCode.h"
+#include "database/FailureWords.h"
 #include "database/LaboratoryBuilder.h"
 
 #include <QDir>
@@ -73,6 +74,8 @@ const KindCase kindCases[] = {
     {"OdbcLinkFailure", EngineCode::odbc(QStringLiteral("08S01"), 10054), Kind::NoConnection},
     {"OdbcNotOpen", EngineCode::odbc(QStringLiteral("08003")), Kind::NoConnection},
     {"OdbcDeadlock", EngineCode::odbc(QStringLiteral("40001"), 1205), Kind::Busy},
+    {"OdbcLockTimeout", EngineCode::odbc(QStringLiteral("55P03")), Kind::Busy},
+    {"OdbcStatementTimeout", EngineCode::odbc(QStringLiteral("57014")), Kind::Other},
     {"OdbcTimeout", EngineCode::odbc(QStringLiteral("hyt00")), Kind::Busy},
     {"OdbcNoTable", EngineCode::odbc(QStringLiteral("42S02"), 208), Kind::Other},
     {"NoCode", EngineCode(), Kind::Other},
@@ -201,6 +204,10 @@ TEST(DatabaseFailure, DatabaseLockedByAnotherConnectionIsBusy)
             << begin->description().toStdString();
         EXPECT_EQ(begin->code().primaryCode(), SQLITE_BUSY);
         EXPECT_EQ(begin->kind(), Kind::Busy);
+        // Said in words first, SQLite's own text and code after.
+        EXPECT_TRUE(begin->description().startsWith(QStringLiteral("Another workstation holds this request")))
+            << begin->description().toStdString();
+        EXPECT_TRUE(begin->description().section(u'\n', 1).contains(QStringLiteral("database is locked")));
         EXPECT_FALSE(lab.conn().inTransaction());
 
         const auto write = failureOf(
@@ -212,6 +219,84 @@ TEST(DatabaseFailure, DatabaseLockedByAnotherConnectionIsBusy)
     lab.conn().execute(QStringLiteral("INSERT INTO note(body) VALUES (?)"), {QStringLiteral("n")});
     EXPECT_EQ(lab.count(QStringLiteral("note")), 1);
 }
+
+// The common failures in words, as the save's message shows them: what
+// happened and what to do, then the engine's own text with its code.
+struct WordsCase
+{
+    const char *name;
+    EngineCode code;
+    const char *engineText;
+    const char *firstLine; // empty: the text stays as the engine gave it
+};
+
+const WordsCase wordsCases[] = {
+    {"LinkFailure", EngineCode::odbc(QStringLiteral("08S01")),
+     "FATAL: terminating connection due to administrator command (SQLSTATE 08S01)",
+     "The connection to the laboratory server was lost (the server was restarted, or the session was ended on it); "
+     "nothing of this call was stored. Try again: the next call connects anew."},
+    {"NotOpen", EngineCode::odbc(QStringLiteral("08003")), "The connection was lost.",
+     "The connection to the laboratory server was lost (the server was restarted, or the session was ended on it); "
+     "nothing of this call was stored. Try again: the next call connects anew."},
+    {"CannotConnect", EngineCode::odbc(QStringLiteral("08001")), "could not connect to server (SQLSTATE 08001)",
+     "The laboratory server cannot be connected to (it may be stopped or starting, the network may be down, or it "
+     "refused the logon). Try again in a moment; if it stays so, tell the laboratory's administrator."},
+    {"LockTimeout", EngineCode::odbc(QStringLiteral("55P03")),
+     "ERROR: canceling statement due to lock timeout (SQLSTATE 55P03)",
+     "Another workstation holds this request (it is saving or changing the same results at this moment); nothing "
+     "of this call was stored. Try again in a moment."},
+    {"StatementTimeout", EngineCode::odbc(QStringLiteral("57014")),
+     "ERROR: canceling statement due to statement timeout (SQLSTATE 57014)",
+     "The laboratory server stopped the call because it ran longer than the time allowed; nothing of it was stored. "
+     "Try again; if it happens again, tell the laboratory's administrator."},
+    {"Encoding", EngineCode::odbc(QStringLiteral("22021")),
+     "ERROR: invalid byte sequence for encoding \"UTF8\": 0xed 0xbf 0xbf (SQLSTATE 22021)",
+     "A text holds a broken character (half of a character pair, as a cut paste leaves) that the laboratory cannot "
+     "store; nothing was stored. Type the text again."},
+    {"UniqueViolation", EngineCode::odbc(QStringLiteral("23505")),
+     "ERROR: duplicate key value violates unique constraint \"pk\" (SQLSTATE 23505)",
+     "The laboratory holds this entry already (another workstation may have saved it at the same moment); nothing "
+     "of this call was stored. Open the request again to see what it holds."},
+    {"SqliteBusy", EngineCode::sqlite(SQLITE_BUSY), "database is locked",
+     "Another workstation holds this request (it is saving or changing the same results at this moment); nothing "
+     "of this call was stored. Try again in a moment."},
+    // Neighbours of the classes keep the engine's text: only these are worded.
+    {"NotNull", EngineCode::odbc(QStringLiteral("23502")), "ERROR: null value (SQLSTATE 23502)", ""},
+    {"RaisedByTheLaboratory", EngineCode::odbc(QStringLiteral("P0001")), "ERROR: injected fault (SQLSTATE P0001)", ""},
+    {"SqliteConstraint", EngineCode::sqlite(SQLITE_CONSTRAINT_UNIQUE), "UNIQUE constraint failed", ""},
+    {"LayersOwn", EngineCode(), "No transaction is running.", ""},
+};
+
+class FailureWordsTest : public ::testing::TestWithParam<WordsCase>
+{
+};
+
+TEST_P(FailureWordsTest, SayWhatHappenedAndWhatToDoAndKeepTheEnginesText)
+{
+    const WordsCase &c = GetParam();
+    const QString engineText = QString::fromUtf8(c.engineText);
+    const DatabaseException failure(ProviderError, engineText, c.code);
+    const DatabaseException worded = tessaly::db::FailureWords::inWords(failure);
+    EXPECT_EQ(worded.number(), ProviderError);
+    EXPECT_EQ(worded.code(), c.code);
+    if (*c.firstLine == 0) {
+        EXPECT_EQ(worded.description(), engineText);
+        return;
+    }
+    const QStringList lines = worded.description().split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << worded.description().toStdString();
+    EXPECT_EQ(lines.at(0), QString::fromUtf8(c.firstLine));
+    // The engine's text whole, its code named once.
+    EXPECT_TRUE(lines.at(1).startsWith(engineText)) << lines.at(1).toStdString();
+    const QString code = c.code.engine() == EngineCode::Engine::Odbc ? QStringLiteral("SQLSTATE ") + c.code.sqlState()
+                                                                       : c.code.toString();
+    EXPECT_EQ(lines.at(1).count(code), 1) << lines.at(1).toStdString();
+    // Worded twice is worded once.
+    EXPECT_EQ(tessaly::db::FailureWords::inWords(worded).description(), worded.description());
+}
+
+INSTANTIATE_TEST_SUITE_P(DatabaseFailure, FailureWordsTest, ::testing::ValuesIn(wordsCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DatabaseFailure, FileThatIsNoDatabaseIsNoConnection)
 {

@@ -225,4 +225,21 @@ TEST(Dialects, ProceduresWithoutArguments)
               QStringLiteral("select * from LABORATORY.Lab_List()"));
 }
 
+// A new session's time-outs, from the settings' seconds: both sides of "no
+// limit", which the servers spell differently.
+TEST(Dialects, SessionTimeOutsInEachServersOwnWords)
+{
+    const PostgresDialect postgres(QStringLiteral("LABORATORY"));
+    EXPECT_EQ(postgres.sessionStatements(5, 60),
+              (QStringList{QStringLiteral("SET lock_timeout = 5000"), QStringLiteral("SET statement_timeout = 60000")}));
+    EXPECT_EQ(postgres.sessionStatements(0, 0),
+              (QStringList{QStringLiteral("SET lock_timeout = 0"), QStringLiteral("SET statement_timeout = 0")}));
+    EXPECT_FALSE(postgres.timesStatementsThroughDriver());
+    // SQL Server waits without end at -1 (0 would not wait at all); the
+    // statement's time is the driver's.
+    EXPECT_EQ(TsqlDialect().sessionStatements(5, 60), QStringList{QStringLiteral("SET LOCK_TIMEOUT 5000")});
+    EXPECT_EQ(TsqlDialect().sessionStatements(0, 60), QStringList{QStringLiteral("SET LOCK_TIMEOUT -1")});
+    EXPECT_TRUE(TsqlDialect().timesStatementsThroughDriver());
+}
+
 } // namespace

@@ -5,11 +5,16 @@
 #include "database/Connection.h"
 #include "database/ConnectionString.h"
 #include "database/LaboratoryBuilder.h"
+#include "database/SqliteDatabase.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -106,6 +111,102 @@ TEST_F(LaboratoryBuilderTest, MissingScriptCreatesNothing)
     EXPECT_EQ(filesLeft(), QStringList{});
     // Without demo data the demo script is not needed.
     LaboratoryBuilder::create(folder(), false, scripts());
+}
+
+// The permission bits of a file or folder, as ls -l shows them.
+mode_t modeOf(const QString &path)
+{
+    struct stat status{};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// The process's umask for one test.
+class Umask
+{
+public:
+    explicit Umask(mode_t mask) : m_previous(::umask(mask)) {}
+    ~Umask() { ::umask(m_previous); }
+    Umask(const Umask &) = delete;
+    Umask &operator=(const Umask &) = delete;
+
+private:
+    mode_t m_previous;
+};
+
+// Patient data is not for every user of the machine: under the common umask
+// 022 the laboratory's folder is 0750 and every file of its databases 0640,
+// the ones SQLite adds as it writes too (write-ahead log and shared memory
+// as the component works, a rollback journal as a laboratory loaded without
+// the log has).
+TEST_F(LaboratoryBuilderTest, TheLaboratorysFolderAndFilesAreTheOwnersAndTheGroupsAfterEveryWrite)
+{
+    const Umask common(022);
+    writeScripts();
+    const struct
+    {
+        const char *name;
+        std::function<void()> before; // what the folder is before the build
+        mode_t folderMode;
+    } cases[] = {
+        {"a new folder", [] {}, 0750},
+        {"an empty folder made for it", [this] { ASSERT_TRUE(QDir().mkpath(folder())); }, 0750},
+        {"a folder of other things, left as it was", [this] {
+             ASSERT_TRUE(QDir().mkpath(folder()));
+             QFile other(folder() + QStringLiteral("/notes.txt"));
+             ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+         }, 0755},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_env.filePath(QStringLiteral("new"))).removeRecursively();
+        c.before();
+        LaboratoryBuilder::create(folder(), true, scripts());
+        EXPECT_EQ(modeOf(folder()), c.folderMode);
+        const auto expectDatabaseFiles = [&](const char *when, int atLeast) {
+            int seen = 0;
+            for (const QString &name : QDir(folder()).entryList({QStringLiteral("*.db*")}, QDir::Files)) {
+                ++seen;
+                EXPECT_EQ(modeOf(folder() + u'/' + name), mode_t(0640)) << name.toStdString() << " " << when;
+            }
+            EXPECT_GE(seen, atLeast) << when;
+        };
+        expectDatabaseFiles("as built", 2);
+        {
+            Connection conn;
+            conn.open(LaboratoryBuilder::connectionString(folder()));
+            conn.execute(QStringLiteral("INSERT INTO note(body) VALUES ('saved')"));
+            conn.execute(QStringLiteral("DELETE FROM patient_data.tbHospitalInfo"));
+            EXPECT_TRUE(QFile::exists(folder() + QStringLiteral("/LABORATORY.db-wal")));
+            EXPECT_TRUE(QFile::exists(folder() + QStringLiteral("/LABORATORY.db-shm")));
+            expectDatabaseFiles("while the component writes", 4);
+        }
+        expectDatabaseFiles("after the component's writes", 2);
+        {
+            tessaly::db::SqliteDatabase database(folder() + QStringLiteral("/LABORATORY.db"),
+                                                 tessaly::db::SqliteDatabase::OpenMode::ExistingFile);
+            database.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+            database.exec(QStringLiteral("BEGIN; INSERT INTO note(body) VALUES ('journalled')"));
+            EXPECT_TRUE(QFile::exists(folder() + QStringLiteral("/LABORATORY.db-journal")));
+            expectDatabaseFiles("while a rollback journal is written", 3);
+            database.exec(QStringLiteral("COMMIT"));
+        }
+        expectDatabaseFiles("after every write", 2);
+    }
+}
+
+// A stricter umask than the laboratory's own stays: the files are never
+// opened wider than the administrator allows.
+TEST_F(LaboratoryBuilderTest, AStricterUmaskKeepsTheLaboratoryStricter)
+{
+    const Umask ownerOnly(077);
+    writeScripts();
+    LaboratoryBuilder::create(folder(), true, scripts());
+    EXPECT_EQ(modeOf(folder()), mode_t(0700));
+    Connection conn;
+    conn.open(LaboratoryBuilder::connectionString(folder()));
+    conn.execute(QStringLiteral("INSERT INTO note(body) VALUES ('saved')"));
+    for (const char *name : {"LABORATORY.db", "patient_data.db", "LABORATORY.db-wal", "LABORATORY.db-shm"})
+        EXPECT_EQ(modeOf(folder() + u'/' + QLatin1String(name)), mode_t(0600)) << name;
 }
 
 TEST_F(LaboratoryBuilderTest, SetFaxFolderRewritesTheHospitalHeader)

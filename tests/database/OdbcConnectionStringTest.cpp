@@ -317,4 +317,31 @@ TEST(ServerSettings, DefaultsToFreeTdsAndReadsTheComponentsOwnSection)
     EXPECT_EQ(read.options, QStringLiteral("Encrypt=no;TrustServerCertificate=yes"));
 }
 
+// The time-outs in whole seconds, as the settings document them: 5 and 60
+// unless set; 0 is no limit; anything else that is not a number of seconds
+// up to a day is the default, never "wait without end".
+TEST(ServerSettings, TimeOutsReadAsWholeSecondsWithTheirDefaults)
+{
+    tessaly::testing::TestEnvironment env;
+    EXPECT_EQ(ServerSettings::read().lockTimeoutSeconds, 5);
+    EXPECT_EQ(ServerSettings::read().statementTimeoutSeconds, 60);
+    using tessaly::settings::SettingsStore;
+    const struct
+    {
+        const char *written;
+        int lock;
+        int statement;
+    } cases[] = {{"0", 0, 0},         {"1", 1, 1},       {" 12 ", 12, 12}, {"86400", 86400, 86400}, {"86401", 5, 60},
+                 {"-1", 5, 60},       {"2.5", 5, 60},    {"five", 5, 60},  {"", 5, 60}};
+    for (const auto &c : cases) {
+        SettingsStore::write(QStringLiteral("Tessaly"), QStringLiteral("Server"), QStringLiteral("LockTimeout"),
+                             QString::fromLatin1(c.written));
+        SettingsStore::write(QStringLiteral("Tessaly"), QStringLiteral("Server"), QStringLiteral("StatementTimeout"),
+                             QString::fromLatin1(c.written));
+        const ServerSettings read = ServerSettings::read();
+        EXPECT_EQ(read.lockTimeoutSeconds, c.lock) << c.written;
+        EXPECT_EQ(read.statementTimeoutSeconds, c.statement) << c.written;
+    }
+}
+
 } // namespace

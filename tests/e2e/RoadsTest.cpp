@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using tessaly::host::ComponentClient;
 using tessaly::host::UiScript;
 using tessaly::testing::Engine;
@@ -299,6 +301,76 @@ TEST_P(Road, TheFourEyesRuleSendsTheVerificationToASecondEmployee)
     const auto verified = lab.query("SELECT EmployeeCode FROM tbLabResultVerification WHERE RequestNum = ?", {"24002"});
     ASSERT_EQ(verified.recordCount(), 1);
     EXPECT_EQ(verified.field("EmployeeCode").toText(), "MT002");
+}
+
+// 24002 was saved by MT001 (JOANA SILVA, RMT). At another workstation the
+// supervisor SUP01 (GRACE ADEYEMI, RMT) opens it in verify mode, with no
+// supervisor given, and verifies: the exported report names JOANA SILVA as
+// its technologist and GRACE ADEYEMI as its verifier. Before that, an
+// employee the laboratory's employees do not list is refused, told who is
+// missing, and nothing is recorded.
+TEST_P(Road, TheReportNamesWhoSavedAndWhoVerifiedAtAnotherWorkstation)
+{
+    RoadLaboratory lab(GetParam());
+    const auto atWorkstation = [](const char *code, const char *name) {
+        std::unique_ptr<ComponentClient> entry(newEntry(code));
+        entry->put(QStringLiteral("EmployeeName"), QString::fromLatin1(name));
+        entry->put(QStringLiteral("SupervisorId"), QString());
+        entry->put(QStringLiteral("VerifyMode"), true);
+        return entry;
+    };
+    const auto viewAndVerify = [](UiScript &s) {
+        s.step("View Result is pressed", entryWindowReady,
+               [] { UiScript::click(control<QAbstractButton>("frmDownloaded", "cmdPrint")); });
+        s.step("Verify is pressed", [] {
+            auto *verify = control<QAbstractButton>("frmReportViewer", "cmdVerify");
+            return UiScript::isActiveModal("frmReportViewer") && verify && verify->isVisible() && verify->isEnabled();
+        }, [] { UiScript::click(control<QAbstractButton>("frmReportViewer", "cmdVerify")); });
+    };
+
+    std::unique_ptr<ComponentClient> unknown = atWorkstation("MT09", "SOMEONE, RMT");
+    steps([&](UiScript &s) {
+        viewAndVerify(s);
+        s.step("refused, the viewer sends the result back", [this] {
+            return UiScript::isActiveModal("frmReportViewer") && !m_messages.isEmpty();
+        }, [] { UiScript::click(control<QAbstractButton>("frmReportViewer", "cmdEdit")); });
+        s.step("back in the window, it is closed", entryWindowReady,
+               [] { QTest::keyClick(UiScript::window("frmDownloaded"), Qt::Key_Escape); });
+        s.step("the window is gone", entryWindowClosed, [] {});
+    });
+    open(*unknown, QStringLiteral("24002"));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages.first().text.contains("No supervisor was named and the employee MT09 is not among the "
+                                                 "laboratory's employees, so the report of request 24002 could not "
+                                                 "say who verified it."))
+        << m_messages.first().text.toStdString();
+    EXPECT_EQ(lab.query("SELECT 1 FROM tbLabResultVerification WHERE RequestNum = ?", {"24002"}).recordCount(), 0);
+    EXPECT_FALSE(QFile::exists(QDir(lab.faxFolder()).filePath("24002.pdf")));
+
+    m_messages.clear();
+    unknown.reset(); // one result-entry object per thread
+    std::unique_ptr<ComponentClient> supervisor = atWorkstation("SUP01", "GRACE ADEYEMI, RMT");
+    steps([&](UiScript &s) {
+        viewAndVerify(s);
+        s.step("the result-entry window closes", entryWindowClosed, [] {});
+    });
+    open(*supervisor, QStringLiteral("24002"));
+    EXPECT_EQ(lab.query("SELECT 1 FROM tbLabResultVerification WHERE RequestNum = ?", {"24002"}).recordCount(), 1);
+
+    // 24002 goes by e-mail: its report is in the fax folder.
+    const QString text = pdfText(QDir(lab.faxFolder()).filePath("24002.pdf"));
+    EXPECT_TRUE(text.contains("Result verified by GRACE ADEYEMI, RMT on ")) << text.toStdString();
+    EXPECT_FALSE(text.contains("verified by on")) << text.toStdString();
+    EXPECT_EQ(text.count("GRACE ADEYEMI, RMT"), 2) << text.toStdString();
+    EXPECT_EQ(text.count("JOANA SILVA, RMT"), 1) << text.toStdString();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const auto captions = std::find_if(lines.begin(), lines.end(),
+                                       [](const QString &line) { return line.contains("Medical Technologist"); });
+    ASSERT_NE(captions, lines.end()) << text.toStdString();
+    ASSERT_NE(captions, lines.begin());
+    const QString &names = *std::prev(captions);
+    EXPECT_LT(names.indexOf("JOANA SILVA, RMT"), names.indexOf("GRACE ADEYEMI, RMT")) << names.toStdString();
+    EXPECT_GE(names.indexOf("JOANA SILVA, RMT"), 0) << names.toStdString();
 }
 
 TEST_P(Road, ASecondRequestInEditModeStartsFromTheLastSave)

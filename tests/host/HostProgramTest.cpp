@@ -5,17 +5,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "component/ResultInterpretation.h"
 #include "database/Connection.h"
 #include "database/LabContract.h"
 #include "database/LaboratoryBuilder.h"
+#include "database/Recordset.h"
 #include "settings/SettingsStore.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using tessaly::testing::TestEnvironment;
 
@@ -197,14 +202,22 @@ TEST_F(HostProgram, OpenWithoutAUsableDisplaySaysSoInsteadOfCrashing)
         EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
         EXPECT_TRUE(err.contains("Error 429: No display")) << err.toStdString();
         EXPECT_TRUE(err.contains(QString::fromLatin1(c.reason))) << err.toStdString();
+        // What to do instead: a virtual display for the window, none for reports.
+        EXPECT_TRUE(err.contains("xvfb-run -a tessaly-host open")) << err.toStdString();
+        EXPECT_TRUE(err.contains("QT_QPA_PLATFORM=offscreen")) << err.toStdString();
+        // Nothing of it reads like a registration fault.
+        EXPECT_FALSE(err.contains("register")) << err.toStdString();
+        EXPECT_FALSE(err.contains("can't create object")) << err.toStdString();
     }
 }
 
-TEST_F(HostProgram, OpenWithoutRegistrationFailsWith429)
+TEST_F(HostProgram, OpenWithoutRegistrationFailsWith429AndSaysHowToRegister)
 {
     const HostRun run = host({"open", "24001"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("Error 429")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("the class is not registered; run tessaly-host register")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("display")) << run.err.toStdString();
 }
 
 TEST_F(HostProgram, HelpExplainsEveryCommand)
@@ -217,6 +230,42 @@ TEST_F(HostProgram, HelpExplainsEveryCommand)
     EXPECT_EQ(host({"frobnicate"}).exitCode, 2);
     for (const char *code : {"0  ", "1  ", "2  "})
         EXPECT_TRUE(help.out.contains(QLatin1String("\n  ") + QLatin1String(code))) << code;
+}
+
+// What a reader of "help open" needs to choose the modes: each mode option's
+// text, as the help prints it beside the option (wrapped lines joined),
+// says what it changes in the window.
+TEST_F(HostProgram, HelpOpenSaysWhatEachModeDoes)
+{
+    const HostRun help = host({"help", "open"});
+    ASSERT_EQ(help.exitCode, 0);
+    // One option's text: from its term to the next option's.
+    const auto textOf = [&](const QString &term) {
+        const qsizetype start = help.out.indexOf("\n  " + term + ' ');
+        if (start < 0)
+            return QString();
+        const qsizetype end = help.out.indexOf(QRegularExpression(QStringLiteral("\n  --|\n\n")), start + 1);
+        return help.out.mid(start, end < 0 ? -1 : end - start).simplified();
+    };
+    const struct
+    {
+        const char *term;
+        QStringList says;
+    } cases[] = {
+        {"--entry-mode N", {"gives no value a meaning", "list of the request's exams", "short form", "0 when left out"}},
+        {"--clerk", {"View Result", "Save", "verified"}},
+        {"--edit", {"recorded", "instead of now"}},
+        {"--verify", {"supervisor", "recorded"}},
+    };
+    for (const auto &c : cases) {
+        const QString text = textOf(QLatin1String(c.term));
+        ASSERT_FALSE(text.isEmpty()) << c.term << "\n" << help.out.toStdString();
+        for (const QString &word : c.says)
+            EXPECT_TRUE(text.contains(word)) << c.term << ": " << word.toStdString() << "\n" << text.toStdString();
+    }
+    // Plain entry, the mode without any of the flags, and the display it needs.
+    EXPECT_TRUE(help.out.simplified().contains("plain entry by a medical technologist")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.simplified().contains("xvfb-run -a tessaly-host open REQUEST")) << help.out.toStdString();
 }
 
 // Help and parsing come from one table: every option a command's help
@@ -382,9 +431,13 @@ TEST_F(HostProgram, ReportDrawsTheRequestsResultReportWithoutAnyWindow)
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).contains("LabPrint_WithCutOff_Result.RPT"));
     const QString text = pdfText(pdf);
+    // MT002 saved 24003 and SUP01 verified it: the report names them, not the
+    // employee the command was given.
     for (const char *expected : {"ST. BRIGID'S GENERAL HOSPITAL", "PEÑA, MARÍA JOSÉ", "24003", "125.60", "REACTIVE",
-                                 "JOANA SILVA, RMT", "DR. FRANCIS O'HARE, FPSP", "Result verified by"})
+                                 "PETER KOWALSKI, RMT", "DR. FRANCIS O'HARE, FPSP",
+                                 "Result verified by GRACE ADEYEMI, RMT"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("JOANA SILVA"))) << text.toStdString();
 }
 
 // The demo's 24007 was corrected by another program after its verification.
@@ -486,6 +539,41 @@ TEST_F(HostProgram, InitLoadsTheLaboratorysOwnRequests)
     for (const char *expected : {"HARBOURSIDE CLINIC", "KOVAC, MILA", "25001", "DR. IRIS VALE"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     EXPECT_EQ(host({"report", "24001", "--pdf", env.filePath("24001.pdf")}).exitCode, 1) << "no demo data was loaded";
+
+    // Its downloads carry flags the component reads: the grid's badge shows
+    // the cut-off reading and the analyser's normal flag, nothing cut or
+    // unknown.
+    tessaly::db::Connection lab;
+    lab.open(tessaly::db::LaboratoryBuilder::connectionString(env.filePath("mylab")));
+    tessaly::db::Recordset downloads =
+        lab.execute(QStringLiteral("SELECT result, CutOffValue, Flag FROM tbLabInstrumentDLResult"));
+    ASSERT_EQ(downloads.recordCount(), 2);
+    for (; !downloads.eof(); downloads.moveNext()) {
+        const auto reading = tessaly::component::ResultInterpretation::of(
+            downloads.field(0).toText(), downloads.field(1).toText(), downloads.field(2).toText());
+        EXPECT_EQ(reading.letters(), QString::fromUtf8("NR,\u00a0N"));
+        EXPECT_FALSE(reading.words().contains(QStringLiteral("analyser flag"))) << reading.words().toStdString();
+    }
+}
+
+// The README's own laboratory with its fax folder inside it, under the
+// common umask 022: the laboratory's folder is still the owner's and the
+// group's only, and so are its database files.
+TEST_F(HostProgram, InitMakesTheLaboratoryFolderTheOwnersAndTheGroupsWithTheFaxFolderInside)
+{
+    const mode_t previous = ::umask(022);
+    const QString lab = env.filePath("own/lab");
+    const HostRun init = host({"init", lab, "--demo", "--fax-folder", lab + "/fax"});
+    ::umask(previous);
+    ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+    const auto modeOf = [](const QString &path) {
+        struct stat status{};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 0777 : 0;
+    };
+    EXPECT_EQ(modeOf(lab), 0750u);
+    EXPECT_EQ(modeOf(lab + "/LABORATORY.db"), 0640u);
+    EXPECT_EQ(modeOf(lab + "/patient_data.db"), 0640u);
+    EXPECT_TRUE(QFileInfo(lab + "/fax").isDir());
 }
 
 // init --scale: the demo laboratory with generated requests, its steps on

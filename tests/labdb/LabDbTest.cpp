@@ -229,6 +229,10 @@ TEST_P(AxsymModeTest, ReturnsTheSamplesLatestRunOfEachItemInTheAgreedColumns)
     // The request of the order that asked for the item; TSH was asked for by none.
     EXPECT_EQ(columnTexts(rs, 19), (QStringList{"24001", "24001", "24006", "", "24001"}));
     EXPECT_FALSE(columnTexts(rs, 0).contains(QString()));
+    // Column 20 counts the runs of each item: the window marks the rerun taken.
+    ASSERT_GE(rs.columnCount(), 21);
+    EXPECT_EQ(rs.columns().at(20), QStringLiteral("Runs"));
+    EXPECT_EQ(columnTexts(rs, 20), (QStringList{"1", "1", "1", "1", "2"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AxsymModeTest, ::testing::Values("1", "3", "4"));
@@ -551,6 +555,65 @@ TEST_F(LaboratoryTest, ShortFormReportShowsTheResultsOfTheSampleTheSaveUsed)
     EXPECT_EQ(after.field(QStringLiteral("PatientName")).toText(), QStringLiteral("DVOŘÁKOVÁ, ŽOFIE"));
     EXPECT_EQ(after.field(QStringLiteral("AccessionNum")).toText(), QStringLiteral("205"));
     EXPECT_EQ(after.field(QStringLiteral("ReportMode")).toText(), QStringLiteral("1"));
+}
+
+// Both reports sign with names only: the technologist of the logbook entry
+// and the verifier (the supervisor named, else the employee who recorded the
+// verification); a code the laboratory's employees do not know prints no
+// verifier at all, never the code or someone else.
+TEST_F(LaboratoryTest, ReportsSignWithTheSaverAndTheVerifierByName)
+{
+    Lab::saveToLogbook(conn(), QStringLiteral("24004"), QString(), QStringLiteral(" MT002 "), Value(), Value(),
+                       QStringLiteral("205"));
+    query(QStringLiteral("INSERT INTO tbLabPersonnel (PersonnelID, Name, Position) VALUES ('SUP02', '  ', 'SUPERVISOR')"));
+    const struct
+    {
+        const char *request;
+        const char *procedure;
+        const char *savedBy;
+    } reports[] = {{"24002", "Lab_Report_WithCutOff", "JOANA SILVA, RMT"},
+                   {"24004", "Lab_Report_ShortForm", "PETER KOWALSKI, RMT"}};
+    const struct
+    {
+        const char *employee;
+        const char *supervisor; // nullptr: Null
+        const char *signedBy;
+    } verifications[] = {{"MT002", "SUP01", "GRACE ADEYEMI, RMT"}, {"SUP01", nullptr, "GRACE ADEYEMI, RMT"},
+                         {"SUP01", "   ", "GRACE ADEYEMI, RMT"},  {"MT002", " SUP01 ", "GRACE ADEYEMI, RMT"},
+                         {" MT002", "", "PETER KOWALSKI, RMT"},   {"MT002", "SUP09", ""},
+                         {"MT77", nullptr, ""},                   {"MT002", "SUP02", ""}};
+    for (const auto &report : reports) {
+        const auto read = [&] {
+            return conn().callProcedure(QStringLiteral("LABORATORY"), QString::fromLatin1(report.procedure),
+                                        {Value(report.request), Value("2")});
+        };
+        const Recordset unverified = read();
+        EXPECT_EQ(unverified.field(QStringLiteral("SavedBy")).toText(), QString::fromUtf8(report.savedBy));
+        EXPECT_EQ(unverified.field(QStringLiteral("Supervisor")).toText(), QString());
+        for (const auto &v : verifications) {
+            SCOPED_TRACE(std::string(report.request) + " verified by " + v.employee + " naming "
+                         + (v.supervisor ? v.supervisor : "(null)"));
+            query(QStringLiteral("DELETE FROM tbLabResultVerification WHERE RequestNum = ?"), {Value(report.request)});
+            query(QStringLiteral("INSERT INTO tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId) "
+                                 "VALUES (?, ?, ?)"),
+                  {Value(report.request), Value(v.employee),
+                   v.supervisor ? Value(QString::fromLatin1(v.supervisor)) : Value::null()});
+            const Recordset verified = read();
+            ASSERT_GT(verified.recordCount(), 0);
+            EXPECT_FALSE(verified.field(QStringLiteral("DateVerified")).toText().isEmpty());
+            EXPECT_EQ(verified.field(QStringLiteral("Supervisor")).toText(), QString::fromUtf8(v.signedBy));
+            EXPECT_EQ(verified.field(QStringLiteral("SavedBy")).toText(), QString::fromUtf8(report.savedBy));
+        }
+    }
+
+    // A saver the employees do not know is still named, by the logbook's code.
+    query(QStringLiteral("UPDATE tbLabLogbook SET EmployeeCode = ' MT77 ' WHERE RequestNum = '24002'"));
+    EXPECT_EQ(conn()
+                  .callProcedure(QStringLiteral("LABORATORY"), QStringLiteral("Lab_Report_WithCutOff"),
+                                 {Value("24002"), Value("2")})
+                  .field(QStringLiteral("SavedBy"))
+                  .toText(),
+              QStringLiteral("MT77"));
 }
 
 // --- Sample search --------------------------------------------------------

@@ -15,6 +15,8 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 using tessaly::automation::AutomationError;
@@ -94,11 +96,23 @@ TEST_P(HostileReport, AsAPrintedValueItIsTextAndLeavesTheReportAsItWas)
     if (printsAsItStands(hostile)) {
         EXPECT_TRUE(text.contains(hostile)) << text.toStdString();
     }
+    // A value past the 4,000 characters a report prints of one value prints
+    // its beginning and says how much was left out; its header may then take
+    // a second page.
+    const int longest = 4000;
+    if (hostile.size() > longest) {
+        const int leftOut = int(hostile.mid(longest).toUcs4().size());
+        EXPECT_TRUE(text.simplified().contains(QStringLiteral("\u2026 %1 more characters not printed]")
+                                      .arg(QLocale(QLocale::English).toString(leftOut))))
+            << text.left(300).toStdString();
+    }
+    const int pages = hostile.size() > longest ? int(text.count(QStringLiteral(" of 2"))) : 1;
     // The report around it is the report of request R1, every part in place
     // once: no tag in the value was read and no markup closed the page's own.
-    for (const char *expected : {"Request R1 mode [2]", "First exam: Hematology index", "Glucose 1", "Page 1 of 1"})
+    for (const char *expected : {"Request R1 mode [2]", "First exam: Hematology index", "Glucose 1"})
         EXPECT_EQ(text.count(QString::fromUtf8(expected)), 1) << expected << "\n" << text.toStdString();
-    EXPECT_EQ(text.count(QStringLiteral("St. Mary & Joseph")), 1) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Page 1 of %1").arg(pages)), 1) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("St. Mary & Joseph")), pages) << text.toStdString();
     EXPECT_EQ(everyFile(fixture), before);
 }
 

@@ -33,6 +33,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tessaly;
 using component::SessionState;
 using reporting::frmReportViewer;
@@ -54,10 +56,14 @@ protected:
     ResultReportLab lab;
     ScopedMessageAnswerer answers{answerOk};
 
-    // Opens the request's report as Print_Result does, and a viewer window on it.
-    std::unique_ptr<frmReportViewer> open(const QString &requestNum, bool withVerification)
+    // Opens the request's report as Print_Result does, and a viewer window on
+    // it; `atWorkstation` sets who works there before the report is opened.
+    std::unique_ptr<frmReportViewer> open(const QString &requestNum, bool withVerification,
+                                          const std::function<void()> &atWorkstation = {})
     {
         lab.openRequest(requestNum);
+        if (atWorkstation)
+            atWorkstation();
         const auto choice = reporting::ResultReportRule::choose(session());
         if (choice)
             reporting::Open_LabReport(reporting::ComponentFolder::filePath(choice->templateFile),
@@ -397,6 +403,7 @@ struct RefusalCase
     const char *name;
     const char *refusal;        // what the result-entry window said
     const char *employeeCode;   // who works
+    const char *supervisorId;   // the supervisor the host named
     const char *told;           // a word of the message
 };
 
@@ -407,7 +414,9 @@ class VerificationRefusal : public ViewerWindow, public ::testing::WithParamInte
 TEST_P(VerificationRefusal, IsToldAndNothingIsRecorded)
 {
     lab.openRequest(QStringLiteral("24002"));
+    lab.exec(QStringLiteral("INSERT INTO tbLabPersonnel (PersonnelID, Name, Position) VALUES ('SUP02', ' ', 'SUPERVISOR')"));
     session().EmployeeCode = QString::fromLatin1(GetParam().employeeCode);
+    session().SupervisorId = QString::fromLatin1(GetParam().supervisorId);
     const auto choice = reporting::ResultReportRule::choose(session());
     reporting::Open_LabReport(reporting::ComponentFolder::filePath(choice->templateFile), QStringLiteral("LABORATORY"),
                               choice->values);
@@ -431,9 +440,90 @@ TEST_P(VerificationRefusal, IsToldAndNothingIsRecorded)
 INSTANTIATE_TEST_SUITE_P(
     ViewerWindow, VerificationRefusal,
     ::testing::Values(RefusalCase{"EmptyRequest", "Request 24002 holds no result value: there is nothing to verify.",
-                                  "MT001", "nothing to verify"},
-                      RefusalCase{"NobodyIdentified", "", "", "Nobody is identified"},
-                      RefusalCase{"BlankEmployeeCode", "", "   ", "Nobody is identified"}),
+                                  "MT001", "SUP01", "nothing to verify"},
+                      RefusalCase{"NobodyIdentified", "", "", "SUP01", "Nobody is identified"},
+                      RefusalCase{"BlankEmployeeCode", "", "   ", "SUP01", "Nobody is identified"},
+                      // The report could not print who verified.
+                      RefusalCase{"UnknownSupervisor", "", "MT001", "SUP09",
+                                  "The supervisor SUP09 is not among the laboratory's employees, so the report of "
+                                  "request 24002 could not say who verified it."},
+                      RefusalCase{"SupervisorWithoutAName", "", "MT001", "SUP02",
+                                  "The supervisor SUP02 has no name in the laboratory's employees"},
+                      RefusalCase{"NoSupervisorAndAnUnknownEmployee", "", "MT09", "",
+                                  "No supervisor was named and the employee MT09 is not among the laboratory's "
+                                  "employees"},
+                      RefusalCase{"BlankSupervisorAndAnUnknownEmployee", "", " MT09 ", "   ",
+                                  "No supervisor was named and the employee MT09 is not among"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Saved by MT001 (JOANA SILVA, RMT: 24002's logbook entry) and verified by
+// SUP01 (GRACE ADEYEMI, RMT) in verify mode at another workstation: the
+// exported report signs with both names, whether the host named the
+// supervisor or left the verification to the employee at the keyboard.
+struct SignatoryCase
+{
+    const char *name;
+    const char *supervisorId;
+};
+
+class Signatories : public ViewerWindow, public ::testing::WithParamInterface<SignatoryCase>
+{
+};
+
+TEST_P(Signatories, TheReportNamesWhoSavedAndWhoVerified)
+{
+    auto viewer = open(QStringLiteral("24002"), true, [] {
+        session().EmployeeCode = QStringLiteral("SUP01");
+        session().EmployeeName = QStringLiteral("GRACE ADEYEMI, RMT");
+        session().VerifyMode = true;
+        session().SupervisorId = QString::fromLatin1(GetParam().supervisorId);
+    });
+    click(*viewer, "cmdVerify");
+    ASSERT_FALSE(viewer->isVisible()) << "verified";
+    EXPECT_EQ(verifications("24002"), 1);
+
+    const QString text = ReportFixture::pdfText(QDir(lab.faxFolder()).filePath("24002.pdf"));
+    EXPECT_TRUE(text.contains("Result verified by GRACE ADEYEMI, RMT on ")) << text.toStdString();
+    EXPECT_EQ(text.count("GRACE ADEYEMI, RMT"), 2) << "the verified line and the signature";
+    EXPECT_EQ(text.count("JOANA SILVA, RMT"), 1) << text.toStdString();
+    // The signatures: each name above its caption, left to right.
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    qsizetype captions = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines.at(i).contains("Medical Technologist"))
+            captions = i;
+    ASSERT_GT(captions, 0) << text.toStdString();
+    QString names;
+    for (qsizetype i = captions - 1; i >= 0 && names.trimmed().isEmpty(); --i)
+        names = lines.at(i);
+    const QString &caption = lines.at(captions);
+    const auto below = [&](const char *name, const char *title) {
+        const qsizetype at = names.indexOf(QLatin1String(name));
+        EXPECT_GE(at, 0) << name << " in " << names.toStdString();
+        const qsizetype titleAt = caption.indexOf(QLatin1String(title));
+        EXPECT_GE(titleAt, 0) << title << " in " << caption.toStdString();
+        return std::pair{at, titleAt};
+    };
+    const auto technologist = below("JOANA SILVA, RMT", "Medical Technologist");
+    const auto verifier = below("GRACE ADEYEMI, RMT", "Verified by");
+    const auto pathologist = below("DR. FRANCIS O'HARE, FPSP", "Pathologist");
+    EXPECT_LT(technologist.first, verifier.first);
+    EXPECT_LT(verifier.first, pathologist.first);
+    EXPECT_LT(technologist.second, verifier.second);
+    EXPECT_LT(verifier.second, pathologist.second);
+    // Each name stands over its own caption rather than its neighbour's.
+    EXPECT_LT(technologist.first, verifier.second);
+    EXPECT_LT(verifier.first, pathologist.second);
+}
+
+INSTANTIATE_TEST_SUITE_P(ViewerWindow, Signatories,
+                         ::testing::Values(SignatoryCase{"NoSupervisorGiven", ""},
+                                           SignatoryCase{"SupervisorGiven", "SUP01"},
+                                           SignatoryCase{"SupervisorWithBlanks", "  SUP01 "}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -133,6 +135,33 @@ TEST_F(ResultReport, TypedTextCannotReverseWhatThePageSaysNorVanish)
         EXPECT_FALSE(text.contains(QChar(control)));
 }
 
+// Remarks of a megabyte stored by another program print their first 4,000
+// characters and say how many were left out: one page, not hundreds.
+TEST_F(ResultReport, RemarksPastFourThousandCharactersPrintTheirBeginningAndSaySo)
+{
+    lab.openRequest(QStringLiteral("24002"));
+    const QString remarks = QString(3999, u'r') + QStringLiteral("s") + QString(1 << 20, u't');
+    lab.count(QStringLiteral("UPDATE tbLabResultCutOff SET Remarks = ? WHERE RequestNum = '24002' AND RowNumber = 1 "
+                             "RETURNING 0"),
+              {remarks});
+    const QString text = renderedText();
+    const QString flat = QString(text).remove(QRegularExpression(QStringLiteral("\\s")));
+    EXPECT_TRUE(flat.contains(QString(3999, u'r') + QStringLiteral("s[\u2026") + QStringLiteral("1,048,576morecharactersnotprinted]")))
+        << text.left(2000).toStdString();
+    EXPECT_FALSE(flat.contains(QStringLiteral("tttt"))) << "characters past the 4,000th printed";
+    EXPECT_TRUE(text.contains(QStringLiteral("Page 1 of 1"))) << text.right(500).toStdString();
+}
+
+TEST(PrintableTextTest, AValueIsPrintedWholeUpToFourThousandCharacters)
+{
+    EXPECT_EQ(PrintableText::of(QString(4000, u'x')), QString(4000, u'x'));
+    EXPECT_EQ(PrintableText::of(QString(4001, u'x')),
+              QString(4000, u'x') + QStringLiteral(" [\u2026 1 more characters not printed]"));
+    // A character pair the cut would split is left out whole.
+    const QString pairAtTheCut = QString(3999, u'x') + QStringLiteral("\u00e9\U0001F9EA");
+    EXPECT_EQ(PrintableText::of(pairAtTheCut).left(4000), QString(3999, u'x') + QStringLiteral("\u00e9"));
+}
+
 struct TemplateCase
 {
     const char *requestNum;
@@ -166,7 +195,6 @@ TEST_P(ShippedTemplate, DrawsHospitalPatientResultsAndSignatures)
                          s.context.Ward,
                          s.context.Doctor,
                          QString::fromLatin1(c.requestNum),
-                         QStringLiteral("JOANA SILVA, RMT"),
                          QStringLiteral("DR. FRANCIS O'HARE, FPSP"),
                          QStringLiteral("Page 1 of 1")};
     for (const char *e : c.expected)
@@ -181,21 +209,23 @@ TEST_P(ShippedTemplate, DrawsHospitalPatientResultsAndSignatures)
 INSTANTIATE_TEST_SUITE_P(
     ResultReport, ShippedTemplate,
     ::testing::Values(
-        // P / 5, verified: values, cut-offs, results, remarks and the verifier.
+        // P / 5, verified: values, cut-offs, results, remarks, the verifier and
+        // MT002 who saved it (not JOANA SILVA, who has the session open).
         TemplateCase{"24003", "LabPrint_WithCutOff_Result.RPT", false,
                      {"PEÑA, MARÍA JOSÉ", "HEPATITIS PROFILE", "Patient value", "Cut-off value", "0.35", "125.60",
                       "10.00", "NON-REACTIVE", "REACTIVE", "Patient's second sample",
-                      "Result verified by GRACE ADEYEMI, RMT", "103"},
-                     {"not yet verified"}},
-        // 5 / 5, saved but not verified.
+                      "Result verified by GRACE ADEYEMI, RMT", "103", "PETER KOWALSKI, RMT"},
+                     {"not yet verified", "JOANA SILVA"}},
+        // 5 / 5, saved by MT001 but not verified.
         TemplateCase{"24002", "LabPrint_WithCutOff_Result.RPT", false,
-                     {"MÜLLER, HANS", "0.42", "0.08", "1.00", "Specimen slightly hemolysed", "Result not yet verified."},
+                     {"MÜLLER, HANS", "0.42", "0.08", "1.00", "Specimen slightly hemolysed", "Result not yet verified.",
+                      "JOANA SILVA, RMT"},
                      {"verified by"}},
-        // D / D after its save: the analyser value of the used run and the logbook remarks.
+        // D / D after MT002's save: the analyser value of the used run and the logbook remarks.
         TemplateCase{"24004", "LabPrint_ShortFormWIthRemark.RPT", true,
                      {"DVOŘÁKOVÁ, ŽOFIE", "EMERGENCY", "PREGNANCY TESTS", "Normal values", "1520.4",
-                      "Early morning urine; repeat in 48 hours", "Result not yet verified."},
-                     {"Cut-off"}}));
+                      "Early morning urine; repeat in 48 hours", "Result not yet verified.", "PETER KOWALSKI, RMT"},
+                     {"Cut-off", "JOANA SILVA"}}));
 
 TEST_F(ResultReport, CutOffTemplateWithoutSavedRowsSaysSo)
 {

@@ -41,6 +41,9 @@ constexpr int SampleNumLength = 50;
 constexpr int AccessionLength = 15;
 constexpr int ResultLength = 50;
 constexpr int ReasonLength = 200;
+// The remarks box holds at most 4,000 characters (README, the laboratory's
+// longest text); a longer paste keeps its beginning and says so.
+constexpr int RemarksLength = 4000;
 
 const QString PlantedSample = QStringLiteral("9001");
 
@@ -67,12 +70,14 @@ void enter(QWidget *box, const QString &value, bool mayType = true)
 
 // The remarks box is a multi-line box: a line break, however it came (CR LF
 // from another system's clipboard, CR, LF), is one line break, kept as LF.
-QString remarksKeeps(QString value)
+QString remarksTyped(QString value)
 {
     value.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     value.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return value;
 }
+
+QString remarksKeeps(const QString &value) { return tessaly::testing::boxKeeps(remarksTyped(value), RemarksLength); }
 
 QString shown(const QString &value) { return value.size() > 60 ? value.left(60) + QStringLiteral("...") : value; }
 
@@ -302,6 +307,13 @@ void HostileWindowTest::enterAndSave(const QString &value, QSet<QString> &statem
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.value(0).text));
     enter(remarksBox, value);
     QCOMPARE(remarksBox->text(), remarks);
+    if (remarksTyped(value).size() > RemarksLength) {
+        // Cut to fit: the box said so, naming its limit.
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().text.startsWith(QStringLiteral("The remarks hold at most 4,000 characters")),
+                 qPrintable(m_messages.first().text));
+        m_messages.clear();
+    }
 
     // The result editor turns a typed N into NULL, so results are pasted.
     auto *grid = child<FlexGrid>("msfgRequest");

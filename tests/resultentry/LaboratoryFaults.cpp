@@ -36,7 +36,8 @@ const char *const EmbeddedFaults[] = {
     "INSERT INTO tbLabLogbook_real (RequestNum, Remarks, EmployeeCode, DateSubmitted, LRALogged, AccessionNum) "
     "VALUES (NEW.RequestNum, NEW.Remarks, NEW.EmployeeCode, NEW.DateSubmitted, NEW.LRALogged, NEW.AccessionNum); END",
     "CREATE TRIGGER cutoff_fault BEFORE INSERT ON tbLabResultCutOff "
-    "WHEN EXISTS (SELECT 1 FROM fault WHERE kind = 'cutoff' AND request = NEW.RequestNum) BEGIN "
+    "WHEN EXISTS (SELECT 1 FROM fault WHERE kind = 'cutoff' "
+    "AND request IN (NEW.RequestNum, NEW.RequestNum || '#' || NEW.RowNumber)) BEGIN "
     "SELECT RAISE(ABORT, 'injected fault: cut-off save'); END",
     "CREATE TRIGGER hema_fault BEFORE UPDATE ON tbLabInstrumentDLHemaResult "
     "WHEN EXISTS (SELECT 1 FROM fault WHERE kind = 'hema' AND request = NEW.RequestNum) BEGIN "
@@ -94,11 +95,13 @@ END $$;
 CREATE TRIGGER logbook_entry INSTEAD OF INSERT ON laboratory.tbLabLogbook
 FOR EACH ROW EXECUTE FUNCTION laboratory.tessaly_logbook_entry();
 
--- Fails a write of the table whose rows name the marked request, for the
--- kind given as the trigger's argument.
+-- Fails a write of the table whose rows name the marked request (or the
+-- request and the row number, "24001#2"), for the kind given as the
+-- trigger's argument.
 CREATE FUNCTION laboratory.tessaly_write_fault() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-    IF EXISTS (SELECT 1 FROM laboratory.fault f WHERE f.kind = TG_ARGV[0] AND f.request = NEW.RequestNum) THEN
+    IF EXISTS (SELECT 1 FROM laboratory.fault f WHERE f.kind = TG_ARGV[0]
+                  AND f.request IN (NEW.RequestNum, NEW.RequestNum || '#' || COALESCE(to_jsonb(NEW)->>'rownumber', ''))) THEN
         RAISE EXCEPTION 'injected fault: % of %', TG_ARGV[0], NEW.RequestNum;
     END IF;
     RETURN NEW;

@@ -14,7 +14,8 @@ class LaboratoryFixture;
 //
 //   test     the logbook read of `request`, once `previous` (if any) is logged
 //   entry    the logbook entry of `request`
-//   cutoff   the cut-off row of `request`
+//   cutoff   the cut-off rows of `request`, or only row n of it when
+//            `request` reads "REQUEST#n"
 //   hema     the hematology worklist update naming `request`
 //   commit   the commit of a save that wrote a cut-off row of `request`
 //   verify   the verification of `request`

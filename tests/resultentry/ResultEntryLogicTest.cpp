@@ -214,32 +214,40 @@ protected:
 using ResultSaverTest = LabFixture;
 using RecordedEntryTest = LabFixture;
 
-TEST_F(ResultSaverTest, CutOffFormSavesEveryRowAndOneLogbookEntryPerRequest)
+TEST_F(ResultSaverTest, CutOffFormSavesEveryRowUnderTheWindowsRequestWithOneLogbookEntry)
 {
+    // Rows that carry other requests (another request of the order asked for
+    // the same exam, and the analyser named it) still go to the window's.
     SaveRequest r = request(QStringLiteral("5"), QStringLiteral("D"));
-    r.rows = {row(QStringLiteral("A1"), QStringLiteral("R-100")), row(QStringLiteral("A2"), QStringLiteral("R-100")),
-              row(QStringLiteral("A3"), QStringLiteral("R-200"))};
+    r.rows = {row(QStringLiteral("A1"), QStringLiteral("R-100")), row(QStringLiteral("A2"), QStringLiteral("R-900")),
+              row(QStringLiteral("A3"), QString())};
+    exec(QStringLiteral("INSERT INTO tbLabInstrumentDLHemaResult (InstrumentID, refnum, SampleNum, Resultdate) "
+                        "VALUES ('AXSYM', 'REF1', 'S-1', '2024-03-05 10:00:00')"));
     ResultSaver(*m_conn).save(r);
 
     db::Recordset logbook = query(QStringLiteral(
         "SELECT RequestNum, EmployeeCode, DateSubmitted, LRALogged, AccessionNum FROM tbLabLogbook ORDER BY RequestNum"));
-    ASSERT_EQ(logbook.recordCount(), 2);
+    ASSERT_EQ(logbook.recordCount(), 1);
     EXPECT_EQ(logbook.field(QStringLiteral("RequestNum")).toText(), QStringLiteral("R-100"));
     EXPECT_EQ(logbook.field(QStringLiteral("EmployeeCode")).toText(), QStringLiteral("EMP7"));
     EXPECT_EQ(logbook.field(QStringLiteral("DateSubmitted")).toDateTime(), r.submitted);
     EXPECT_EQ(logbook.field(QStringLiteral("LRALogged")).toDateTime(), r.lraLogged);
     EXPECT_EQ(logbook.field(QStringLiteral("AccessionNum")).toText(), QStringLiteral("ACC1"));
-    logbook.moveNext();
-    EXPECT_EQ(logbook.field(QStringLiteral("RequestNum")).toText(), QStringLiteral("R-200"));
 
     db::Recordset saved = query(QStringLiteral(
         "SELECT RequestNum, RowNumber, ItemID, result, CutOffValue FROM tbLabResultCutOff ORDER BY RowNumber"));
     ASSERT_EQ(saved.recordCount(), 3);
     for (int i = 1; i <= 3; ++i, saved.moveNext()) {
+        EXPECT_EQ(saved.field(QStringLiteral("RequestNum")).toText(), QStringLiteral("R-100"));
         EXPECT_EQ(saved.field(QStringLiteral("RowNumber")).toInteger(), i);
         EXPECT_EQ(saved.field(QStringLiteral("ItemID")).toText(), QStringLiteral("A%1").arg(i));
         EXPECT_EQ(saved.field(QStringLiteral("CutOffValue")).toText(), QStringLiteral("1.0"));
     }
+    // The sample's mark names the window's request too.
+    EXPECT_EQ(query(QStringLiteral("SELECT RequestNum FROM tbLabInstrumentDLHemaResult WHERE SampleNum = 'S-1'"))
+                  .field(0)
+                  .toText(),
+              QStringLiteral("R-100"));
 }
 
 // R-100 saved by EMP7 and verified, then amended by EMP8 in two of its three
@@ -324,7 +332,7 @@ class RequestNumberRuleTest : public LabFixture, public ::testing::WithParamInte
 {
 };
 
-TEST_P(RequestNumberRuleTest, FormDecidesRequestNumberAndCutOffSave)
+TEST_P(RequestNumberRuleTest, FormDecidesTheCutOffSaveAndEveryFormFilesUnderTheWindowsRequest)
 {
     const RequestNumberCase c = GetParam();
     SaveRequest r = request(QString::fromLatin1(c.formType), QString::fromLatin1(c.valueType));
@@ -332,14 +340,19 @@ TEST_P(RequestNumberRuleTest, FormDecidesRequestNumberAndCutOffSave)
     ResultSaver(*m_conn).save(r);
     EXPECT_EQ(count(QStringLiteral("tbLabLogbook")), c.logbookRows);
     EXPECT_EQ(count(QStringLiteral("tbLabResultCutOff")), c.cutOffRows);
+    EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM tbLabLogbook WHERE RequestNum <> 'R-100'")).field(0).toInteger(),
+              0);
+    EXPECT_EQ(
+        query(QStringLiteral("SELECT COUNT(*) FROM tbLabResultCutOff WHERE RequestNum <> 'R-100'")).field(0).toInteger(),
+        0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, RequestNumberRuleTest,
                          ::testing::Values(RequestNumberCase{"P", "5", 1, 2}, // all rows under R-100
                                            RequestNumberCase{"P", "D", 1, 0},
-                                           RequestNumberCase{"5", "x", 2, 2},
-                                           RequestNumberCase{"D", "5", 2, 0},
-                                           RequestNumberCase{"p", "5", 2, 0})); // case matters
+                                           RequestNumberCase{"5", "x", 1, 2},
+                                           RequestNumberCase{"D", "5", 1, 0},
+                                           RequestNumberCase{"p", "5", 1, 0})); // case matters
 
 TEST_F(ResultSaverTest, SavingTwiceMakesNoSecondLogbookEntry)
 {

@@ -5,11 +5,13 @@
 #include "automation/AutomationError.h"
 #include "database/Recordset.h"
 #include "resultentry/DownloadedGrid.h"
+#include "resultentry/DownloadedMarks.h"
 #include "resultentry/RequestRow.h"
 #include "resultentry/ResultTransfer.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/MessageBoxService.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -172,17 +174,25 @@ TEST(GeneralNumberDefaultTest, FollowsTheUsersRegionalSettings)
 
 // ---------------------------------------------------------------- planning
 
-TEST(TakeOverPlanTest, WritesRowsFromTheTopInDownloadOrder)
+const QString Window = QStringLiteral("24001"); // the request the window shows
+
+TEST(TakeOverPlanTest, EachResultGoesToTheRowOfItsExam)
 {
-    RecordingLookup lookup;
     const TakeOverPlan plan = ResultTransfer::plan(
         downloaded({downloadedRow("Z", "0.50", "mIU/mL", " 10.00 ", " 24001 "), downloadedRow("X", "12")}),
-        exams({"X", "Y", "Z"}), lookup.function());
+        exams({"X", "Y", "Z"}), Window);
     ASSERT_EQ(plan.outcome, TakeOverPlan::Outcome::Ready);
     ASSERT_EQ(plan.rows.size(), 2);
-    EXPECT_EQ(plan.rows[0], (TakenRow{1, RequestRow{{}, "Z", "Exam Z", "value of Z", "0.5", "mIU/mL", {}, "24001", "10.00"}}));
-    EXPECT_EQ(plan.rows[1], (TakenRow{2, RequestRow{{}, "X", "Exam X", "value of X", "12", "S/CO", {}, "24001", "1.00"}}));
-    EXPECT_EQ(lookup.asked, (QStringList{"Z", "X"}));
+    EXPECT_EQ(plan.rows[0], (TakenRow{1, RequestRow{{}, "X", "Exam X", {}, "12", "S/CO", {}, "24001", "1.00"}, 2, {}}));
+    EXPECT_EQ(plan.rows[1],
+              (TakenRow{3, RequestRow{{}, "Z", "Exam Z", {}, "0.5", "mIU/mL", {}, "24001", "10.00"}, 1, {}}));
+
+    RecordingLookup lookup;
+    const TakeOverPlan valued = ResultTransfer::fetchValues(
+        plan, downloaded({downloadedRow("Z", "0.50"), downloadedRow("X", "12")}), lookup.function());
+    EXPECT_EQ(valued.rows[0].cells.value, QStringLiteral("value of X"));
+    EXPECT_EQ(valued.rows[1].cells.value, QStringLiteral("value of Z"));
+    EXPECT_EQ(lookup.asked, (QStringList{"X", "Z"}));
 }
 
 struct MatchCase
@@ -190,9 +200,10 @@ struct MatchCase
     const char *name;
     QStringList downloadedIds;
     QStringList examIds;
-    QStringList writtenIds;   // column 1 of the rows written, in order
-    QStringList writtenNames; // column 2
-    QStringList asked;        // identifiers Get_SampleResult was asked for
+    QList<int> writtenRows;     // rows of the requested-exams grid written
+    QStringList writtenIds;     // their column 1
+    QList<int> fromDownloads;   // the downloaded rows they come from
+    QStringList asked;          // identifiers Get_SampleResult was asked for
 };
 
 class TakeOverMatchTest : public ::testing::TestWithParam<MatchCase>
@@ -206,126 +217,193 @@ TEST_P(TakeOverMatchTest, MatchesTrimmedDownloadsWithTheExamListAsStored)
     for (const QString &id : c.downloadedIds)
         rows << downloadedRow(id, QStringLiteral("1"));
     RecordingLookup lookup;
-    const TakeOverPlan plan = ResultTransfer::plan(downloaded(rows), exams(c.examIds), lookup.function());
+    const TakeOverPlan plan = ResultTransfer::fetchValues(
+        ResultTransfer::plan(downloaded(rows), exams(c.examIds), Window), downloaded(rows), lookup.function());
     QStringList ids, names;
-    QList<int> numbers;
+    QList<int> numbers, sources;
     for (const TakenRow &taken : plan.rows) {
         ids << taken.cells.itemId;
-        names << taken.cells.examName;
         numbers << taken.row;
+        sources << taken.downloadRow;
+        EXPECT_EQ(taken.cells.examName, exams(c.examIds)[taken.row - 1].examName.trimmed())
+            << "an exam keeps its own name";
     }
+    EXPECT_EQ(numbers, c.writtenRows);
     EXPECT_EQ(ids, c.writtenIds);
-    EXPECT_EQ(names, c.writtenNames);
+    EXPECT_EQ(sources, c.fromDownloads);
     EXPECT_EQ(lookup.asked, c.asked);
-    for (int i = 0; i < numbers.size(); ++i)
-        EXPECT_EQ(numbers[i], i + 1) << "rows follow each other from row 1";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TakeOverMatchTest,
     ::testing::Values(
-        MatchCase{"blanks around the download", {" A12 "}, {"A12"}, {"A12"}, {""}, {" A12 "}},
-        MatchCase{"blank after the exam", {"A12"}, {"A12 "}, {}, {}, {}},
-        MatchCase{"case differs", {"a12"}, {"A12"}, {}, {}, {}},
-        MatchCase{"item of no exam", {"TSH", "A12"}, {"A12"}, {"A12"}, {"Exam A12"}, {"A12"}},
-        MatchCase{"exam listed twice", {"A12", "B7"}, {"A12", "B7", "A12"}, {"A12", "A12", "B7"},
-                  {"Exam A12", "Exam A12", "Exam B7"}, {"A12", "A12", "B7"}},
-        MatchCase{"rerun downloaded twice", {"A12", "A12"}, {"A12"}, {"A12", "A12"}, {"Exam A12", "Exam A12"},
-                  {"A12", "A12"}},
-        MatchCase{"empty identifier and empty exam row", {"", "  "}, {""}, {}, {}, {}}),
+        MatchCase{"downloads Z then X", {"Z", "X"}, {"X", "Y", "Z"}, {1, 3}, {"X", "Z"}, {2, 1}, {"X", "Z"}},
+        MatchCase{"blanks around the download", {" A12 "}, {"A12"}, {1}, {"A12"}, {1}, {" A12 "}},
+        MatchCase{"blank after the exam", {"A12"}, {"A12 "}, {}, {}, {}, {}},
+        MatchCase{"case differs", {"a12"}, {"A12"}, {}, {}, {}, {}},
+        MatchCase{"item of no exam", {"TSH", "A12"}, {"B7", "A12"}, {2}, {"A12"}, {2}, {"A12"}},
+        MatchCase{"exam listed twice", {"A12", "B7"}, {"A12", "B7", "A12"}, {1, 2, 3}, {"A12", "B7", "A12"},
+                  {1, 2, 1}, {"A12", "B7", "A12"}},
+        MatchCase{"rerun takes the latest", {"A12", "B7", " A12"}, {"B7", "A12"}, {1, 2}, {"B7", "A12"}, {2, 3},
+                  {"B7", " A12"}},
+        MatchCase{"more downloads than exam rows", {"X", "Y", "Z"}, {"Y"}, {1}, {"Y"}, {2}, {"Y"}},
+        MatchCase{"empty identifier and empty exam row", {"", "  "}, {""}, {}, {}, {}, {}}),
     [](const ::testing::TestParamInfo<MatchCase> &info) {
         return QString::fromLatin1(info.param.name).replace(QLatin1Char(' '), QLatin1Char('_')).toStdString();
     });
 
-TEST(TakeOverPlanTest, ExamNameIsTheLastTrimmedMatchOfTheIdentifierAsStored)
+TEST(TakeOverPlanTest, AnExamKeepsItsNameWhenTheAnalyserSendsNone)
 {
-    const QList<ExamRow> list{{" A12", " first ", "1"}, {"B7", "other", "1"}, {"A12 ", " second ", "1"}};
-    EXPECT_EQ(ResultTransfer::examName(list, QStringLiteral("A12")), QStringLiteral("second"));
-    EXPECT_EQ(ResultTransfer::examName(list, QStringLiteral(" A12")), QString());
-    EXPECT_EQ(ResultTransfer::examName(list, QStringLiteral("C1")), QString());
+    QStringList hiv = downloadedRow(" HIVAG ", "0.30");
+    hiv[0].clear();
+    hiv[16].clear(); // the laboratory knows no exam name for the item as sent
+    const TakeOverPlan plan = ResultTransfer::plan(downloaded({hiv}),
+                                                   {{"HIVAG", " HIV Ag/Ab Combo ", "24001"}}, Window);
+    ASSERT_EQ(plan.rows.size(), 1);
+    EXPECT_EQ(plan.rows[0].cells.examName, QStringLiteral("HIV Ag/Ab Combo"));
+    EXPECT_EQ(plan.rows[0].cells.itemId, QStringLiteral("HIVAG"));
+}
+
+struct RequestCase
+{
+    const char *named;  // column 19 of the download
+    const char *window; // the request on screen
+    const char *other;  // the request the plan says the download names, empty for none
+};
+
+class TakeOverRequestTest : public ::testing::TestWithParam<RequestCase>
+{
+};
+
+TEST_P(TakeOverRequestTest, RowsGoUnderTheWindowsRequestAndOthersAreNamed)
+{
+    const RequestCase c = GetParam();
+    const TakeOverPlan plan = ResultTransfer::plan(
+        downloaded({downloadedRow("X", "1", "S/CO", "1.00", QString::fromLatin1(c.named))}), exams({"X"}),
+        QString::fromLatin1(c.window));
+    ASSERT_EQ(plan.rows.size(), 1);
+    EXPECT_EQ(plan.rows[0].cells.requestNum, QString::fromLatin1(c.window).trimmed());
+    EXPECT_EQ(plan.rows[0].otherRequest, QString::fromLatin1(c.other));
+    EXPECT_EQ(plan.otherRequests(), c.other[0] ? QStringList{QString::fromLatin1(c.other)} : QStringList{});
+    EXPECT_EQ(plan.withoutOtherRequests().rows.size(), c.other[0] ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TakeOverRequestTest,
+                         ::testing::Values(RequestCase{"24001", "24001", ""}, RequestCase{" 24001 ", "24001", ""},
+                                           RequestCase{"24001", " 24001", ""}, RequestCase{"", "24001", ""},
+                                           RequestCase{"24009Z", "24001", "24009Z"},
+                                           RequestCase{" 24006", "24001", "24006"},
+                                           RequestCase{"24001", "24006", "24001"}));
+
+TEST(TakeOverPlanTest, OtherRequestsAreNamedOnceEach)
+{
+    const TakeOverPlan plan = ResultTransfer::plan(
+        downloaded({downloadedRow("X", "1", "S/CO", "1.00", "24009Z"), downloadedRow("Y", "2", "S/CO", "1.00", "24001"),
+                    downloadedRow("Z", "3", "S/CO", "1.00", "24009Z"), downloadedRow("W", "4", "S/CO", "1.00", "24008")}),
+        exams({"W", "X", "Y", "Z"}), Window);
+    EXPECT_EQ(plan.otherRequests(), (QStringList{"24008", "24009Z"}));
+    const TakeOverPlan kept = plan.withoutOtherRequests();
+    ASSERT_EQ(kept.rows.size(), 1);
+    EXPECT_EQ(kept.rows[0].cells.itemId, QStringLiteral("Y"));
+    EXPECT_EQ(kept.rows[0].row, 3);
 }
 
 TEST(TakeOverPlanTest, RowsWithFewerThanTwentyColumnsTakeNothingOver)
 {
     QStringList shortRow = downloadedRow("A12", "1");
     shortRow.removeLast();
-    RecordingLookup lookup;
     const TakeOverPlan plan =
-        ResultTransfer::plan(downloaded({downloadedRow("A12", "1"), shortRow}), exams({"A12"}), lookup.function());
+        ResultTransfer::plan(downloaded({downloadedRow("A12", "1"), shortRow}), exams({"A12"}), Window);
     EXPECT_EQ(plan.outcome, TakeOverPlan::Outcome::ShortRows);
     EXPECT_EQ(plan.columnsFound, 19);
     EXPECT_TRUE(plan.rows.isEmpty());
-    EXPECT_TRUE(lookup.asked.isEmpty()) << "no database call for a refused take-over";
 }
 
 TEST(TakeOverPlanTest, TheBlankRowOfAnUnboundGridIsNoRefusal)
 {
     // A grid nothing was bound to: two columns, one blank data row.
-    RecordingLookup lookup;
-    const TakeOverPlan plan =
-        ResultTransfer::plan(TextTable{{"", ""}, {"", " "}}, exams({"A12", ""}), lookup.function());
+    const TakeOverPlan plan = ResultTransfer::plan(TextTable{{"", ""}, {"", " "}}, exams({"A12", ""}), Window);
     EXPECT_EQ(plan.outcome, TakeOverPlan::Outcome::Ready);
     EXPECT_TRUE(plan.rows.isEmpty());
-    EXPECT_TRUE(lookup.asked.isEmpty());
 }
 
 TEST(TakeOverPlanTest, AHeaderWithoutRowsIsNoRefusal)
 {
-    RecordingLookup lookup;
-    const TakeOverPlan plan = ResultTransfer::plan(TextTable{{"a", "b"}}, exams({"A12"}), lookup.function());
+    const TakeOverPlan plan = ResultTransfer::plan(TextTable{{"a", "b"}}, exams({"A12"}), Window);
     EXPECT_EQ(plan.outcome, TakeOverPlan::Outcome::Ready);
     EXPECT_TRUE(plan.rows.isEmpty());
 }
 
 // ---------------------------------------------------------------- the grids
 
-TEST(TakeOverGridTest, LaterRowsKeepTheExamListAndUndoPutsItBack)
+TEST(TakeOverGridTest, EveryExamKeepsItsRowAndUndoGivesTheExamListBack)
 {
     RequestGrids g = examListView({"X", "Y", "Z"});
-    g.msfgRequest->setTextMatrix(3, RequestColumn::Remarks, QStringLiteral("typed"));
+    g.msfgRequest->setTextMatrix(2, RequestColumn::Remarks, QStringLiteral("typed"));
     const RequestSnapshot before = RequestSnapshot::capture(*g.msfgRequest);
-    auto dl = downloadedGrid(downloaded({downloadedRow("Z", "0.50"), downloadedRow("X", "12")}));
+    auto dl = downloadedGrid(downloaded({downloadedRow("Z", "0.50", "S/CO", "1.00", "24009Z"),
+                                         downloadedRow("X", "12", "S/CO", "2.00", "")}));
     RecordingLookup lookup;
     ResultTransfer transfer;
+    QList<QStringList> asked;
 
-    ASSERT_EQ(transfer.takeOver(*dl, *g.grdExams, *g.msfgRequest, lookup.function()).outcome,
+    ASSERT_EQ(transfer
+                  .takeOver(*dl, *g.grdExams, *g.msfgRequest, Window, lookup.function(),
+                            [&](const QStringList &others) {
+                                asked << others;
+                                return true;
+                            })
+                  .outcome,
               TakeOverPlan::Outcome::Ready);
-    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::ItemId), (QStringList{"Z", "X", "Z"}));
-    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::Value), (QStringList{"value of Z", "value of X", ""}));
-    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::Result), (QStringList{"0.5", "12", ""}));
-    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::Remarks), (QStringList{"", "", "typed"}));
-    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::CutOff), (QStringList{"1.00", "1.00", "cut Z"}));
+    EXPECT_EQ(asked, (QList<QStringList>{{"24009Z"}}));
+    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::ItemId), (QStringList{"X", "Y", "Z"}));
+    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::Name), (QStringList{"Exam X", "Exam Y", "Exam Z"}));
+    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::Value), (QStringList{"value of X", "", "value of Z"}));
+    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::Result), (QStringList{"12", "", "0.5"}));
+    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::Remarks), (QStringList{"", "typed", ""}));
+    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::RequestNum), (QStringList{"24001", "24001", "24001"}));
+    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::CutOff), (QStringList{"2.00", "cut Y", "1.00"}));
+    EXPECT_EQ(g.msfgRequest->rows(), 4);
     EXPECT_TRUE(transfer.isTakenOver());
 
     transfer.undo(*g.msfgRequest);
     EXPECT_FALSE(transfer.isTakenOver());
-    const RequestSnapshot after = RequestSnapshot::capture(*g.msfgRequest);
-    ASSERT_EQ(after.rowCount(), 4);
-    for (int i = 0; i < 3; ++i) {
-        RequestRow expected = before.rows()[i];
-        expected.cutOff = after.rows()[i].cutOff; // column 8 is left as the take-over wrote it
-        EXPECT_EQ(after.rows()[i], expected) << "row " << i + 1;
-    }
-    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::CutOff), (QStringList{"1.00", "1.00", "cut Z"}));
+    EXPECT_EQ(RequestSnapshot::capture(*g.msfgRequest).rows(), before.rows());
+    EXPECT_EQ(g.msfgRequest->rows(), 4);
     EXPECT_EQ(g.msfgRequest->textMatrix(0, RequestColumn::Name), QStringLiteral("NAME"));
 }
 
-TEST(TakeOverGridTest, MoreMatchesThanRowsAddRowsAndUndoRemovesThem)
+TEST(TakeOverGridTest, ADeclinedQuestionLeavesTheOtherRequestsDownloadsOut)
 {
-    RequestGrids g = examListView({"X"});
-    g.grdExams->setRows(4);
-    g.grdExams->setTextMatrix(2, 1, QStringLiteral("Y"));
-    g.grdExams->setTextMatrix(3, 1, QStringLiteral("Z"));
-    auto dl = downloadedGrid(downloaded({downloadedRow("X", "1"), downloadedRow("Y", "2"), downloadedRow("Z", "3")}));
+    RequestGrids g = examListView({"X", "Y"});
+    auto dl = downloadedGrid(downloaded({downloadedRow("X", "1", "S/CO", "1.00", "24009Z"), downloadedRow("Y", "2")}));
     RecordingLookup lookup;
     ResultTransfer transfer;
-    transfer.takeOver(*dl, *g.grdExams, *g.msfgRequest, lookup.function());
-    EXPECT_EQ(g.msfgRequest->rows(), 4);
-    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::Result), (QStringList{"1", "2", "3"}));
-    transfer.undo(*g.msfgRequest);
-    EXPECT_EQ(g.msfgRequest->rows(), 2);
-    EXPECT_EQ(g.msfgRequest->textMatrix(1, RequestColumn::ItemId), QStringLiteral("X"));
-    EXPECT_EQ(g.msfgRequest->textMatrix(1, RequestColumn::Result), QString());
+    int questions = 0;
+    const TakeOverPlan plan = transfer.takeOver(*dl, *g.grdExams, *g.msfgRequest, Window, lookup.function(),
+                                                [&](const QStringList &) {
+                                                    ++questions;
+                                                    return false;
+                                                });
+    EXPECT_EQ(questions, 1);
+    ASSERT_EQ(plan.rows.size(), 1);
+    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::Result), (QStringList{"", "2"}));
+    EXPECT_EQ(lookup.asked, QStringList{"Y"}) << "nothing is fetched for a download left out";
+}
+
+TEST(TakeOverGridTest, NoQuestionWhenEveryDownloadNamesTheWindowsRequest)
+{
+    RequestGrids g = examListView({"X"});
+    auto dl = downloadedGrid(downloaded({downloadedRow("X", "1", "S/CO", "1.00", " 24001 ")}));
+    RecordingLookup lookup;
+    ResultTransfer transfer;
+    int questions = 0;
+    transfer.takeOver(*dl, *g.grdExams, *g.msfgRequest, Window, lookup.function(), [&](const QStringList &) {
+        ++questions;
+        return false;
+    });
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(g.msfgRequest->textMatrix(1, RequestColumn::Result), QStringLiteral("1"));
 }
 
 TEST(TakeOverGridTest, FailingResultLookupLeavesTheGridAsItWas)
@@ -335,7 +413,7 @@ TEST(TakeOverGridTest, FailingResultLookupLeavesTheGridAsItWas)
     auto dl = downloadedGrid(downloaded({downloadedRow("X", "1"), downloadedRow("Y", "2")}));
     int calls = 0;
     ResultTransfer transfer;
-    EXPECT_THROW(transfer.takeOver(*dl, *g.grdExams, *g.msfgRequest,
+    EXPECT_THROW(transfer.takeOver(*dl, *g.grdExams, *g.msfgRequest, Window,
                                    [&](const QString &) -> QString {
                                        if (++calls == 2)
                                            throw std::runtime_error("connection lost");
@@ -346,21 +424,21 @@ TEST(TakeOverGridTest, FailingResultLookupLeavesTheGridAsItWas)
     EXPECT_FALSE(transfer.isTakenOver());
 }
 
-TEST(TakeOverGridTest, ASecondTakeOverIsUndoneToTheRowsOfBeforeTheFirst)
+TEST(TakeOverGridTest, ASecondTakeOverStartsFromTheRowsOfBeforeTheFirst)
 {
-    RequestGrids g = examListView({"X"});
+    RequestGrids g = examListView({"X", "Y"});
     const RequestSnapshot before = RequestSnapshot::capture(*g.msfgRequest);
-    auto first = downloadedGrid(downloaded({downloadedRow("X", "1")}));
-    auto second = downloadedGrid(downloaded({downloadedRow("X", "2")}));
+    auto first = downloadedGrid(downloaded({downloadedRow("X", "1"), downloadedRow("Y", "5")}));
+    auto second = downloadedGrid(downloaded({downloadedRow("Y", "2")}));
     RecordingLookup lookup;
     ResultTransfer transfer;
-    transfer.takeOver(*first, *g.grdExams, *g.msfgRequest, lookup.function());
-    transfer.takeOver(*second, *g.grdExams, *g.msfgRequest, lookup.function());
-    EXPECT_EQ(g.msfgRequest->textMatrix(1, RequestColumn::Result), QStringLiteral("2"));
+    transfer.takeOver(*first, *g.grdExams, *g.msfgRequest, Window, lookup.function());
+    transfer.takeOver(*second, *g.grdExams, *g.msfgRequest, Window, lookup.function());
+    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::Result), (QStringList{"", "2"}))
+        << "nothing of the first sample stays beside the second's";
+    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::CutOff), (QStringList{"cut X", "1.00"}));
     transfer.undo(*g.msfgRequest);
-    RequestRow expected = before.rows()[0];
-    expected.cutOff = QStringLiteral("1.00");
-    EXPECT_EQ(RequestSnapshot::capture(*g.msfgRequest).rows()[0], expected);
+    EXPECT_EQ(RequestSnapshot::capture(*g.msfgRequest).rows(), before.rows());
 }
 
 TEST(CopyExamsToRequestTest, CopiesIdentifierNameRequestAndIdentifierAgain)
@@ -410,27 +488,28 @@ struct ButtonFixture : ::testing::Test
 
 TEST_F(ButtonFixture, ClicksToggleBetweenTakenOverAndNot)
 {
-    transfer.cmdResetResult_Click(controls, used, lookup.function());
+    transfer.cmdResetResult_Click(controls, used, Window, lookup.function());
     EXPECT_TRUE(used);
     EXPECT_EQ(cmdResetResult->text(), ResultTransfer::ResetCaption);
     EXPECT_FALSE(cmdSearchSampleNum->isEnabled());
     EXPECT_FALSE(txtResult->isVisible());
-    EXPECT_EQ(g.msfgRequest->textMatrix(1, RequestColumn::ItemId), QStringLiteral("Y"));
+    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::ItemId), (QStringList{"X", "Y"}));
+    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::Result), (QStringList{"", "0.5"}));
 
     txtResult->show();
-    transfer.cmdResetResult_Click(controls, used, lookup.function());
+    transfer.cmdResetResult_Click(controls, used, Window, lookup.function());
     EXPECT_FALSE(used);
     EXPECT_EQ(cmdResetResult->text(), ResultTransfer::UseCaption);
     EXPECT_TRUE(cmdSearchSampleNum->isEnabled());
     EXPECT_FALSE(txtResult->isVisible());
-    EXPECT_EQ(g.msfgRequest->textMatrix(1, RequestColumn::ItemId), QStringLiteral("X"));
+    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::Result), (QStringList{"", ""}));
     EXPECT_TRUE(shown.isEmpty());
 }
 
 TEST_F(ButtonFixture, ShortRowsAreRefusedWithAMessageAndNothingToggles)
 {
     dl->setCols(19);
-    transfer.cmdResetResult_Click(controls, used, lookup.function());
+    transfer.cmdResetResult_Click(controls, used, Window, lookup.function());
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].style, ResultTransfer::ShortRowsStyle);
     EXPECT_TRUE(shown[0].text.contains(QStringLiteral("lack the expected columns")));
@@ -442,7 +521,7 @@ TEST_F(ButtonFixture, ShortRowsAreRefusedWithAMessageAndNothingToggles)
 
 TEST_F(ButtonFixture, AFailingLaboratoryIsShownAndNothingToggles)
 {
-    transfer.cmdResetResult_Click(controls, used, [](const QString &) -> QString {
+    transfer.cmdResetResult_Click(controls, used, Window, [](const QString &) -> QString {
         throw automation::AutomationError(3704, QStringLiteral("Operation is not allowed when the object is closed."));
     });
     ASSERT_EQ(shown.size(), 1);
@@ -454,6 +533,84 @@ TEST_F(ButtonFixture, AFailingLaboratoryIsShownAndNothingToggles)
     EXPECT_TRUE(cmdSearchSampleNum->isEnabled());
     EXPECT_EQ(g.msfgRequest->textMatrix(1, RequestColumn::ItemId), QStringLiteral("X"));
     EXPECT_FALSE(transfer.isTakenOver());
+}
+
+// ---------------------------------------------------------------- marks of the downloaded rows
+
+// A downloaded table with the analyser's count of runs in column 20.
+TextTable withRuns(const QList<QPair<QStringList, int>> &rows)
+{
+    TextTable table = downloaded({});
+    table[0] << QStringLiteral("runs"); // found by name, whatever its case
+    for (const auto &[row, runs] : rows)
+        table << (QStringList(row) << QString::number(runs));
+    return table;
+}
+
+TEST(DownloadedMarksTest, SaysWhatTheTakeOverLeavesAndWhichRerunItTakes)
+{
+    // Exams X, Y, Z of request 24001; the analyser sent Z, TSH, X twice (the
+    // second a rerun), Y under another request and W of nobody's.
+    const TextTable table = withRuns({{downloadedRow("Z", "1"), 1},
+                                      {downloadedRow("TSH", "2", "mIU/L", "", ""), 1},
+                                      {downloadedRow("X", "3"), 1},
+                                      {downloadedRow(" X ", "4"), 1},
+                                      {downloadedRow("Y", "5", "S/CO", "1.00", "24009Z"), 1},
+                                      {downloadedRow("", ""), 1},
+                                      {downloadedRow("Z2", "6", "S/CO", "1.00", "24006"), 1}});
+    const QList<DownloadMark> marks = DownloadedMarks::marks(table, exams({"X", "Y", "Z"}), Window);
+    using Kind = DownloadMark::Kind;
+    EXPECT_EQ(marks, (QList<DownloadMark>{{Kind::None, {}, 0},
+                                          {Kind::NotRequested, {}, 0},
+                                          {Kind::EarlierRun, {}, 0},
+                                          {Kind::Rerun, {}, 2},
+                                          {Kind::OtherRequest, "24009Z", 0},
+                                          {Kind::None, {}, 0},
+                                          {Kind::NotRequested, {}, 0}}));
+    QStringList letters;
+    for (const DownloadMark &mark : marks)
+        letters << mark.letters();
+    EXPECT_EQ(letters, (QStringList{"", "UNASKED", "EARLIER", "RERUN", QString::fromUtf8("\u219224009Z"), "",
+                                    "UNASKED"}));
+    EXPECT_EQ(marks[1].explanation(Window),
+              QStringLiteral("Request 24001 does not ask for this exam: it is not taken over."));
+    EXPECT_EQ(marks[3].explanation(Window), QStringLiteral("Run 2 times: the latest run is the one taken over."));
+    EXPECT_TRUE(marks[4].explanation(Window).contains(QStringLiteral("request 24009Z")));
+    EXPECT_TRUE(marks[4].explanation(Window).contains(QStringLiteral("request 24001")));
+    EXPECT_EQ(marks[0].explanation(Window), QString());
+}
+
+TEST(DownloadedMarksTest, TheAnalysersCountOfRunsMarksTheRerunItKeptAlone)
+{
+    // The laboratory gives the latest run of each item and counts the runs.
+    const QList<ExamRow> list = exams({"X", "Y"});
+    const QList<DownloadMark> marks =
+        DownloadedMarks::marks(withRuns({{downloadedRow("X", "1"), 2}, {downloadedRow("Y", "2"), 1}}), list, Window);
+    ASSERT_EQ(marks.size(), 2);
+    EXPECT_EQ(marks[0].kind, DownloadMark::Kind::Rerun);
+    EXPECT_EQ(marks[1].kind, DownloadMark::Kind::None);
+    // Without the column, one row is one run.
+    EXPECT_EQ(DownloadedMarks::marks(downloaded({downloadedRow("X", "1")}), list, Window).value(0).kind,
+              DownloadMark::Kind::None);
+}
+
+TEST(DownloadedMarksTest, TheGridShowsTheMarksAsBadgesOnTheTestName)
+{
+    auto dl = downloadedGrid(downloaded({downloadedRow("TSH", "2"), downloadedRow("X", "1")}));
+    DownloadedMarks::show(*dl, exams({"X"}), Window);
+    EXPECT_EQ(dl->flagColumn(), 0);
+    EXPECT_EQ(dl->rowFlag(1), QStringLiteral("UNASKED"));
+    EXPECT_EQ(dl->rowFlagExplanation(1), QStringLiteral("Request 24001 does not ask for this exam: it is not taken over."));
+    EXPECT_EQ(dl->rowFlag(2), QString());
+    EXPECT_EQ(dl->rowFlagExplanation(2), QString());
+    // The explanation is what the user reads on hovering over the row.
+    const auto *view = dl->findChild<QAbstractItemView *>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->model()->data(view->model()->index(1, 2), Qt::ToolTipRole).toString(),
+              dl->rowFlagExplanation(1));
+    EXPECT_FALSE(view->model()->data(view->model()->index(2, 0), Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(view->model()->data(view->model()->index(0, 0), Qt::ToolTipRole).isValid()) << "not the header";
+    EXPECT_EQ(dl->textMatrix(1, 0), QStringLiteral("Test TSH")) << "the analyser's texts stay as sent";
 }
 
 // ---------------------------------------------------------------- downloaded grid layout

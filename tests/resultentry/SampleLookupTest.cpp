@@ -506,7 +506,7 @@ TEST_F(LookupFixture, AFailingLoadIsShownAndLocksNothing)
     EXPECT_EQ(m_controls.txtSampleNum->text(), QStringLiteral("101"));
 }
 
-TEST_F(LookupFixture, TakeOverOfTheLoadedSampleAsksTheLaboratoryPerMatch)
+TEST_F(LookupFixture, TakeOverOfTheLoadedSampleFillsEachExamsRowAndAsksTheLaboratoryPerExam)
 {
     m_controls.txtSampleNum->setText(QStringLiteral("X"));
     m_context.showSampleSearch = [](const QDate &, const QString &, const QString &, const QString &) {
@@ -517,24 +517,28 @@ TEST_F(LookupFixture, TakeOverOfTheLoadedSampleAsksTheLaboratoryPerMatch)
     int formatCalls = 0;
     const SampleKey key = SampleLookup::keyFrom(ControlsView(m_controls, m_window, formatCalls), Analyser, m_context.refNum);
     QStringList asked;
+    int questions = 0;
     ResultTransfer transfer;
-    const TakeOverPlan plan = transfer.takeOver(*m_controls.msfgDLresult, *m_controls.grdExams, *m_controls.msfgRequest,
-                                                [&](const QString &itemId) {
-                                                    asked << itemId;
-                                                    return SampleLookup::Get_SampleResult(m_conn, key, itemId);
-                                                });
+    const TakeOverPlan plan = transfer.takeOver(
+        *m_controls.msfgDLresult, *m_controls.grdExams, *m_controls.msfgRequest, QStringLiteral("24001"),
+        [&](const QString &itemId) {
+            asked << itemId;
+            return SampleLookup::Get_SampleResult(m_conn, key, itemId);
+        },
+        [&](const QStringList &) { return ++questions, false; });
     ASSERT_EQ(plan.outcome, TakeOverPlan::Outcome::Ready);
+    EXPECT_EQ(questions, 0) << "every download of 24001's exams names 24001";
     const FlexGrid &request = *m_controls.msfgRequest;
-    // Download order: AHCV, HIVAG (sent with blanks), then the later HBSAG run.
-    EXPECT_EQ(asked, (QStringList{"AHCV", " HIVAG ", "HBSAG"}));
-    EXPECT_EQ(column(request, RequestColumn::ItemId), (QStringList{"AHCV", "HIVAG", "HBSAG"}));
-    EXPECT_EQ(column(request, RequestColumn::Value), (QStringList{"0.12", "0.30", "0.47"}));
-    EXPECT_EQ(column(request, RequestColumn::Result), (QStringList{"0.12", "0.3", "0.47"}));
+    // The exams in their order; HIVAG was sent with blanks, HBSAG run twice.
+    EXPECT_EQ(asked, (QStringList{"HBSAG", "AHCV", " HIVAG "}));
+    EXPECT_EQ(column(request, RequestColumn::ItemId), (QStringList{"HBSAG", "AHCV", "HIVAG"}));
+    EXPECT_EQ(column(request, RequestColumn::Name),
+              (QStringList{"HBsAg (Hepatitis B Surface Antigen)", "Anti-HCV", "HIV Ag/Ab Combo"}));
+    EXPECT_EQ(column(request, RequestColumn::Value), (QStringList{"0.47", "0.12", "0.30"}));
+    EXPECT_EQ(column(request, RequestColumn::Result), (QStringList{"0.47", "0.12", "0.3"}));
     EXPECT_EQ(column(request, RequestColumn::Unit), (QStringList{"S/CO", "S/CO", "S/CO"}));
     EXPECT_EQ(column(request, RequestColumn::RequestNum), (QStringList{"24001", "24001", "24001"}));
     EXPECT_EQ(column(request, RequestColumn::CutOff), (QStringList{"1.00", "1.00", "1.00"}));
-    EXPECT_EQ(request.textMatrix(2, RequestColumn::Name), QString()) << "looked up with the identifier as sent";
-    EXPECT_FALSE(request.textMatrix(1, RequestColumn::Name).isEmpty());
 
     transfer.undo(*m_controls.msfgRequest);
     EXPECT_EQ(column(request, RequestColumn::ItemId), (QStringList{"HBSAG", "AHCV", "HIVAG"}));

@@ -23,6 +23,8 @@
 #include "widgets/MessageRequest.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +64,7 @@ private Q_SLOTS:
 
     void editingAmendsWithAReasonAndTheReverifiedReportIsAmended();
     void cancellingTheReasonWritesNothingAndAReasonLaterSaves();
+    void aBrokenCharacterInTheReasonIsRefusedNamingIt();
     void entryAndVerifyModeKeepVerifiedResultsLocked_data();
     void entryAndVerifyModeKeepVerifiedResultsLocked();
 
@@ -318,6 +321,32 @@ void frmDownloadedAmendmentTest::cancellingTheReasonWritesNothingAndAReasonLater
                  .toInteger(),
              1);
     QVERIFY(!child<QToolButton>("cmdSave")->isEnabled());
+    m_window->done(QDialog::Rejected);
+}
+
+// Half of a character pair, committed by an input method, is refused as in
+// every other box: the message names the reason, nothing is stored.
+void frmDownloadedAmendmentTest::aBrokenCharacterInTheReasonIsRefusedNamingIt()
+{
+    component::SessionState::current().EditMode = true;
+    openVerifiedRequest();
+    const QStringList before = laboratoryState();
+    typeValue(1, QStringLiteral("1.35"));
+    ModalDriver reason;
+    reason.whenShown(QStringLiteral("frmAmendmentReason"), [](QWidget *dialog) {
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf16(u"why \xD800"));
+        QApplication::sendEvent(dialog->findChild<QLineEdit *>(QStringLiteral("txtReason")), &commit);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QToolButton>("cmdSave"), Qt::LeftButton);
+    QVERIFY(reason.acted());
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().text.startsWith(QStringLiteral("Data was not saved! Error: [The reason of the amendment "
+                                                               "cannot be stored as typed: character 5 is a broken one "
+                                                               "(U+D800")),
+             qPrintable(m_messages.first().text));
+    QCOMPARE(laboratoryState(), before);
     m_window->done(QDialog::Rejected);
 }
 

@@ -1,4 +1,5 @@
-// A failure at every database call of a save of five rows (twenty calls and
+// A failure at every kind of database call of a save of five rows (the
+// logbook test and entry, each row's cut-off save, the hematology update and
 // the commit), of
 // the verification and of the export, each a real error of the laboratory:
 // its own triggers, views and procedures failing on a marker the test sets,
@@ -38,8 +39,6 @@ using widgets::MessageRequest;
 namespace {
 
 constexpr int Rows = 5;
-// The calls a save makes for each row, in order.
-const char *const CallKinds[] = {"test", "entry", "cutoff", "hema"};
 
 } // namespace
 
@@ -56,7 +55,9 @@ private Q_SLOTS:
     void everyCallOfAnExportFailsWithNoFileLeft();
 
 private:
-    QString requestOf(int attempt, int row) const { return QStringLiteral("F%1-%2").arg(attempt).arg(row); }
+    // Each attempt saves under a request of its own: a save writes only the
+    // window's request, whatever request a row carries.
+    QString requestOf(int attempt) const { return QStringLiteral("F%1-1").arg(attempt); }
     void fillRows(int attempt);
     QStringList tables() const;
     // Through the window's own connection, which would see what a failed
@@ -93,10 +94,11 @@ void frmDownloadedFaultTest::cleanup()
     TESSALY_VERIFY_NO_WINDOW_LEFT_OPEN();
 }
 
-// Five rows of a cut-off form, each under a request of its own, on the
-// worklist's sample 101.
+// Five rows of a cut-off form of the attempt's request, on the worklist's
+// sample 101.
 void frmDownloadedFaultTest::fillRows(int attempt)
 {
+    component::SessionState::current().RequestNum = requestOf(attempt);
     auto *grid = control<FlexGrid>(*m_window, "msfgRequest");
     grid->setRows(Rows + 1);
     for (int r = 1; r <= Rows; ++r) {
@@ -104,7 +106,7 @@ void frmDownloadedFaultTest::fillRows(int attempt)
         grid->setTextMatrix(r, RequestColumn::Name, QStringLiteral("HBsAg"));
         grid->setTextMatrix(r, RequestColumn::Value, QStringLiteral("0.%1").arg(r));
         grid->setTextMatrix(r, RequestColumn::Result, QStringLiteral("NON-REACTIVE"));
-        grid->setTextMatrix(r, RequestColumn::RequestNum, requestOf(attempt, r));
+        grid->setTextMatrix(r, RequestColumn::RequestNum, requestOf(attempt));
         grid->setTextMatrix(r, RequestColumn::CutOff, QStringLiteral("1.00"));
     }
     control<QLineEdit>(*m_window, "txtSampleNum")->setText(QStringLiteral("101"));
@@ -143,11 +145,12 @@ int frmDownloadedFaultTest::countOf(const char *table, int attempt) const
 
 void frmDownloadedFaultTest::everyCallOfASaveFailsWholeAndTheSaveThenLands()
 {
-    // Each call of each row in turn, then the commit that ends them.
-    QList<QPair<int, QString>> faults;
+    // The logbook test and entry of the first row, the cut-off save of each
+    // row in turn, the hematology update, then the commit that ends them.
+    QList<QPair<int, QString>> faults{{1, QStringLiteral("test")}, {1, QStringLiteral("entry")}};
     for (int r = 1; r <= Rows; ++r)
-        for (const char *kind : CallKinds)
-            faults.append({r, QString::fromLatin1(kind)});
+        faults.append({r, QStringLiteral("cutoff")});
+    faults.append({1, QStringLiteral("hema")});
     faults.append({Rows, QStringLiteral("commit")});
 
     auto *save = control<QToolButton>(*m_window, "cmdSave");
@@ -155,8 +158,8 @@ void frmDownloadedFaultTest::everyCallOfASaveFailsWholeAndTheSaveThenLands()
     for (const auto &[r, kind] : faults) {
         ++call;
         fillRows(call);
-        const QString request = requestOf(call, r);
-        m_faults->arm(kind, request, r > 1 ? requestOf(call, r - 1) : QString());
+        const QString request = requestOf(call);
+        m_faults->arm(kind, kind == QLatin1String("cutoff") ? QStringLiteral("%1#%2").arg(request).arg(r) : request);
         const QStringList before = tables();
         m_messages.clear();
         QVERIFY2(save->isEnabled(), qPrintable(QStringLiteral("call %1").arg(call)));
@@ -176,14 +179,14 @@ void frmDownloadedFaultTest::everyCallOfASaveFailsWholeAndTheSaveThenLands()
         m_messages.clear();
         QTest::mouseClick(save, Qt::LeftButton);
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.isEmpty() ? QString() : m_messages.first().text));
-        QCOMPARE(countOf("tbLabLogbook_real", call), Rows);
+        QCOMPARE(countOf("tbLabLogbook_real", call), 1);
         QCOMPARE(countOf("tbLabResultCutOff", call), Rows);
         // A save leaves Save disabled; the next attempt is a new window's.
         m_window.reset();
         m_window = tessaly::testing::openDemoWindow();
         save = control<QToolButton>(*m_window, "cmdSave");
     }
-    QCOMPARE(call, 4 * Rows + 1);
+    QCOMPARE(call, Rows + 4);
 }
 
 void frmDownloadedFaultTest::everyCallOfAVerificationFailsWithNothingRecorded()

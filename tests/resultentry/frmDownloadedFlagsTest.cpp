@@ -192,7 +192,7 @@ void frmDownloadedFlagsTest::typedValueChangesItsRowsLetters_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("letters");
     QTest::addColumn<QColor>("colour");
-    // AHCV's cut-off is 1.00, its analyser value 0.12: a value that reads
+    // HBSAG's cut-off is 1.00, its analyser value 0.47: a value that reads
     // reactive is marked as read otherwise by the analyser.
     QTest::addRow("at the cut-off") << "C" << "1.00" << "R, \u2260NR" << colourOf(Tone::Critical);
     QTest::addRow("below it") << "C" << "0.99" << "NR" << colourOf(Tone::Normal);
@@ -218,8 +218,9 @@ void frmDownloadedFlagsTest::typedValueChangesItsRowsLetters()
         QCOMPARE(row.letters, QString()); // the exam list: nothing to read yet
 
     QTest::mouseClick(reset, Qt::LeftButton);
-    // Taken over: AHCV 0.12, HIVAG 0.30, HBSAG 0.47, each against 1.00.
-    QCOMPARE(grid->textMatrix(1, 1), QStringLiteral("AHCV"));
+    // Taken over into the exams' own rows: HBSAG 0.47, AHCV 0.12, HIVAG
+    // 0.30, each against 1.00.
+    QCOMPARE(grid->textMatrix(1, 1), QStringLiteral("HBSAG"));
     for (const RowFlag &row : rowFlags(*grid)) {
         QCOMPARE(row.letters, QStringLiteral("NR"));
         QCOMPARE(row.colour, colourOf(Tone::Normal));

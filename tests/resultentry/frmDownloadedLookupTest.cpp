@@ -115,6 +115,7 @@ private Q_SLOTS:
 
     void takeOverAndReset();
     void lookupWhileTakenOver();
+    void anExamWithoutADownloadKeepsItsRowEmpty();
     void takeOverWithNothingDownloaded_data();
     void takeOverWithNothingDownloaded();
     void takeOverWithoutTheLaboratory_data();
@@ -124,6 +125,8 @@ private Q_SLOTS:
     void emptyLookupLeavesNothingToTakeOver();
     void anotherPatientsSampleAsksFirst_data();
     void anotherPatientsSampleAsksFirst();
+    void anotherRequestOfTheOrderIsAskedAboutAndNeverSaved_data();
+    void anotherRequestOfTheOrderIsAskedAboutAndNeverSaved();
 
     void resetCaptionsFit();
 
@@ -296,7 +299,9 @@ void frmDownloadedLookupTest::anotherPatientsSampleAsksFirst()
     QVERIFY(!child<QLineEdit>("txtPName")->text().isEmpty());
 
     QTest::mouseClick(child<QPushButton>("cmdResetResult"), Qt::LeftButton);
-    QCOMPARE(m_messages.size(), asked ? 1 : 0);
+    const bool takenOver = answer == MessageAnswer::Yes;
+    // Sample 102 is 24002's: after the patient, the request is asked about.
+    QCOMPARE(m_messages.size(), asked ? (takenOver ? 2 : 1) : 0);
     if (asked) {
         const MessageRequest &question = m_messages.first();
         QCOMPARE(question.style, 292);
@@ -304,12 +309,78 @@ void frmDownloadedLookupTest::anotherPatientsSampleAsksFirst()
         for (const char *word : {"102", "MÜLLER HANS", "O'BRIEN, SEAN PATRICK"})
             QVERIFY2(question.text.contains(QString::fromUtf8(word)), qPrintable(question.text));
     }
-    const bool takenOver = answer == MessageAnswer::Yes;
+    if (asked && takenOver) {
+        const MessageRequest &question = m_messages.at(1);
+        QCOMPARE(question.style, 292);
+        QCOMPARE(question.title, QStringLiteral("Another Request's Results?"));
+        for (const char *word : {"102", "request 24002", "request 24001"})
+            QVERIFY2(question.text.contains(QString::fromUtf8(word)), qPrintable(question.text));
+    }
     QCOMPARE(m_window->DLResultsUsed(), takenOver);
     if (!takenOver)
         QCOMPARE(cells(*grid), before);
     else
         QVERIFY(cells(*grid) != before);
+}
+
+void frmDownloadedLookupTest::anotherRequestOfTheOrderIsAskedAboutAndNeverSaved_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addRow("Yes") << int(MessageAnswer::Yes);
+    QTest::addRow("No") << int(MessageAnswer::No);
+}
+
+// 24009Z, a copy of 24001 on the same order asking for the same exams, is
+// the order's highest request: the analyser's rows name it for every exam.
+// 24001's window asks before it takes them, and saves under 24001 only.
+void frmDownloadedLookupTest::anotherRequestOfTheOrderIsAskedAboutAndNeverSaved()
+{
+    QFETCH(int, answer);
+    m_lab->query(QStringLiteral(
+        "INSERT INTO tbLabRequest (RequestNum, RefNum, HospNum, RequestDate, ExamName, SectionID, FormType, ValueType) "
+        "SELECT '24009Z', RefNum, HospNum, RequestDate, ExamName, SectionID, FormType, ValueType "
+        "FROM tbLabRequest WHERE RequestNum = '24001'"));
+    m_lab->query(QStringLiteral("INSERT INTO tbLabRequestExam (RequestNum, ExamId, SortOrder) "
+                                "SELECT '24009Z', ExamId, SortOrder FROM tbLabRequestExam WHERE RequestNum = '24001'"));
+    m_answers[292] = answer;
+    m_window = open(testing::ExamList);
+    child<QLineEdit>("txtAccNum")->setText(QStringLiteral("ACC-101"));
+    auto *grid = child<FlexGrid>("msfgRequest");
+    auto *downloaded = child<FlexGrid>("msfgDLresult");
+    for (int r = 1; r < downloaded->rows(); ++r) {
+        const QString item = downloaded->textMatrix(r, 4).trimmed();
+        const bool asked = item != QLatin1String("AHBS") && item != QLatin1String("TSH");
+        QCOMPARE(downloaded->rowFlag(r), asked ? QString::fromUtf8("\u219224009Z") : QStringLiteral("UNASKED"));
+    }
+
+    QTest::mouseClick(child<QPushButton>("cmdResetResult"), Qt::LeftButton);
+    QCOMPARE(m_messages.size(), 1);
+    const MessageRequest &question = m_messages.first();
+    QCOMPARE(question.style, 292);
+    QCOMPARE(question.defaultAnswer(), int(MessageAnswer::No));
+    QCOMPARE(question.title, QStringLiteral("Another Request's Results?"));
+    for (const char *words : {"request 24009Z", "request 24001", "101"})
+        QVERIFY2(question.text.contains(QString::fromLatin1(words)), qPrintable(question.text));
+    const bool yes = answer == MessageAnswer::Yes;
+    QCOMPARE(column(*grid, 1), (QStringList{"HBSAG", "AHCV", "HIVAG"}));
+    QCOMPARE(column(*grid, 3), yes ? (QStringList{"0.47", "0.12", "0.30"}) : (QStringList{"", "", ""}));
+    QCOMPARE(column(*grid, 7), (QStringList{"24001", "24001", "24001"}));
+
+    m_messages.clear();
+    QTest::mouseClick(child<QToolButton>("cmdSave"), Qt::LeftButton);
+    QVERIFY2(m_messages.isEmpty(), m_messages.isEmpty() ? "" : qPrintable(m_messages.first().text));
+    auto count = [this](const QString &sql) { return m_lab->query(sql).field(0).toInteger(); };
+    for (const char *table : {"tbLabLogbook", "tbLabResultCutOff", "tbLabInstrumentDLHemaResult"})
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE RequestNum = '24009Z'").arg(QLatin1String(table))),
+                 qint64(0));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM tbLabLogbook WHERE RequestNum = '24001'")), qint64(1));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM tbLabResultCutOff WHERE RequestNum = '24001'")), qint64(3));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM tbLabResultCutOff WHERE RequestNum = '24001' "
+                                  "AND PatientValue IS NOT NULL AND PatientValue <> ''")),
+             qint64(yes ? 3 : 0));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM tbLabInstrumentDLHemaResult "
+                                  "WHERE SampleNum = '101' AND RequestNum = '24001'")),
+             qint64(1));
 }
 
 void frmDownloadedLookupTest::numberInTheBoxLooksNothingUp_data()
@@ -559,10 +630,9 @@ void frmDownloadedLookupTest::takeOverAndReset()
     auto *editor = child<QLineEdit>("txtResult");
     auto *reset = child<QPushButton>("cmdResetResult");
     auto *search = child<QPushButton>("cmdSearchSampleNum");
-    const QList<QStringList> examList = cells(*grid, 1, 7);
+    const QList<QStringList> examList = cells(*grid, 1, 8);
     const QStringList header = cells(*grid).first();
-    const QString nameOf = exams->textMatrix(1, 2); // HBSAG
-    QCOMPARE(exams->textMatrix(1, 1), QStringLiteral("HBSAG"));
+    QCOMPARE(column(*exams, 1), (QStringList{"HBSAG", "AHCV", "HIVAG"}));
     clickCell(grid, 2, 3);
     QVERIFY(editor->isVisible());
 
@@ -573,24 +643,31 @@ void frmDownloadedLookupTest::takeOverAndReset()
     QVERIFY(!search->isEnabled());
     QVERIFY(m_window->DLResultsUsed());
     QCOMPARE(m_messages.size(), 0);
-    // Downloaded order: AHCV, HIVAG (sent with blanks), then the later HBSAG
-    // run; AHBS and TSH belong to no exam of the request.
+    // Downloaded in the order AHCV, HIVAG (sent with blanks), then the
+    // rerun of HBSAG; each lands in the row of its exam, which keeps its
+    // place and its name. AHBS (24006's) and TSH belong to no exam of 24001.
     QCOMPARE(grid->rows(), 4);
-    QCOMPARE(column(*grid, 1), (QStringList{"AHCV", "HIVAG", "HBSAG"}));
-    QCOMPARE(column(*grid, 3), (QStringList{"0.12", "0.30", "0.47"}));
+    QCOMPARE(column(*grid, 1), (QStringList{"HBSAG", "AHCV", "HIVAG"}));
+    QCOMPARE(column(*grid, 2), (QStringList{"HBsAg (Hepatitis B Surface Antigen)", "Anti-HCV", "HIV Ag/Ab Combo"}));
+    QCOMPARE(column(*grid, 3), (QStringList{"0.47", "0.12", "0.30"}));
     // The cut-off form's results are the values' readings against 1.00.
     QCOMPARE(column(*grid, 4), (QStringList{"NON-REACTIVE", "NON-REACTIVE", "NON-REACTIVE"}));
     QCOMPARE(column(*grid, 5), (QStringList{"S/CO", "S/CO", "S/CO"}));
     QCOMPARE(column(*grid, 6), (QStringList{"", "", ""}));
     QCOMPARE(column(*grid, 7), (QStringList{"24001", "24001", "24001"}));
     QCOMPARE(column(*grid, 8), (QStringList{"1.00", "1.00", "1.00"}));
-    QCOMPARE(grid->textMatrix(1, 2), exams->textMatrix(2, 2));
-    QCOMPARE(grid->textMatrix(2, 2), QString()); // the name is looked up with the identifier as sent
-    QCOMPARE(grid->textMatrix(3, 2), nameOf);
     QCOMPARE(cells(*grid).first(), header);
+    // The downloaded grid says which rows were left and that HBSAG's is its rerun.
+    auto *downloaded = child<FlexGrid>("msfgDLresult");
+    QStringList marks;
+    for (int r = 1; r < downloaded->rows(); ++r)
+        marks << downloaded->textMatrix(r, 4).trimmed() + QLatin1Char('=') + downloaded->rowFlag(r);
+    QCOMPARE(marks, (QStringList{"AHCV=", "HIVAG=", "AHBS=UNASKED", "TSH=UNASKED", "HBSAG=RERUN"}));
+    QCOMPARE(downloaded->rowFlagExplanation(downloaded->rows() - 1),
+             QStringLiteral("Run 2 times: the latest run is the one taken over."));
 
     // The editor comes back with the next click, on the taken-over value.
-    clickCell(grid, 3, 3);
+    clickCell(grid, 1, 3);
     QVERIFY(editor->isVisible());
     QCOMPARE(editor->text(), QStringLiteral("0.47"));
 
@@ -602,9 +679,31 @@ void frmDownloadedLookupTest::takeOverAndReset()
     QVERIFY(search->isEnabled());
     QVERIFY(!m_window->DLResultsUsed());
     QVERIFY(!editor->isVisible());
-    QCOMPARE(cells(*grid, 1, 7), examList);
+    QCOMPARE(cells(*grid, 1, 8), examList);
     QCOMPARE(cells(*grid).first(), header);
     QCOMPARE(m_messages.size(), 0);
+}
+
+void frmDownloadedLookupTest::anExamWithoutADownloadKeepsItsRowEmpty()
+{
+    // The analyser sent nothing for AHCV, the second of 24001's three exams.
+    m_lab->query(QStringLiteral("DELETE FROM tbLabInstrumentDLResult WHERE ItemID = 'AHCV'"));
+    m_window = open(testing::ExamList);
+    auto *grid = child<FlexGrid>("msfgRequest");
+    const QList<QStringList> examList = cells(*grid);
+
+    QTest::mouseClick(child<QPushButton>("cmdResetResult"), Qt::LeftButton);
+    QCOMPARE(m_messages.size(), 0);
+    QCOMPARE(grid->rows(), 4);
+    QCOMPARE(column(*grid, 1), (QStringList{"HBSAG", "AHCV", "HIVAG"}));
+    QCOMPARE(column(*grid, 2), (QStringList{"HBsAg (Hepatitis B Surface Antigen)", "Anti-HCV", "HIV Ag/Ab Combo"}));
+    QCOMPARE(column(*grid, 3), (QStringList{"0.47", "", "0.30"}));
+    // The cut-off form's results are the values' readings against 1.00.
+    QCOMPARE(column(*grid, 4), (QStringList{"NON-REACTIVE", "", "NON-REACTIVE"}));
+    QCOMPARE(column(*grid, 5), (QStringList{"S/CO", "", "S/CO"}));
+
+    QTest::mouseClick(child<QPushButton>("cmdResetResult"), Qt::LeftButton);
+    QCOMPARE(cells(*grid), examList);
 }
 
 void frmDownloadedLookupTest::lookupWhileTakenOver()
@@ -742,9 +841,10 @@ void frmDownloadedLookupTest::saveSendsTheTakenOverRows()
         const char *value;
         const char *result;
     };
-    const QList<Expected> expected{{"AHCV", grid->textMatrix(1, 2), "0.13", "NON-REACTIVE"},
-                                   {"HIVAG", QString(), "0.30", "NON-REACTIVE"},
-                                   {"HBSAG", grid->textMatrix(3, 2), "0.47", "NON-REACTIVE"}};
+    const QList<Expected> expected{
+        {"HBSAG", QStringLiteral("HBsAg (Hepatitis B Surface Antigen)"), "0.13", "NON-REACTIVE"},
+        {"AHCV", QStringLiteral("Anti-HCV"), "0.12", "NON-REACTIVE"},
+        {"HIVAG", QStringLiteral("HIV Ag/Ab Combo"), "0.30", "NON-REACTIVE"}};
     QCOMPARE(saved.recordCount(), expected.size());
     for (int i = 0; i < expected.size(); ++i, saved.moveNext()) {
         QCOMPARE(saved.field(QStringLiteral("RowNumber")).toText(), QString::number(i + 1));

@@ -4,11 +4,16 @@
 #include "widgets/ControlNames.h"
 #include "widgets/HourglassCursor.h"
 #include "widgets/KeyCodes.h"
+#include "widgets/MessageBoxService.h"
+#include "widgets/MessageRequest.h"
 #include "widgets/PictureButton.h"
 #include "widgets/RemarksBox.h"
+#include "widgets/WholeCharacters.h"
 #include "widgets/Twips.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -32,6 +37,10 @@ private Q_SLOTS:
     void remarksBoxIsPlainText();
     void remarksBoxTellsWhenUserStarts();
     void remarksBoxOneLineHighShowsItsLineWhole();
+    void remarksBoxCutsALongerPasteSayingSo_data();
+    void remarksBoxCutsALongerPasteSayingSo();
+    void remarksBoxTypesNothingPastItsLimit();
+    void wholeCharactersDropOnlyTheHalfTheLimitCut();
     void pictureButtonLooksAndAccessKey();
     void pictureButtonDoubledAmpersand();
     void keyCodes_data();
@@ -135,6 +144,110 @@ void ControlsTest::remarksBoxOneLineHighShowsItsLineWhole()
              qPrintable(QStringLiteral("the line takes %1 pixels of a box %2 high")
                             .arg(box.document()->size().height())
                             .arg(box.viewport()->height())));
+}
+
+void ControlsTest::remarksBoxCutsALongerPasteSayingSo_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("message");
+    const QString emoji = QStringLiteral("\U0001F9EA");
+    QTest::newRow("exactly the limit") << QString() << QString(40, u'r') << QString(40, u'r') << QString();
+    QTest::newRow("one past the limit") << QString() << QString(41, u'r') << QString(40, u'r')
+                                        << QStringLiteral("The remarks hold at most 40 characters: of the 41 "
+                                                          "characters pasted, the first 40 were kept.");
+    QTest::newRow("a megabyte") << QStringLiteral("ab") << QString(1 << 20, u'x')
+                                << QStringLiteral("ab") + QString(38, u'x')
+                                << QStringLiteral("The remarks hold at most 40 characters: of the 1,048,576 "
+                                                  "characters pasted, the first 38 were kept.");
+    // A character pair the limit would split is left out whole.
+    QTest::newRow("an emoji over the limit") << QString(39, u'r') << emoji << QString(39, u'r')
+                                             << QStringLiteral("The remarks hold at most 40 characters: of the 2 "
+                                                               "characters pasted, the first 0 were kept.");
+    // CR LF from another system is one line break, one character.
+    QTest::newRow("line breaks") << QString(36, u'r') << QStringLiteral("a\r\nb\r\n") << QString(36, u'r') + QStringLiteral("a\nb\n")
+                                 << QString();
+}
+
+// The limit is set to 40 here; the window sets the laboratory's 4,000.
+void ControlsTest::remarksBoxCutsALongerPasteSayingSo()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    QFETCH(QString, message);
+    QList<MessageRequest> shown;
+    const ScopedMessageAnswerer answers([&](const MessageRequest &request) {
+        shown << request;
+        return request.defaultAnswer();
+    });
+    RemarksBox box;
+    box.setMaxLength(40);
+    box.setText(before);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.setFocus();
+    box.moveCursor(QTextCursor::End);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(box.text(), kept);
+    if (message.isEmpty()) {
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.value(0).text));
+        return;
+    }
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, message);
+}
+
+void ControlsTest::remarksBoxTypesNothingPastItsLimit()
+{
+    RemarksBox box;
+    box.setMaxLength(5);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.setFocus();
+    QTest::keyClicks(&box, QStringLiteral("abcdefg"));
+    QCOMPARE(box.text(), QStringLiteral("abcde"));
+    QTest::keyClick(&box, Qt::Key_Return);
+    QCOMPARE(box.text(), QStringLiteral("abcde"));
+    // Room made by deleting takes a key again; a selection typed over counts as free.
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QTest::keyClicks(&box, QStringLiteral("xy"));
+    QCOMPARE(box.text(), QStringLiteral("abcdx"));
+    box.selectAll();
+    QTest::keyClicks(&box, QStringLiteral("z"));
+    QCOMPARE(box.text(), QStringLiteral("z"));
+}
+
+// A paste cut at the limit in the middle of an emoji keeps no half of it,
+// wherever the caret is; half a pair the user committed stays as typed (the
+// save refuses it, naming the box).
+void ControlsTest::wholeCharactersDropOnlyTheHalfTheLimitCut()
+{
+    QLineEdit box;
+    WholeCharacters::limit(&box, 5);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.setFocus();
+    const QString emoji = QStringLiteral("\U0001F9EA");
+
+    box.setText(QStringLiteral("abc"));
+    box.setCursorPosition(1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("X") + emoji);
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(box.text(), QStringLiteral("aXbc"));
+
+    box.clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("1234") + emoji);
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(box.text(), QStringLiteral("1234"));
+
+    box.clear();
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf16(u"a\xDC00" u"b"));
+    QApplication::sendEvent(&box, &commit);
+    QCOMPARE(box.text(), QString::fromUtf16(u"a\xDC00" u"b"));
 }
 
 void ControlsTest::remarksBoxTellsWhenUserStarts()
