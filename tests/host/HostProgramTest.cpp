@@ -254,7 +254,7 @@ TEST_F(HostProgram, HelpOpenSaysWhatEachModeDoes)
     } cases[] = {
         {"--entry-mode N", {"gives no value a meaning", "list of the request's exams", "short form", "0 when left out"}},
         {"--clerk", {"View Result", "Save", "verified"}},
-        {"--edit", {"recorded", "instead of now"}},
+        {"--edit", {"recorded", "instead of now", "amend verified results", "asks why"}},
         {"--verify", {"supervisor", "recorded"}},
     };
     for (const auto &c : cases) {
