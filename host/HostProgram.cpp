@@ -230,7 +230,10 @@ CommandSpec openCommand(Handler handler)
                                           "whose results are verified cannot be saved either")),
              flag("edit", QStringLiteral("edit mode (EditMode): the window starts from the request's recorded "
                                          "dates, remarks and accession number (or those of the last save in "
-                                         "this process) instead of now and empty boxes")),
+                                         "this process) instead of now and empty boxes; a medical technologist "
+                                         "(with --employee-code) may amend verified results of a cut-off form: the "
+                                         "save asks why, and the laboratory records who and why and clears the "
+                                         "verification")),
              flag("verify", QStringLiteral("verify mode (VerifyMode): starts from the recorded entries as --edit "
                                            "does, for the supervisor who verifies them")),
              {QStringLiteral("top"), QStringLiteral("TWIPS"),
@@ -245,7 +248,8 @@ CommandSpec openCommand(Handler handler)
                            "closed. A request the laboratory of the connection settings does not know opens no "
                            "window: the command says so and fails. Without --clerk, --edit and --verify the window "
                            "is plain entry by a medical technologist: it starts from now with empty remarks, and "
-                           "Save is locked once the request's results are verified. The window needs a display; "
+                           "Save is locked once the request's results are verified (as with --verify; --edit amends "
+                           "them). The window needs a display; "
                            "without one, run it in a virtual display (xvfb-run -a tessaly-host open REQUEST)."),
             std::move(handler)};
 }
@@ -361,7 +365,7 @@ CommandSpec historyCommand(Handler handler)
                            "refusals."),
             QStringLiteral("Prints what the laboratory recorded of the saved results of REQUEST, oldest first: each "
                            "change of a saved row (when, which row, who: the employee of the result entry's save, "
-                           "or another program; whether the request was verified at that moment, so that the "
+                           "or another program; the reason the employee gave for amending verified results; whether the request was verified at that moment, so that the "
                            "change cleared the verification and amended the request; the old and new value, "
                            "result, cut-off and remarks), each standing verification (a re-verification when it "
                            "follows an amendment) and each verification the four-eyes rule refused, with who and "

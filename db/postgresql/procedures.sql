@@ -419,6 +419,25 @@ ON CONFLICT (RequestNum, ItemID) DO UPDATE SET
     DateSaved = EXCLUDED.DateSaved;
 $$;
 
+-- Gives the reason why the result entry's employee amends the verified
+-- results of a request: request number, reason. The save calls it before
+-- each cut-off save of the request; the reason goes on the session's save
+-- mark of the request, the change trigger copies it onto every change made
+-- under the mark, and the mark goes when the save commits. A blank reason
+-- gives none. A mark that holds the same reason already is left alone, so
+-- that a save of many rows piles up no versions of it.
+DROP FUNCTION IF EXISTS laboratory.Lab_SetAmendmentReason(text, text);
+CREATE FUNCTION laboratory.Lab_SetAmendmentReason(in_request_num text, in_reason text)
+RETURNS void
+LANGUAGE sql VOLATILE
+AS $$
+INSERT INTO laboratory.tbLabResultSaveMark AS m (RequestNum, SessionKey, Reason)
+SELECT btrim(in_request_num), pg_backend_pid(), NULLIF(btrim(COALESCE(in_reason, '')), '')
+ WHERE btrim(COALESCE(in_request_num, '')) <> ''
+ON CONFLICT (RequestNum, SessionKey) DO UPDATE SET Reason = EXCLUDED.Reason
+ WHERE m.Reason IS DISTINCT FROM EXCLUDED.Reason;
+$$;
+
 -- Marks the downloaded hematology runs of a sample as used by a request:
 -- status ("2": used by a save), sample number, request number, employee,
 -- result date "MM/DD/YYYY", analyser (a LIKE pattern). A later save of

@@ -305,6 +305,19 @@ ON CONFLICT (RequestNum, ItemID) DO UPDATE SET
     DateSaved = excluded.DateSaved
 ');
 
+-- Gives the reason why the result entry's employee amends the verified
+-- results of a request: ?1 request number, ?2 reason. The save calls it
+-- before each cut-off save of the request; the reason goes on the request's
+-- save mark, the change triggers copy it onto every change made under the
+-- mark, and the hematology step clears the mark with it. A blank reason
+-- gives none.
+INSERT INTO tessaly_procedure(name, step, body) VALUES ('Lab_SetAmendmentReason', 1, '
+INSERT INTO tbLabResultSaveMark (RequestNum, SessionKey, Reason)
+SELECT trim(?1), 0, NULLIF(trim(COALESCE(?2, '''')), '''')
+WHERE trim(COALESCE(?1, '''')) <> ''''
+ON CONFLICT (RequestNum, SessionKey) DO UPDATE SET Reason = excluded.Reason
+');
+
 -- Marks the downloaded hematology runs of a sample as used by a request:
 -- ?1 status ("2": used by a save), ?2 sample number, ?3 request number,
 -- ?4 employee, ?5 result date "MM/DD/YYYY", ?6 analyser (a LIKE pattern).

@@ -315,6 +315,8 @@ CREATE INDEX IF NOT EXISTS ixLabVerificationRefusalRequestNum ON tbLabVerificati
 -- the change (its hematology step writes it on); a change made by another
 -- program has none. WasVerified: the request stood verified when the row
 -- changed, so the change cleared the verification: the request is amended.
+-- Reason: why the employee amended verified results, as the save's mark
+-- carried it (Lab_SetAmendmentReason); empty for any other change.
 CREATE TABLE IF NOT EXISTS tbLabResultChange (
     ChangeID INTEGER PRIMARY KEY,
     RequestNum TEXT NOT NULL,
@@ -335,16 +337,20 @@ CREATE TABLE IF NOT EXISTS tbLabResultChange (
     DatabaseUser TEXT,          -- the database login, where the engine has one
     InSave INTEGER NOT NULL DEFAULT 0,
     WasVerified INTEGER NOT NULL DEFAULT 0,
-    DateChanged TEXT NOT NULL DEFAULT (datetime('now', 'localtime'))
+    DateChanged TEXT NOT NULL DEFAULT (datetime('now', 'localtime')),
+    Reason TEXT
 );
 CREATE INDEX IF NOT EXISTS ixLabResultChangeRequestNum ON tbLabResultChange(RequestNum, RowNumber);
 
 -- Requests whose cut-off save is under way in the result entry: the save
 -- sets the mark, its hematology step writes the employee onto the changes
--- made under it and clears the mark, in the same transaction.
+-- made under it and clears the mark, in the same transaction. A save that
+-- amends verified results puts its reason on the mark first
+-- (Lab_SetAmendmentReason), and the change triggers copy it.
 CREATE TABLE IF NOT EXISTS tbLabResultSaveMark (
     RequestNum TEXT NOT NULL,
     SessionKey INTEGER NOT NULL DEFAULT 0,
+    Reason TEXT,
     PRIMARY KEY (RequestNum, SessionKey)
 );
 
@@ -356,13 +362,14 @@ WHEN OLD.PatientValue IS NOT NEW.PatientValue OR OLD.result IS NOT NEW.result
 BEGIN
     INSERT INTO tbLabResultChange (RequestNum, RowNumber, ChangeKind, OldItemID, NewItemID, ExamName,
                                    OldValue, NewValue, OldResult, NewResult, OldCutOff, NewCutOff,
-                                   OldRemarks, NewRemarks, InSave, WasVerified, DateChanged)
+                                   OldRemarks, NewRemarks, InSave, WasVerified, DateChanged, Reason)
     VALUES (OLD.RequestNum, OLD.RowNumber, 'CHANGED', OLD.ItemID, NEW.ItemID, COALESCE(NEW.ExamName, OLD.ExamName),
             OLD.PatientValue, NEW.PatientValue, OLD.result, NEW.result, OLD.CutOffValue, NEW.CutOffValue,
             OLD.Remarks, NEW.Remarks,
             EXISTS (SELECT 1 FROM tbLabResultSaveMark m WHERE m.RequestNum = OLD.RequestNum),
             EXISTS (SELECT 1 FROM tbLabResultVerification v WHERE v.RequestNum = OLD.RequestNum),
-            datetime('now', 'localtime'));
+            datetime('now', 'localtime'),
+            (SELECT m.Reason FROM tbLabResultSaveMark m WHERE m.RequestNum = OLD.RequestNum));
     DELETE FROM tbLabResultVerification WHERE RequestNum = OLD.RequestNum;
 END;
 
@@ -370,12 +377,14 @@ CREATE TRIGGER IF NOT EXISTS trLabResultCutOffRemoved
 AFTER DELETE ON tbLabResultCutOff
 BEGIN
     INSERT INTO tbLabResultChange (RequestNum, RowNumber, ChangeKind, OldItemID, ExamName,
-                                   OldValue, OldResult, OldCutOff, OldRemarks, InSave, WasVerified, DateChanged)
+                                   OldValue, OldResult, OldCutOff, OldRemarks, InSave, WasVerified, DateChanged,
+                                   Reason)
     VALUES (OLD.RequestNum, OLD.RowNumber, 'REMOVED', OLD.ItemID, OLD.ExamName,
             OLD.PatientValue, OLD.result, OLD.CutOffValue, OLD.Remarks,
             EXISTS (SELECT 1 FROM tbLabResultSaveMark m WHERE m.RequestNum = OLD.RequestNum),
             EXISTS (SELECT 1 FROM tbLabResultVerification v WHERE v.RequestNum = OLD.RequestNum),
-            datetime('now', 'localtime'));
+            datetime('now', 'localtime'),
+            (SELECT m.Reason FROM tbLabResultSaveMark m WHERE m.RequestNum = OLD.RequestNum));
     DELETE FROM tbLabResultVerification WHERE RequestNum = OLD.RequestNum;
 END;
 

@@ -456,6 +456,28 @@ BEGIN
 END;
 GO
 
+-- Gives the reason why the result entry's employee amends the verified
+-- results of a request: request number, reason. The save calls it before
+-- each cut-off save of the request; the reason goes on the session's save
+-- mark of the request, the change trigger copies it onto every change made
+-- under the mark, and the hematology step clears the mark with it. A blank
+-- reason gives none.
+CREATE OR ALTER PROCEDURE dbo.Lab_SetAmendmentReason
+    @RequestNum nvarchar(4000),
+    @Reason nvarchar(4000)
+AS
+BEGIN
+    SET NOCOUNT ON;
+    DECLARE @request nvarchar(4000) = LTRIM(RTRIM(ISNULL(@RequestNum, N'')));
+    DECLARE @why nvarchar(4000) = NULLIF(LTRIM(RTRIM(ISNULL(@Reason, N''))), N'');
+    IF @request = N''
+        RETURN;
+    UPDATE dbo.tbLabResultSaveMark SET Reason = @why WHERE RequestNum = @request AND SessionKey = @@SPID;
+    IF @@ROWCOUNT = 0
+        INSERT INTO dbo.tbLabResultSaveMark (RequestNum, SessionKey, Reason) VALUES (@request, @@SPID, @why);
+END;
+GO
+
 -- Marks the downloaded hematology runs of a sample as used by a request:
 -- status ("2": used by a save), sample number, request number, employee,
 -- result date "MM/DD/YYYY", analyser (a LIKE pattern). A later save of

@@ -394,7 +394,9 @@ GO
 -- the change (its hematology step writes it on); a change made by another
 -- program has none, DatabaseUser names its login. WasVerified: the request
 -- stood verified when the row changed, so the change cleared the
--- verification: the request is amended.
+-- verification: the request is amended. Reason: why the employee amended
+-- verified results, as the save's mark carried it (Lab_SetAmendmentReason);
+-- empty for any other change.
 IF OBJECT_ID(N'dbo.tbLabResultChange', N'U') IS NULL
 CREATE TABLE dbo.tbLabResultChange (
     ChangeID int IDENTITY(1, 1) NOT NULL PRIMARY KEY,
@@ -416,8 +418,13 @@ CREATE TABLE dbo.tbLabResultChange (
     DatabaseUser nvarchar(128) NULL,
     InSave int NOT NULL DEFAULT 0,
     WasVerified int NOT NULL DEFAULT 0,
-    DateChanged datetime2(0) NOT NULL DEFAULT CONVERT(datetime2(0), CONVERT(char(19), SYSDATETIME(), 120), 120)
+    DateChanged datetime2(0) NOT NULL DEFAULT CONVERT(datetime2(0), CONVERT(char(19), SYSDATETIME(), 120), 120),
+    Reason nvarchar(4000) NULL
 );
+GO
+-- A laboratory made before the reasons gets the column when the schema runs again.
+IF COL_LENGTH(N'dbo.tbLabResultChange', N'Reason') IS NULL
+    ALTER TABLE dbo.tbLabResultChange ADD Reason nvarchar(4000) NULL;
 GO
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ixLabResultChangeRequestNum'
                                           AND object_id = OBJECT_ID(N'dbo.tbLabResultChange'))
@@ -427,13 +434,19 @@ GO
 -- Requests whose cut-off save is under way in a session of the result entry
 -- (SessionKey: the session's @@SPID): the save sets the mark, its hematology
 -- step writes the employee onto the changes made under it and clears the
--- mark, in the same transaction.
+-- mark, in the same transaction. A save that amends verified results puts
+-- its reason on the mark first (Lab_SetAmendmentReason), and the change
+-- trigger copies it.
 IF OBJECT_ID(N'dbo.tbLabResultSaveMark', N'U') IS NULL
 CREATE TABLE dbo.tbLabResultSaveMark (
     RequestNum nvarchar(50) NOT NULL,
     SessionKey int NOT NULL,
+    Reason nvarchar(4000) NULL,
     PRIMARY KEY (RequestNum, SessionKey)
 );
+GO
+IF COL_LENGTH(N'dbo.tbLabResultSaveMark', N'Reason') IS NULL
+    ALTER TABLE dbo.tbLabResultSaveMark ADD Reason nvarchar(4000) NULL;
 GO
 
 CREATE OR ALTER TRIGGER dbo.trLabResultCutOffChanged
@@ -447,7 +460,8 @@ BEGIN
     -- A row is matched to its new form by its key; a row without one was removed.
     INSERT INTO dbo.tbLabResultChange (RequestNum, RowNumber, ChangeKind, OldItemID, NewItemID, ExamName,
                                        OldValue, NewValue, OldResult, NewResult, OldCutOff, NewCutOff,
-                                       OldRemarks, NewRemarks, DatabaseUser, InSave, WasVerified, DateChanged)
+                                       OldRemarks, NewRemarks, DatabaseUser, InSave, WasVerified, DateChanged,
+                                       Reason)
     OUTPUT inserted.RequestNum INTO @changes
     SELECT d.RequestNum, d.RowNumber, CASE WHEN i.RequestNum IS NULL THEN N'REMOVED' ELSE N'CHANGED' END,
            d.ItemID, i.ItemID, COALESCE(i.ExamName, d.ExamName),
@@ -457,7 +471,8 @@ BEGIN
                               WHERE m.RequestNum = d.RequestNum AND m.SessionKey = @@SPID) THEN 1 ELSE 0 END,
            CASE WHEN EXISTS (SELECT 1 FROM dbo.tbLabResultVerification v WHERE v.RequestNum = d.RequestNum)
                 THEN 1 ELSE 0 END,
-           @now
+           @now,
+           (SELECT m.Reason FROM dbo.tbLabResultSaveMark m WHERE m.RequestNum = d.RequestNum AND m.SessionKey = @@SPID)
       FROM deleted d
       LEFT JOIN inserted i ON i.RequestNum = d.RequestNum AND i.RowNumber = d.RowNumber
      WHERE i.RequestNum IS NULL

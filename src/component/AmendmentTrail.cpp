@@ -99,6 +99,8 @@ AmendmentTrail AmendmentTrail::fromRows(const QString &requestNum, db::Recordset
         change.databaseUser = text(rows, "DatabaseUser");
         change.wasVerified = rows.field(QStringLiteral("WasVerified")).toInteger() != 0;
         change.dateChanged = text(rows, "DateChanged");
+        if (rows.hasColumn(QStringLiteral("Reason")))
+            change.reason = text(rows, "Reason").simplified();
         trail.m_changes << change;
     }
     return trail;
@@ -135,10 +137,11 @@ QString AmendmentTrail::summary() const
 QStringList AmendmentTrail::linesOf(const Change &c)
 {
     const QString exam = c.examName.trimmed().isEmpty() ? c.itemId : c.examName.trimmed();
-    return {QStringLiteral("%1  row %2 %3, by %4%5")
+    return {QStringLiteral("%1  row %2 %3, by %4%5%6")
                 .arg(c.dateChanged)
                 .arg(c.rowNumber)
                 .arg(exam, c.madeBy(),
+                     c.reason.isEmpty() ? QString() : QStringLiteral(", reason: ") + c.reason,
                      c.wasVerified ? QStringLiteral("; the request was verified: verification cleared")
                                    : QStringLiteral("; the request was not verified")),
             QStringLiteral("    ") + c.differences()};

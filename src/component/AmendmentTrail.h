@@ -35,6 +35,9 @@ public:
         QString databaseUser;
         bool wasVerified = false; // the change cleared a verification
         QString dateChanged;      // yyyy-MM-dd HH:mm:ss
+        // Why the employee amended verified results; empty for any other
+        // change, and in a laboratory that keeps no reasons.
+        QString reason;
 
         // "value 8.40 -> 12.40; result NON-REACTIVE -> REACTIVE"
         QString differences() const;
@@ -56,7 +59,7 @@ public:
     QStringList lines() const;
     // Its first line: how many changes, whether one amended the request.
     QString summary() const;
-    // The lines of one change: when, which row, who; then what changed.
+    // The lines of one change: when, which row, who and why; then what changed.
     static QStringList linesOf(const Change &change);
 
 private:

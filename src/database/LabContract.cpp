@@ -158,6 +158,12 @@ Command saveShortFormResult(const Dialect &, const ShortFormRow &row)
                     Value(row.rowNumber), Value(row.employeeCode)});
 }
 
+Command setAmendmentReason(const Dialect &, const QString &requestNum, const QString &reason)
+{
+    return nothing(QStringLiteral("Laboratory"), QStringLiteral("Lab_SetAmendmentReason"),
+                   {Value(requestNum), Value(reason)});
+}
+
 Command updateDownloadedHemaResult(const Dialect &, const QString &mode, const QString &sampleNum,
                                    const QString &requestNum, const QString &employeeCode,
                                    const QString &resultDate, const QString &instrumentId)
@@ -270,12 +276,10 @@ Command verificationRefusals(const Dialect &dialect, const QString &requestNum)
 
 Command resultChanges(const Dialect &dialect, const QString &requestNum)
 {
-    return Command::query(QStringLiteral("select c.ChangeID, c.RowNumber, c.ChangeKind, c.OldItemID, c.NewItemID, "
-                                         "c.ExamName, c.OldValue, c.NewValue, c.OldResult, c.NewResult, c.OldCutOff, "
-                                         "c.NewCutOff, c.OldRemarks, c.NewRemarks, c.EmployeeCode, p.Name as "
-                                         "EmployeeName, c.DatabaseUser, c.WasVerified, c.DateChanged from %1 c left "
-                                         "join %2 p on p.PersonnelID = c.EmployeeCode where c.RequestNum = ? order by "
-                                         "c.ChangeID")
+    // Every column, so that a laboratory made before the trail kept reasons
+    // is read as well: it gives no Reason column.
+    return Command::query(QStringLiteral("select c.*, p.Name as EmployeeName from %1 c left join %2 p on "
+                                         "p.PersonnelID = c.EmployeeCode where c.RequestNum = ? order by c.ChangeID")
                               .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabResultChange"),
                                    table(dialect, QStringLiteral("Laboratory"), "tbLabPersonnel")),
                           {Value(requestNum.trimmed())});
@@ -336,6 +340,11 @@ void saveWithCutOff(Connection &conn, const CutOffRow &row) { conn.run(Commands:
 void saveShortFormResult(Connection &conn, const ShortFormRow &row)
 {
     conn.run(Commands::saveShortFormResult(conn.dialect(), row));
+}
+
+void setAmendmentReason(Connection &conn, const QString &requestNum, const QString &reason)
+{
+    conn.run(Commands::setAmendmentReason(conn.dialect(), requestNum, reason));
 }
 
 void updateDownloadedHemaResult(Connection &conn, const QString &mode, const QString &sampleNum,

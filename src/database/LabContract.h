@@ -91,6 +91,11 @@ struct TESSALY_DATABASE_EXPORT ShortFormRow
 };
 // Laboratory..Lab_SaveShortFormResult, six arguments in the order of ShortFormRow.
 TESSALY_DATABASE_EXPORT void saveShortFormResult(Connection &conn, const ShortFormRow &row);
+// Laboratory..Lab_SetAmendmentReason: the reason why the save under way
+// amends the request's verified results, put on the request's save mark for
+// the change trail. Called in the save's transaction, before the request's
+// cut-off save.
+TESSALY_DATABASE_EXPORT void setAmendmentReason(Connection &conn, const QString &requestNum, const QString &reason);
 
 // LABORATORY..Lab_UpdateDLHemaResult with "2" and five values.
 TESSALY_DATABASE_EXPORT void updateDownloadedHemaResult(Connection &conn, const QString &mode, const QString &sampleNum,
@@ -135,7 +140,8 @@ TESSALY_DATABASE_EXPORT void recordVerificationRefusal(Connection &conn, const Q
                                                        const QString &savedBy);
 
 // Laboratory..tbLabResultChange: the change trail of a request, oldest first,
-// with EmployeeName beside EmployeeCode.
+// every column of the table (Reason where the laboratory keeps reasons) with
+// EmployeeName beside EmployeeCode.
 TESSALY_DATABASE_EXPORT Recordset resultChanges(Connection &conn, const QString &requestNum);
 
 // Laboratory..tbLabSetting: writes SettingValue of the setting `name`,
@@ -172,6 +178,8 @@ TESSALY_DATABASE_EXPORT Command saveToLogbook(const Dialect &dialect, const QStr
                       const QString &accessionNum);
 TESSALY_DATABASE_EXPORT Command saveWithCutOff(const Dialect &dialect, const CutOffRow &row);
 TESSALY_DATABASE_EXPORT Command saveShortFormResult(const Dialect &dialect, const ShortFormRow &row);
+TESSALY_DATABASE_EXPORT Command setAmendmentReason(const Dialect &dialect, const QString &requestNum,
+                                                   const QString &reason);
 TESSALY_DATABASE_EXPORT Command updateDownloadedHemaResult(const Dialect &dialect, const QString &mode, const QString &sampleNum,
                                    const QString &requestNum, const QString &employeeCode,
                                    const QString &resultDate, const QString &instrumentId);

@@ -18,6 +18,7 @@ const QString EntryRules::OtherRequestTitle = QStringLiteral("Another Request's 
 const QString EntryRules::UnknownRequestText =
     QStringLiteral("The laboratory does not know request %1: nothing can be saved or verified for it.");
 const QString EntryRules::UnknownRequestTitle = QStringLiteral("Unknown Request");
+const QString EntryRules::AmendmentTitle = QStringLiteral("Amend Verified Results");
 
 QString EntryRules::windowTitle(const QString &requestNum, const component::PatientContext &context)
 {
@@ -78,6 +79,22 @@ QString EntryRules::verificationRefusal(const QString &requestNum, const QList<R
         if (!row.value.trimmed().isEmpty() || !row.result.trimmed().isEmpty())
             return {};
     return QStringLiteral("Request %1 holds no result value: there is nothing to verify.").arg(requestNum.trimmed());
+}
+
+std::optional<QString> EntryRules::amendmentReason(const QString &typed)
+{
+    const QString reason = typed.trimmed();
+    if (reason.isEmpty())
+        return std::nullopt;
+    return reason;
+}
+
+QString EntryRules::amendmentQuestion(const QString &requestNum)
+{
+    return QStringLiteral("The results of request %1 are verified. Saving your changes amends them: the laboratory "
+                          "records them with your name and your reason, clears the verification, and the request "
+                          "must be verified again.\nWhy are the verified results amended?")
+        .arg(requestNum.trimmed());
 }
 
 bool EntryRules::hasRememberedEntry(const component::SessionState &session)

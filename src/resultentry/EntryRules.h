@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tessaly::component {
 struct PatientContext;
 struct SessionState;
@@ -62,6 +64,14 @@ public:
     // Why the request cannot be verified, or empty: a request without any
     // value or result in its rows has nothing to verify.
     static QString verificationRefusal(const QString &requestNum, const QList<RequestRow> &rows);
+
+    // The reason an amendment of verified results is saved with: the typed
+    // text without blanks around it; none when nothing else is left, so an
+    // amendment always says why.
+    static std::optional<QString> amendmentReason(const QString &typed);
+    static QString amendmentQuestion(const QString &requestNum);
+    static const QString AmendmentTitle;
+    static constexpr int AmendmentReasonMaxLength = 200;
 
     // Whether an earlier save on the thread left values for the next window.
     static bool hasRememberedEntry(const component::SessionState &session);

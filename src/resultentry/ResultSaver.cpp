@@ -68,6 +68,10 @@ void ResultSaver::saveRow(const SaveRequest &request, const RequestRow &row, int
         cutOff.result = row.result;
         cutOff.remarks = request.remarks;
         cutOff.rowNumber = QString::number(rowNumber);
+        // Per row: the embedded and SQL Server laboratories clear the mark
+        // that carries the reason at each row's hematology step.
+        if (!request.amendmentReason.isEmpty())
+            lab::setAmendmentReason(m_connection, requestNum, request.amendmentReason);
         lab::saveWithCutOff(m_connection, cutOff);
     } else if (request.valuesTypedByHand) {
         lab::saveShortFormResult(m_connection, {requestNum, row.itemId, row.examName, row.value,

@@ -32,6 +32,9 @@ struct TESSALY_RESULTENTRY_EXPORT SaveRequest
     QList<RequestRow> rows; // data rows of the requested-exams grid, in grid order
     // Short form: the values were typed by hand and are kept for the report.
     bool valuesTypedByHand = false;
+    // Why the save amends verified results; empty for any other save. The
+    // laboratory records it with every change the save makes.
+    QString amendmentReason;
 };
 
 // Writes a request's results to the laboratory logbook. Every row makes sure

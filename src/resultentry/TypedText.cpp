@@ -54,6 +54,7 @@ void TypedText::require(const SaveRequest &request)
         refuse(QStringLiteral("The remarks hold %1 characters; the laboratory keeps at most %2. Shorten them; nothing "
                               "was saved.")
                    .arg(count(request.remarks.size()), count(db::LabContract::LongestText)));
+    requireWhole(QStringLiteral("The reason of the amendment"), request.amendmentReason);
     for (int r = 0; r < request.rows.size(); ++r) {
         const RequestRow &row = request.rows.at(r);
         requireWhole(rowBox("value", r + 1, row), row.value);

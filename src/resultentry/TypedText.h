@@ -20,8 +20,8 @@ class TESSALY_RESULTENTRY_EXPORT TypedText
 public:
     // Throws an automation error (5) naming the box, the row and the place of
     // the first text of `request` that cannot be stored as typed: the
-    // accession number, the sample number, the remarks, each row's value and
-    // result.
+    // accession number, the sample number, the remarks, the reason of an
+    // amendment, each row's value and result.
     static void require(const SaveRequest &request);
 
     // The index of the first unpaired surrogate of `text`, or -1.

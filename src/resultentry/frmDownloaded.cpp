@@ -1,5 +1,6 @@
 #include "frmDownloaded.h"
 
+#include "AmendmentReasonDialog.h"
 #include "DownloadedGrid.h"
 #include "DownloadedMarks.h"
 #include "EntryDates.h"
@@ -9,6 +10,7 @@
 #include "TypedText.h"
 #include "automation/AutomationError.h"
 #include "automation/Clock.h"
+#include "component/AmendmentTrail.h"
 #include "component/FormRules.h"
 #include "component/RecordsetBinding.h"
 #include "component/SessionConnection.h"
@@ -171,7 +173,10 @@ void frmDownloaded::Init_Codes()
 void frmDownloaded::Set_ModeControls()
 {
     const component::SessionState &s = session();
-    m_mode = ModeControls::decide(s.Clerk, s.EditMode, s.context.ResultVerified);
+    // Verified results may be amended where the laboratory records who and why.
+    m_mode = ModeControls::decide(WorkingMode::of(s), [] {
+        return component::AmendmentTrail::isKept(component::sessionConnection());
+    });
     m_ui.fraMedTech->setEnabled(m_mode.medTechEnabled);
     m_requestKnown = !s.context.isEmpty();
     if (m_mode.saveLocked || !m_requestKnown)
@@ -544,14 +549,32 @@ bool frmDownloaded::Save_Entries()
         if (component::reconnectSessionIfLost())
             MessageBoxService::show(component::ReconnectedNotice, component::ReconnectedNoticeStyle, SaveTitle, this);
         // Rows the laboratory holds as they stand are not written again.
-        ResultSaver(component::sessionConnection()).save(request, m_changes.rowsToWrite(request));
+        const QList<int> rowsToWrite = m_changes.rowsToWrite(request);
+        if (!askAmendmentReason(request, rowsToWrite))
+            return false;
+        ResultSaver(component::sessionConnection()).save(request, rowsToWrite);
         m_changes.recordSave(request);
+        if (!request.amendmentReason.isEmpty())
+            m_mode.amendmentSaved();
     } catch (...) {
         MessageBoxService::show(QStringLiteral("Data was not saved! Error: [") + automation::describeFailure(std::current_exception())
                                     + QStringLiteral("]"),
                                 16, SaveTitle, this);
         return false;
     }
+    return true;
+}
+
+bool frmDownloaded::askAmendmentReason(SaveRequest &request, const QList<int> &rowsToWrite)
+{
+    if (!m_mode.amendsVerified || rowsToWrite.isEmpty())
+        return true;
+    // Cancel is no failure: nothing is written, the verification stands.
+    const std::optional<QString> reason = AmendmentReasonDialog::ask(session().RequestNum, this);
+    if (!reason)
+        return false;
+    request.amendmentReason = *reason;
+    TypedText::require(request);
     return true;
 }
 

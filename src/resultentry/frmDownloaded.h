@@ -121,6 +121,9 @@ private:
 
     // Saving.
     void Save_AndReport(ViewerUse viewWithVerification, ReportStep showReport);
+    // A save that writes over verified results asks why first and sends the
+    // reason with `request`; false when the user cancelled.
+    bool askAmendmentReason(SaveRequest &request, const QList<int> &rowsToWrite);
     void Set_ActionButtons(bool enabled);
 
     // Small handlers.

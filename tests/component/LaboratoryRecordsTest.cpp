@@ -122,6 +122,44 @@ TEST_F(LaboratoryRecordsTest, TheHistoryListsVerificationsRefusalsAndAmendmentsI
     EXPECT_EQ(lines, expected) << lines.join(QLatin1Char('\n')).toStdString();
 }
 
+// The reason an employee gave for amending verified results stands on the
+// change's own line; a change without one reads as before.
+TEST_F(LaboratoryRecordsTest, AnAmendmentsReasonStandsOnTheChangesLine)
+{
+    const QDateTime at(QDate(2026, 3, 4), QTime(10, 15, 0));
+    for (const auto &[row, reason] : {std::pair{1, Value(QStringLiteral("Read from the wrong sample"))},
+                                      std::pair{2, Value::null()}})
+        m_lab.query(QStringLiteral("INSERT INTO tbLabResultChange (RequestNum, RowNumber, ChangeKind, OldItemID, "
+                                   "NewItemID, ExamName, OldValue, NewValue, EmployeeCode, WasVerified, DateChanged, "
+                                   "Reason) VALUES ('24002', ?, 'CHANGED', 'HBSAG', 'HBSAG', 'HBsAg', '0.42', '1.42', "
+                                   "'MT002', ?, ?, ?)"),
+                    {Value(row), Value(row == 1 ? 1 : 0), Value(at.addSecs(row)), reason});
+    const QStringList lines = RequestHistory::read(*m_conn, QStringLiteral("24002")).lines();
+    ASSERT_GE(lines.size(), 5) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.at(1), QStringLiteral("2026-03-04 10:15:01  row 1 HBsAg, by MT002 (PETER KOWALSKI, RMT), reason: "
+                                          "Read from the wrong sample; the request was verified: verification cleared"));
+    EXPECT_EQ(lines.at(3), QStringLiteral("2026-03-04 10:15:02  row 2 HBsAg, by MT002 (PETER KOWALSKI, RMT); the "
+                                          "request was not verified"));
+}
+
+// A trail the laboratory kept before it recorded reasons reads as one
+// without any.
+TEST_F(LaboratoryRecordsTest, ATrailKeptBeforeReasonsReadsWithoutThem)
+{
+    if (!m_lab.onServer()) // SQLite drops no column a trigger names
+        for (const char *trigger : {"trLabResultCutOffChanged", "trLabResultCutOffRemoved"})
+            m_lab.query(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger)));
+    m_lab.query(QStringLiteral("ALTER TABLE tbLabResultChange DROP COLUMN Reason"));
+    m_lab.query(QStringLiteral("INSERT INTO tbLabResultChange (RequestNum, RowNumber, ChangeKind, OldItemID, NewItemID, "
+                               "ExamName, OldValue, NewValue, EmployeeCode, WasVerified, DateChanged) VALUES ('24002', "
+                               "1, 'CHANGED', 'HBSAG', 'HBSAG', 'HBsAg', '0.42', '1.42', 'MT002', 0, ?)"),
+                {Value(QDateTime(QDate(2026, 3, 4), QTime(10, 15, 0)))});
+    const QStringList lines = RequestHistory::read(*m_conn, QStringLiteral("24002")).lines();
+    ASSERT_GE(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.at(1), QStringLiteral("2026-03-04 10:15:00  row 1 HBsAg, by MT002 (PETER KOWALSKI, RMT); the "
+                                          "request was not verified"));
+}
+
 TEST_F(LaboratoryRecordsTest, ARequestWithNothingRecordedSaysSo)
 {
     EXPECT_EQ(RequestHistory::read(*m_conn, QStringLiteral("24001")).lines(),

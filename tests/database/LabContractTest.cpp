@@ -57,6 +57,7 @@ const QList<Procedure> &procedures()
         {"Lab_SaveWithCutOff", QStringList{"text", "timestamp", "timestamp"} + texts(9), false},
         {"Lab_SaveShortFormResult", texts(6), false},
         {"Lab_UpdateDLHemaResult", texts(6), false},
+        {"Lab_SetAmendmentReason", texts(2), false},
         {"LAB_Save_VerifyResults", texts(3), false},
         {"sp_InstrumentGetHemaSampleNum", texts(4), true},
     };
@@ -373,6 +374,9 @@ TEST_F(LabContractTest, SavingProceduresPassTheirValuesInOrder)
                                       QStringLiteral("<0.3 O'K"), QStringLiteral("2"), QStringLiteral("E7")});
     EXPECT_EQ(lastCall().name, QStringLiteral("Lab_SaveShortFormResult"));
     EXPECT_EQ(sent(6), (QStringList{"24005", "TSH", "TSH", "<0.3 O'K", "2", "E7"}));
+    Lab::setAmendmentReason(m_conn, QStringLiteral("24002"), QStringLiteral("O'Brien's value was misread"));
+    EXPECT_EQ(lastCall().name, QStringLiteral("Lab_SetAmendmentReason"));
+    EXPECT_EQ(sent(2), (QStringList{"24002", "O'Brien's value was misread"}));
 
     Lab::updateDownloadedHemaResult(m_conn, QStringLiteral("2"), QStringLiteral("101"), QStringLiteral("24001"),
                                     QStringLiteral("E7"), QStringLiteral("03/05/2024"), QStringLiteral("AX1"));

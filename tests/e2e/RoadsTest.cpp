@@ -213,10 +213,12 @@ TEST_P(Road, TheClerkSavesButNeverReachesTheMedTechButtons)
     EXPECT_FALSE(QFile::exists(QDir(lab.faxFolder()).filePath("24005.pdf")));
 }
 
-TEST_P(Road, EditingAVerifiedRequestCannotSaveOverIt)
+// In plain entry a verified request stays locked; only edit mode amends it
+// (below).
+TEST_P(Road, EnteringAVerifiedRequestCannotSaveOverIt)
 {
     RoadLaboratory lab(GetParam());
-    std::unique_ptr<ComponentClient> entry(newEntry("MT01", false, true));
+    std::unique_ptr<ComponentClient> entry(newEntry("MT01"));
     const int savedBefore = lab.query("SELECT 1 FROM tbLabResultCutOff WHERE RequestNum = ?", {"24003"}).recordCount();
     steps([](UiScript &s) {
         s.step("Save is locked, View Result is not", [] {
@@ -423,7 +425,7 @@ static QStringList tableRows(const RoadLaboratory &lab, const QString &table, co
 TEST_P(Road, AVerifiedRequestViewedAndVerifiedAgainKeepsItsRows)
 {
     RoadLaboratory lab(GetParam());
-    std::unique_ptr<ComponentClient> entry(newEntry("MT01", false, true));
+    std::unique_ptr<ComponentClient> entry(newEntry("MT01"));
     const QStringList cutOffBefore = tableRows(lab, QStringLiteral("tbLabResultCutOff"), QStringLiteral("24003"));
     const QStringList logbookBefore = tableRows(lab, QStringLiteral("tbLabLogbook"), QStringLiteral("24003"));
     ASSERT_EQ(cutOffBefore.size(), 3);
@@ -448,6 +450,50 @@ TEST_P(Road, AVerifiedRequestViewedAndVerifiedAgainKeepsItsRows)
     EXPECT_EQ(tableRows(lab, QStringLiteral("tbLabLogbook"), QStringLiteral("24003")), logbookBefore);
     for (const MessageRequest &m : m_messages)
         EXPECT_FALSE(m.text.startsWith("Data was not saved")) << m.text.toStdString();
+}
+
+// In edit mode the technologist amends the verified 24003: View Result asks
+// why, the laboratory records the change under the employee with the reason
+// and clears the verification, and the viewer verifies the amended results.
+TEST_P(Road, EditingAVerifiedRequestAmendsItWithAReason)
+{
+    RoadLaboratory lab(GetParam());
+    std::unique_ptr<ComponentClient> entry(newEntry("MT001", false, true));
+    steps([](UiScript &s) {
+        s.step("a changed value and View Result", [] {
+            return entryWindowReady() && control<QAbstractButton>("frmDownloaded", "cmdSave")->isEnabled();
+        }, [] {
+            UiScript::clickCell(control<QWidget>("frmDownloaded", "msfgRequest"), 1, 3);
+            typeInto(control<QLineEdit>("frmDownloaded", "txtResult"), QStringLiteral("1.35"));
+            QTest::keyClick(UiScript::window("frmDownloaded"), Qt::Key_V, Qt::AltModifier);
+        });
+        s.step("the reason is given", [] { return UiScript::isActiveModal("frmAmendmentReason"); }, [] {
+            typeInto(control<QLineEdit>("frmAmendmentReason", "txtReason"), QStringLiteral("Misread from the run"));
+            UiScript::click(control<QAbstractButton>("frmAmendmentReason", "cmdOK"));
+        });
+        s.step("the supervisor verifies the amended results", [] {
+            auto *verify = control<QAbstractButton>("frmReportViewer", "cmdVerify");
+            return UiScript::isActiveModal("frmReportViewer") && verify && verify->isVisible() && verify->isEnabled();
+        }, [] { UiScript::click(control<QAbstractButton>("frmReportViewer", "cmdVerify")); });
+        s.step("the result-entry window closes", entryWindowClosed, [] {});
+    });
+    open(*entry, QStringLiteral("24003"));
+    for (const MessageRequest &m : m_messages)
+        EXPECT_FALSE(m.text.startsWith("Data was not saved")) << m.text.toStdString();
+    auto change = lab.query("SELECT OldValue, NewValue, EmployeeCode, WasVerified, Reason FROM tbLabResultChange "
+                            "WHERE RequestNum = ?",
+                            {"24003"});
+    ASSERT_EQ(change.recordCount(), 1);
+    EXPECT_EQ(change.field(0).toText(), "0.35");
+    EXPECT_EQ(change.field(1).toText(), "1.35");
+    EXPECT_EQ(change.field(2).toText(), "MT001");
+    EXPECT_EQ(change.field(3).toInteger(), 1);
+    EXPECT_EQ(change.field(4).toText(), "Misread from the run");
+    // The old verification went with the amendment; the one standing is the new one.
+    auto verified = lab.query("SELECT EmployeeCode, DateVerified FROM tbLabResultVerification WHERE RequestNum = ?",
+                              {"24003"});
+    ASSERT_EQ(verified.recordCount(), 1);
+    EXPECT_EQ(verified.field(0).toText(), "MT001");
 }
 
 TEST_P(Road, ASecondWindowOnTheThreadIsRefusedAndTheOpenOneKeepsItsRequest)

@@ -13,6 +13,7 @@
 
 #include "component/ResultInterpretation.h"
 #include "database/Connection.h"
+#include "database/LabContract.h"
 #include "database/LaboratoryBuilder.h"
 #include "database/Recordset.h"
 #include "settings/SettingsStore.h"
@@ -253,7 +254,7 @@ TEST_F(HostProgram, HelpOpenSaysWhatEachModeDoes)
     } cases[] = {
         {"--entry-mode N", {"gives no value a meaning", "list of the request's exams", "short form", "0 when left out"}},
         {"--clerk", {"View Result", "Save", "verified"}},
-        {"--edit", {"recorded", "instead of now"}},
+        {"--edit", {"recorded", "instead of now", "amend verified results", "asks why"}},
         {"--verify", {"supervisor", "recorded"}},
     };
     for (const auto &c : cases) {
@@ -455,6 +456,44 @@ TEST_F(HostProgram, HistoryPrintsTheChangeTrailTheLaboratoryKept)
     EXPECT_TRUE(untouched.out.contains(QRegularExpression(
         QStringLiteral("\\n\\d{4}-\\d\\d-\\d\\d 09:30:00  verified by MT002 \\(PETER KOWALSKI, RMT\\), supervisor SUP01\\n$"))))
         << untouched.out.toStdString();
+}
+
+// A technologist's amendment of the verified 24003, saved as the result
+// entry saves it (reason on the save's mark, cut-off row, employee stamped),
+// is listed with who and why on the change's line.
+TEST_F(HostProgram, HistoryNamesTheReasonOfAnAmendment)
+{
+    prepareLaboratory();
+    {
+        namespace lab = tessaly::db::LabContract;
+        tessaly::db::Connection conn;
+        conn.open(tessaly::db::LaboratoryBuilder::connectionString(env.filePath("lab")));
+        tessaly::db::Transaction transaction(conn);
+        lab::setAmendmentReason(conn, "24003", "Anti-HBs read from the wrong run");
+        lab::CutOffRow row;
+        row.requestNum = "24003";
+        row.itemId = "AHBS";
+        row.formType = "P";
+        row.examName = "Anti-HBs";
+        row.patientValue = "8.60";
+        row.cutOffValue = "10.00";
+        row.result = "NON-REACTIVE";
+        row.remarks = "Patient's second sample";
+        row.accessionNum = "103";
+        row.rowNumber = "2";
+        lab::saveWithCutOff(conn, row);
+        // No sample: only the employee is stamped on the changes.
+        lab::updateDownloadedHemaResult(conn, "2", "", "24003", "MT001", "12/24/2026", "AX1");
+        transaction.commit();
+    }
+    const HostRun history = host({"history", "24003"});
+    ASSERT_EQ(history.exitCode, 0) << history.err.toStdString();
+    for (const char *expected :
+         {"Request 24003: 1 change; amended (a change cleared its verification).",
+          "row 2 Anti-HBs, by MT001 (JOANA SILVA, RMT), reason: Anti-HBs read from the wrong run; the request was "
+          "verified: verification cleared",
+          "    value 125.60 -> 8.60; result REACTIVE -> NON-REACTIVE"})
+        EXPECT_TRUE(history.out.contains(QString::fromUtf8(expected))) << expected << "\n" << history.out.toStdString();
 }
 
 // The supervisor switches the four-eyes rule without SQL, and the viewer's

@@ -44,6 +44,7 @@ const Procedure contractProcedures[] = {
     {"Lab_SaveWithCutOff", "tddttttttttt"},
     {"Lab_SaveShortFormResult", "tttttt"},
     {"Lab_UpdateDLHemaResult", "tttttt"},
+    {"Lab_SetAmendmentReason", "tt"},
     {"LAB_Save_VerifyResults", "ttt"},
     {"sp_InstrumentGetHemaSampleNum", "tttt"},
     {"Lab_Report_WithCutOff", "tt"},

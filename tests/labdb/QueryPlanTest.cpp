@@ -106,6 +106,7 @@ QList<Value> argumentsOf(const QString &procedure, const Sample &s)
          {"A-1", s.dateTime, s.dateTime, s.request, "HBSAG", "5", "HBsAg", "0.52", "1.00", "NON-REACTIVE", "", "1"}},
         {"lab_saveshortformresult", {s.request, "TSH", "TSH", "2.5", "1", "MT001"}},
         {"lab_updatedlhemaresult", {"2", s.sampleNum, s.request, "MT001", s.date, s.analyser}},
+        {"lab_setamendmentreason", {s.request, "Value read from the wrong sample"}},
         {"lab_save_verifyresults", {s.request, "MT001", "SUP01"}},
         {"sp_instrumentgethemasamplenum", {"0", s.date, s.analyser, ""}},
         {"lab_report_withcutoff", {s.request, "2"}},

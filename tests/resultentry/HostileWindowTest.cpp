@@ -9,6 +9,7 @@
 #include "ModalDriver.h"
 #include "StatementTrace.h"
 
+#include "component/PatientContext.h"
 #include "component/SessionState.h"
 #include "database/Connection.h"
 #include "resultentry/frmDownloaded.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStringView>
 #include <QTest>
 #include <QToolButton>
@@ -38,6 +40,7 @@ namespace {
 constexpr int SampleNumLength = 50;
 constexpr int AccessionLength = 15;
 constexpr int ResultLength = 50;
+constexpr int ReasonLength = 200;
 // The remarks box holds at most 4,000 characters (README, the laboratory's
 // longest text); a longer paste keeps its beginning and says so.
 constexpr int RemarksLength = 4000;
@@ -93,6 +96,8 @@ private Q_SLOTS:
     void searchTextFindsItLiterally();
     void typedEntriesReachTheLaboratory_data();
     void typedEntriesReachTheLaboratory();
+    void amendmentReasonReachesTheTrail_data();
+    void amendmentReasonReachesTheTrail();
 
 private:
     using Scenario = void (HostileWindowTest::*)(const QString &, QSet<QString> &);
@@ -354,6 +359,71 @@ void HostileWindowTest::enterAndSave(const QString &value, QSet<QString> &statem
              qint64(1));
     for (const QString &statement : std::as_const(statements))
         QVERIFY2(value.size() < 4 || !statement.contains(accession), qPrintable(shown(statement)));
+}
+
+// ------------------------------------------------------- amendment reason
+
+void HostileWindowTest::amendmentReasonReachesTheTrail_data() { addValues(); }
+
+// The reason of an amendment of the verified 24003, typed into its question:
+// the change trail holds it as the box held it, blanks around it aside; a
+// reason of nothing but blanks cannot be given, and the save writes nothing.
+void HostileWindowTest::amendmentReasonReachesTheTrail()
+{
+    QFETCH(QString, value);
+    auto &session = component::SessionState::current();
+    session.RequestNum = QStringLiteral("24003");
+    session.EditMode = true;
+    component::Load_PatientContext(session.RequestNum);
+    m_window = tessaly::testing::openDemoWindow();
+    tessaly::testing::clickCell(child<FlexGrid>("msfgRequest"), 1, 3);
+    auto *editor = child<QLineEdit>("txtResult");
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("1.35"));
+
+    const QString reason = tessaly::testing::boxKeeps(value, ReasonLength).trimmed();
+    QString held;
+    bool okEnabled = false;
+    m_driver->whenShown(QStringLiteral("frmAmendmentReason"), [&](QWidget *dialog) {
+        auto *box = control<QLineEdit>(*dialog, "txtReason");
+        enter(box, value);
+        held = box->text();
+        auto *ok = control<QPushButton>(*dialog, "cmdOK");
+        okEnabled = ok->isEnabled();
+        if (okEnabled)
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QStringList statements;
+    {
+        const tessaly::testing::StatementTrace trace;
+        QTest::mouseClick(child<QToolButton>("cmdSave"), Qt::LeftButton);
+        statements = trace.texts().values();
+    }
+    QVERIFY(m_driver->acted());
+    QCOMPARE(held, tessaly::testing::boxKeeps(value, ReasonLength));
+    QCOMPARE(okEnabled, !reason.isEmpty());
+
+    const qint64 verifications = count(QStringLiteral("SELECT COUNT(*) FROM tbLabResultVerification WHERE RequestNum = '24003'"));
+    if (reason.isEmpty() || refusedByTheEngine(value)) {
+        if (refusedByTheEngine(value)) {
+            QCOMPARE(m_messages.size(), 1);
+            QVERIFY2(m_messages.first().text.contains(QStringLiteral("0x00")), qPrintable(m_messages.first().text));
+        }
+        QCOMPARE(verifications, qint64(1));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM tbLabResultChange WHERE RequestNum = '24003'")), qint64(0));
+        return;
+    }
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.value(0).text));
+    QCOMPARE(verifications, qint64(0));
+    db::Recordset change =
+        m_lab->query(QStringLiteral("SELECT Reason, EmployeeCode FROM tbLabResultChange WHERE RequestNum = '24003'"));
+    QCOMPARE(change.recordCount(), 1);
+    QCOMPARE(change.field(0).toText(), reason);
+    QCOMPARE(change.field(1).toText(), QStringLiteral("MT001"));
+    for (const QString &statement : std::as_const(statements))
+        QVERIFY2(reason.size() < 4 || !statement.contains(reason), qPrintable(shown(statement)));
 }
 
 QTEST_MAIN(HostileWindowTest)

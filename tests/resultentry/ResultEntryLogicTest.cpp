@@ -6,6 +6,7 @@
 
 #include "database/Connection.h"
 #include "automation/AutomationError.h"
+#include "component/AmendmentTrail.h"
 #include "component/PatientContext.h"
 #include "resultentry/EntryChanges.h"
 #include "resultentry/EntryDates.h"
@@ -56,6 +57,82 @@ INSTANTIATE_TEST_SUITE_P(Table, ModeControlsTest,
                              ModeCase{false, false, true, true, true},
                              ModeCase{false, true, false, true, false},
                              ModeCase{false, false, false, true, false}));
+
+// A medical technologist editing the verified results of a cut-off form
+// amends them; everything else keeps verified results locked as above.
+struct AmendCase
+{
+    const char *name;
+    WorkingMode mode;
+    bool trailKept;
+    bool saveLocked, amends;
+    bool trailAsked;
+};
+
+class ModeAmendmentTest : public ::testing::TestWithParam<AmendCase>
+{
+};
+
+TEST_P(ModeAmendmentTest, OnlyATechnologistEditingVerifiedCutOffResultsAmendsThem)
+{
+    const AmendCase c = GetParam();
+    bool asked = false;
+    const ModeControls decided = ModeControls::decide(c.mode, [&] {
+        asked = true;
+        return c.trailKept;
+    });
+    EXPECT_TRUE(decided.medTechEnabled) << "no clerk in this table";
+    EXPECT_EQ(decided.saveLocked, c.saveLocked);
+    EXPECT_EQ(decided.amendsVerified, c.amends);
+    EXPECT_EQ(asked, c.trailAsked) << "the laboratory is asked only when the rest allows an amendment";
+
+    ModeControls afterSave = decided;
+    afterSave.amendmentSaved();
+    EXPECT_FALSE(afterSave.amendsVerified);
+    EXPECT_EQ(afterSave.saveLocked, c.saveLocked) << "a committed amendment leaves the window able to save";
+}
+
+// clerk, edit, verify, verified, values saved, employee named
+INSTANTIATE_TEST_SUITE_P(
+    Table, ModeAmendmentTest,
+    ::testing::Values(
+        AmendCase{"editing verified", {false, true, false, true, true, true}, true, false, true, true},
+        AmendCase{"laboratory keeps no trail", {false, true, false, true, true, true}, false, true, false, true},
+        AmendCase{"plain entry", {false, false, false, true, true, true}, true, true, false, false},
+        AmendCase{"verify mode", {false, false, true, true, true, true}, true, true, false, false},
+        AmendCase{"edit and verify mode", {false, true, true, true, true, true}, true, true, false, false},
+        AmendCase{"short form", {false, true, false, true, false, true}, true, true, false, false},
+        AmendCase{"no employee named", {false, true, false, true, true, false}, true, true, false, false},
+        AmendCase{"editing unverified", {false, true, false, false, true, true}, true, false, false, false}),
+    [](const auto &info) {
+        std::string name = info.param.name;
+        for (char &ch : name)
+            if (ch == ' ')
+                ch = '_';
+        return name;
+    });
+
+TEST(ModeAmendmentTest, AClerkNeverAmends)
+{
+    bool asked = false;
+    const ModeControls decided = ModeControls::decide(WorkingMode{true, true, false, true, true, true}, [&] {
+        asked = true;
+        return true;
+    });
+    EXPECT_EQ(decided, (ModeControls{false, true, false}));
+    EXPECT_FALSE(asked);
+}
+
+TEST(EntryRulesTest, AnAmendmentSaysWhy)
+{
+    for (const char *blank : {"", " ", "\t \n", "\u00a0"})
+        EXPECT_FALSE(EntryRules::amendmentReason(QString::fromUtf8(blank)).has_value()) << '"' << blank << '"';
+    EXPECT_EQ(EntryRules::amendmentReason(QStringLiteral("x")), QStringLiteral("x"));
+    EXPECT_EQ(EntryRules::amendmentReason(QStringLiteral("  Value of O'Brien's second sample  ")),
+              QStringLiteral("Value of O'Brien's second sample"));
+    EXPECT_EQ(EntryRules::amendmentReason(QStringLiteral("misread;  1.35 not 0.35")),
+              QStringLiteral("misread;  1.35 not 0.35"));
+}
 
 // ---------------------------------------------------------------- dates
 
@@ -171,6 +248,76 @@ TEST_F(ResultSaverTest, CutOffFormSavesEveryRowUnderTheWindowsRequestWithOneLogb
                   .field(0)
                   .toText(),
               QStringLiteral("R-100"));
+}
+
+// R-100 saved by EMP7 and verified, then amended by EMP8 in two of its three
+// rows: both changes carry the reason (the embedded laboratory clears the
+// mark that carries it at every row), and later changes carry none.
+TEST_F(ResultSaverTest, AnAmendmentsReasonReachesEveryChangeOfItsSaveAndNoOther)
+{
+    SaveRequest first = request(QStringLiteral("5"), QStringLiteral("5"));
+    first.rows = {row(QStringLiteral("A1"), QStringLiteral("R-100"), QStringLiteral("0.10")),
+                  row(QStringLiteral("A2"), QStringLiteral("R-100"), QStringLiteral("0.20")),
+                  row(QStringLiteral("A3"), QStringLiteral("R-100"), QStringLiteral("0.30"))};
+    ResultSaver(*m_conn).save(first);
+    exec(QStringLiteral("INSERT INTO tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId) "
+                        "VALUES ('R-100', 'SUP1', 'SUP1')"));
+
+    SaveRequest amendment = first;
+    amendment.employeeCode = QStringLiteral("EMP8");
+    amendment.rows[0].value = QStringLiteral("1.10");
+    amendment.rows[1].value = QStringLiteral("1.20");
+    amendment.amendmentReason = QStringLiteral("Read from the wrong sample");
+    ResultSaver(*m_conn).save(amendment, {0, 1});
+    EXPECT_EQ(count(QStringLiteral("tbLabResultVerification")), 0) << "the amendment clears the verification";
+    EXPECT_EQ(count(QStringLiteral("tbLabResultSaveMark")), 0) << "the save leaves no mark behind";
+
+    SaveRequest later = amendment;
+    later.amendmentReason.clear();
+    later.rows[2].value = QStringLiteral("1.30");
+    ResultSaver(*m_conn).save(later, {2});
+    exec(QStringLiteral("UPDATE tbLabResultCutOff SET PatientValue = '2.10' WHERE RequestNum = 'R-100' AND RowNumber = 1"));
+
+    const auto trail = component::AmendmentTrail::read(*m_conn, QStringLiteral("R-100"));
+    ASSERT_EQ(trail.changes().size(), 4);
+    const auto &c = trail.changes();
+    EXPECT_EQ(c.at(0).differences(), QStringLiteral("value 0.10 -> 1.10"));
+    EXPECT_EQ(c.at(1).differences(), QStringLiteral("value 0.20 -> 1.20"));
+    for (int i : {0, 1}) {
+        EXPECT_EQ(c.at(i).reason, QStringLiteral("Read from the wrong sample")) << i;
+        EXPECT_EQ(c.at(i).employeeCode, QStringLiteral("EMP8")) << i;
+    }
+    EXPECT_TRUE(c.at(0).wasVerified);
+    EXPECT_TRUE(trail.amended());
+    EXPECT_EQ(c.at(2).differences(), QStringLiteral("value 0.30 -> 1.30"));
+    EXPECT_EQ(c.at(2).employeeCode, QStringLiteral("EMP8"));
+    EXPECT_TRUE(c.at(2).reason.isEmpty()) << "a later save carries no reason of an earlier one";
+    EXPECT_TRUE(c.at(3).employeeCode.isEmpty());
+    EXPECT_TRUE(c.at(3).reason.isEmpty()) << "another program's change carries none";
+}
+
+// A failed amendment leaves nothing: no row, no trail, no mark, and the
+// verification stands.
+TEST_F(ResultSaverTest, AFailedAmendmentLeavesTheVerifiedResultsAsTheyWere)
+{
+    SaveRequest first = request(QStringLiteral("5"), QStringLiteral("5"));
+    first.rows = {row(QStringLiteral("A1"), QStringLiteral("R-100"), QStringLiteral("0.10")),
+                  row(QStringLiteral("A2"), QStringLiteral("R-100"), QStringLiteral("0.20"))};
+    ResultSaver(*m_conn).save(first);
+    exec(QStringLiteral("INSERT INTO tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId) "
+                        "VALUES ('R-100', 'SUP1', 'SUP1')"));
+    m_lab.refuseRow(QStringLiteral("tbLabResultCutOff"), 2, QStringLiteral("refused for the test"));
+
+    SaveRequest amendment = first;
+    amendment.rows[0].value = QStringLiteral("1.10");
+    amendment.rows[1].value = QStringLiteral("1.20");
+    amendment.amendmentReason = QStringLiteral("Read from the wrong sample");
+    EXPECT_ANY_THROW(ResultSaver(*m_conn).save(amendment));
+    EXPECT_EQ(count(QStringLiteral("tbLabResultVerification")), 1);
+    EXPECT_EQ(count(QStringLiteral("tbLabResultChange")), 0);
+    EXPECT_EQ(count(QStringLiteral("tbLabResultSaveMark")), 0);
+    EXPECT_EQ(query(QStringLiteral("SELECT PatientValue FROM tbLabResultCutOff WHERE RowNumber = 1")).field(0).toText(),
+              QStringLiteral("0.10"));
 }
 
 struct RequestNumberCase

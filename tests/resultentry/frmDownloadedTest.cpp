@@ -273,13 +273,15 @@ void frmDownloadedTest::modeControls_data()
     QTest::addColumn<bool>("verified");
     QTest::addColumn<bool>("medTech");
     QTest::addColumn<bool>("save");
-    QTest::addRow("clerk editing verified") << true << true << true << false << false;
-    QTest::addRow("clerk editing unverified") << true << true << false << false << true;
-    QTest::addRow("clerk plain verified") << true << false << true << false << true;
-    QTest::addRow("clerk plain") << true << false << false << false << true;
-    QTest::addRow("med tech verified") << false << false << true << true << false;
-    QTest::addRow("med tech editing verified") << false << true << true << true << false;
-    QTest::addRow("med tech unverified") << false << false << false << true << true;
+    QTest::addColumn<bool>("amends");
+    QTest::addRow("clerk editing verified") << true << true << true << false << false << false;
+    QTest::addRow("clerk editing unverified") << true << true << false << false << true << false;
+    QTest::addRow("clerk plain verified") << true << false << true << false << true << false;
+    QTest::addRow("clerk plain") << true << false << false << false << true << false;
+    QTest::addRow("med tech verified") << false << false << true << true << false << false;
+    // Editing, the technologist amends verified results (asking why).
+    QTest::addRow("med tech editing verified") << false << true << true << true << true << true;
+    QTest::addRow("med tech unverified") << false << false << false << true << true << false;
 }
 
 void frmDownloadedTest::modeControls()
@@ -289,6 +291,7 @@ void frmDownloadedTest::modeControls()
     QFETCH(bool, verified);
     QFETCH(bool, medTech);
     QFETCH(bool, save);
+    QFETCH(bool, amends);
     auto &session = component::SessionState::current();
     session.Clerk = clerk;
     session.EditMode = editMode;
@@ -304,9 +307,16 @@ void frmDownloadedTest::modeControls()
     // never a Save that the mode locked.
     if (medTech) {
         child<QLineEdit>(*w, "txtAccNum")->setText(QStringLiteral("A-1"));
+        tessaly::testing::ModalDriver reason;
+        if (amends)
+            reason.whenShown(QStringLiteral("frmAmendmentReason"), [](QWidget *dialog) {
+                QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("txtReason")), QStringLiteral("why"));
+                QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("txtReason")), Qt::Key_Return);
+            });
         tessaly::testing::ModalDriver viewer;
         closeReportViewerWhenShown(viewer);
         QTest::mouseClick(print, Qt::LeftButton);
+        QCOMPARE(reason.acted(), amends);
         QVERIFY(viewer.acted());
         QVERIFY(m_messages.isEmpty());
         QVERIFY(print->isEnabled());
