@@ -238,6 +238,16 @@ Command resultChanges(const Dialect &dialect, const QString &requestNum)
                           {Value(requestNum.trimmed())});
 }
 
+Command resultVerifications(const Dialect &dialect, const QString &requestNum)
+{
+    return Command::query(QStringLiteral("select v.EmployeeCode, v.SupervisorId, v.DateVerified, p.Name as "
+                                         "SupervisorName from %1 v left join %2 p on p.PersonnelID = v.SupervisorId "
+                                         "where v.RequestNum = ? order by v.DateVerified desc, v.VerificationID desc")
+                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabResultVerification"),
+                                   table(dialect, QStringLiteral("Laboratory"), "tbLabPersonnel")),
+                          {Value(requestNum.trimmed())});
+}
+
 } // namespace Commands
 
 Recordset hospitalInfo(Connection &conn) { return conn.run(Commands::hospitalInfo(conn.dialect())); }
@@ -346,6 +356,11 @@ void recordVerificationRefusal(Connection &conn, const QString &requestNum, cons
 Recordset resultChanges(Connection &conn, const QString &requestNum)
 {
     return conn.run(Commands::resultChanges(conn.dialect(), requestNum));
+}
+
+Recordset resultVerifications(Connection &conn, const QString &requestNum)
+{
+    return conn.run(Commands::resultVerifications(conn.dialect(), requestNum));
 }
 
 } // namespace tessaly::db::LabContract

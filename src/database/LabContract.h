@@ -118,6 +118,11 @@ TESSALY_DATABASE_EXPORT void recordVerificationRefusal(Connection &conn, const Q
 // with EmployeeName beside EmployeeCode.
 TESSALY_DATABASE_EXPORT Recordset resultChanges(Connection &conn, const QString &requestNum);
 
+// Laboratory..tbLabResultVerification: the verifications of a request, the
+// latest first: EmployeeCode, SupervisorId, DateVerified and SupervisorName
+// (from tbLabPersonnel, Null when unknown).
+TESSALY_DATABASE_EXPORT Recordset resultVerifications(Connection &conn, const QString &requestNum);
+
 // The commands the functions above run, written in `dialect`: what each call
 // sends, without sending it.
 namespace Commands {
@@ -148,6 +153,7 @@ TESSALY_DATABASE_EXPORT Command instrumentHemaSampleNum(const Dialect &dialect, 
 TESSALY_DATABASE_EXPORT Command tableExists(const Dialect &dialect, const QString &database, const QString &object);
 TESSALY_DATABASE_EXPORT Command laboratorySetting(const Dialect &dialect, const QString &name);
 TESSALY_DATABASE_EXPORT Command resultSavers(const Dialect &dialect, const QString &requestNum, bool withChanges);
+TESSALY_DATABASE_EXPORT Command resultVerifications(const Dialect &dialect, const QString &requestNum);
 TESSALY_DATABASE_EXPORT Command personnelName(const Dialect &dialect, const QString &employeeCode);
 TESSALY_DATABASE_EXPORT Command recordVerificationRefusal(const Dialect &dialect, const QString &requestNum,
                                                           const QString &employeeCode, const QString &supervisorId,

@@ -75,9 +75,14 @@ public:
     // The data rows of the requested-exams grid (rows 1 and below).
     QList<RequestRow> requestRows() const;
 
+    // The line at the foot of the window: what the last step did, or how
+    // the request stands.
+    QString statusText() const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // Start-up.
@@ -108,6 +113,9 @@ private:
     bool checkAccessionNumber();
     void expandRemarks();
     void collapseRemarks();
+    void layOutControls();
+    void showStatus(const QString &text);
+    void showOpeningStatus();
 
     // Runs one handler; a failure is shown, never passed to the event loop.
     void runHandler(const std::function<void()> &handler);
@@ -126,6 +134,7 @@ private:
     AnalyserFlags m_analyserFlags;
     ModeControls m_mode;
 
+    bool m_remarksExpanded = false;
     bool m_valuesSaved = true;
     bool m_requestKnown = true;
     bool m_startFromRecorded = false;

@@ -1,5 +1,7 @@
 #include "RemarksBox.h"
 
+#include <QFocusEvent>
+
 namespace tessaly::widgets {
 
 RemarksBox::RemarksBox(QWidget *parent)
@@ -25,6 +27,13 @@ void RemarksBox::focusInEvent(QFocusEvent *event)
 {
     QTextEdit::focusInEvent(event);
     Q_EMIT userStartedWorking();
+}
+
+void RemarksBox::focusOutEvent(QFocusEvent *event)
+{
+    QTextEdit::focusOutEvent(event);
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        Q_EMIT userLeft();
 }
 
 void RemarksBox::mousePressEvent(QMouseEvent *event)
