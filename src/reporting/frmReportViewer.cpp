@@ -12,6 +12,7 @@
 #include "component/SessionConnection.h"
 #include "component/SessionState.h"
 #include "database/Connection.h"
+#include "widgets/FocusRing.h"
 #include "widgets/FormLayout.h"
 #include "widgets/HourglassCursor.h"
 #include "widgets/MessageBoxService.h"
@@ -70,6 +71,8 @@ frmReportViewer::frmReportViewer(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("View Report"));
     setModal(true);
     buildLayout();
+    // The focus is in sight whatever the style draws.
+    new widgets::FocusRing(this);
 }
 
 frmReportViewer::~frmReportViewer()

@@ -164,7 +164,7 @@ void frmDownloadedForm::setUpGrowth()
     m_growth.add(Frame1, Share{Left, Centre, 0, 1});
     m_growth.add(txtRemarks, Share{0, Centre, 0, 0});
     m_growth.add(msfgRequest, Share{0, Centre, 0, 1});
-    m_growth.add(fraCommonCodes, Share{Left, 0, 1, 0});
+    m_growth.add(fraCommonCodes, Share{Left, Centre, 1, 0});
     m_growth.add(fraAll, Share{1, 0, 0, 0});
     m_growth.add(cmdClose, Share{1, 0, 1, 0});
     m_growth.add(lblStatus, Share{0, 1, 1, 0});
