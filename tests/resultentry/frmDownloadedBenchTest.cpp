@@ -512,14 +512,18 @@ void frmDownloadedBenchTest::remarksNeverCoverTheGrid()
 void frmDownloadedBenchTest::windowGrowsAndKeepsItsDesign_data()
 {
     QTest::addColumn<double>("scale");
-    QTest::addRow("design size") << 1.0;
-    QTest::addRow("1.5 times") << 1.5;
+    QTest::addColumn<QString>("request");
+    QTest::addRow("design size") << 1.0 << "24001";
+    QTest::addRow("1.5 times") << 1.5 << "24001";
+    QTest::addRow("short form, design size") << 1.0 << "24004";
+    QTest::addRow("short form, 1.5 times") << 1.5 << "24004";
 }
 
 void frmDownloadedBenchTest::windowGrowsAndKeepsItsDesign()
 {
     QFETCH(double, scale);
-    open(testing::ExamList);
+    QFETCH(QString, request);
+    open(request == QLatin1String("24004") ? testing::SearchOnly : testing::ExamList);
     const QSize design = m_window->size();
     QCOMPARE(m_window->minimumSize(), design);
     auto *grid = child<FlexGrid>("msfgRequest");
