@@ -118,8 +118,9 @@ void ResultEditor::currentCellChanged()
 
 void ResultEditor::leave()
 {
-    m_box.hide();
+    // The focus goes first, so that hiding the box passes it nowhere else.
     m_grid.setFocus(Qt::OtherFocusReason);
+    m_box.hide();
 }
 
 void ResultEditor::boxFocusLost(Qt::FocusReason reason)

@@ -439,6 +439,7 @@ void frmDownloaded::Set_ActionButtons(bool enabled)
 bool frmDownloaded::Save_Entries()
 {
     const widgets::HourglassCursor hourglass;
+    int savedRows = 0;
     try {
         if (m_mode.saveLocked || !m_requestKnown)
             throw automation::AutomationError(
@@ -475,16 +476,29 @@ bool frmDownloaded::Save_Entries()
         request.instrumentId = m_instrumentId;
         request.rows = requestRows();
         ResultSaver(component::sessionConnection()).save(request);
-        showStatus(EntryStatus::saved(int(request.rows.size()), s.RequestNum, automation::Clock::currentDateTime(),
-                                      EntryStatus::employeeName(component::sessionConnection(), s.EmployeeCode,
-                                                                s.EmployeeName)));
+        savedRows = int(request.rows.size());
     } catch (...) {
         MessageBoxService::show(QStringLiteral("Data was not saved! Error: [") + automation::describeFailure(std::current_exception())
                                     + QStringLiteral("]"),
                                 16, SaveTitle, this);
         return false;
     }
+    showSavedStatus(savedRows);
     return true;
+}
+
+void frmDownloaded::showSavedStatus(int rows)
+{
+    const component::SessionState &s = session();
+    // The save stands whatever the name's look-up does: the code names the
+    // employee when the laboratory cannot.
+    QString by;
+    try {
+        by = EntryStatus::employeeName(component::sessionConnection(), s.EmployeeCode, s.EmployeeName);
+    } catch (...) {
+        by = s.EmployeeName.trimmed().isEmpty() ? s.EmployeeCode : s.EmployeeName;
+    }
+    showStatus(EntryStatus::saved(rows, s.RequestNum, automation::Clock::currentDateTime(), by));
 }
 
 void frmDownloaded::Print_Result()
@@ -570,11 +584,6 @@ void frmDownloaded::showStatus(const QString &text)
 {
     m_ui.lblStatus->setText(text);
     m_ui.lblStatus->setToolTip(text);
-}
-
-QString frmDownloaded::statusText() const
-{
-    return m_ui.lblStatus->text();
 }
 
 void frmDownloaded::showOpeningStatus()

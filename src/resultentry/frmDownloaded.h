@@ -75,10 +75,6 @@ public:
     // The data rows of the requested-exams grid (rows 1 and below).
     QList<RequestRow> requestRows() const;
 
-    // The line at the foot of the window: what the last step did, or how
-    // the request stands.
-    QString statusText() const;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -114,7 +110,10 @@ private:
     void expandRemarks();
     void collapseRemarks();
     void layOutControls();
+    // The line at the foot of the window: what the last step did, or how
+    // the request stands.
     void showStatus(const QString &text);
+    void showSavedStatus(int rows);
     void showOpeningStatus();
 
     // Runs one handler; a failure is shown, never passed to the event loop.
