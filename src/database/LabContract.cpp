@@ -255,8 +255,9 @@ Command insertLaboratorySetting(const Dialect &dialect, const QString &name, con
 
 Command resultVerifications(const Dialect &dialect, const QString &requestNum)
 {
-    return Command::query(QStringLiteral("select v.EmployeeCode, v.SupervisorId, v.DateVerified, p.Name from %1 v "
-                                         "left join %2 p on p.PersonnelID = v.EmployeeCode where v.RequestNum = ? "
+    return Command::query(QStringLiteral("select v.EmployeeCode, v.SupervisorId, v.DateVerified, p.Name, s.Name as "
+                                         "SupervisorName from %1 v left join %2 p on p.PersonnelID = v.EmployeeCode "
+                                         "left join %2 s on s.PersonnelID = v.SupervisorId where v.RequestNum = ? "
                                          "order by v.DateVerified, v.VerificationID")
                               .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabResultVerification"),
                                    table(dialect, QStringLiteral("Laboratory"), "tbLabPersonnel")),

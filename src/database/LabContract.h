@@ -150,8 +150,9 @@ TESSALY_DATABASE_EXPORT void writeLaboratorySetting(Connection &conn, const QStr
                                                     const QString &description);
 
 // Laboratory..tbLabResultVerification: the standing verifications of a
-// request, oldest first: EmployeeCode, SupervisorId, DateVerified and Name
-// (the verifier's, Null when unknown).
+// request, oldest first: EmployeeCode, SupervisorId, DateVerified, Name (the
+// recording employee's) and SupervisorName (the supervisor's; either Null
+// when tbLabPersonnel does not know the code).
 TESSALY_DATABASE_EXPORT Recordset resultVerifications(Connection &conn, const QString &requestNum);
 
 // Laboratory..tbLabVerificationRefusal: the refused verifications of a

@@ -128,7 +128,7 @@ bool Verify_AndExport(QWidget *parent)
     return true;
 }
 
-void Export_DeliveryPdf(QWidget *parent)
+void Export_DeliveryPdf(QWidget *parent, DeliveryNotice notice)
 {
     component::SessionState &s = session();
     if (!s.EmailResult && !s.FaxResult)
@@ -144,6 +144,8 @@ void Export_DeliveryPdf(QWidget *parent)
                                                "%4 was not written.")
                                     .arg(s.RequestNum.trimmed(), s.context.FormType, s.context.ValueType, path));
     exportTo(*s.Report, path);
+    if (notice == DeliveryNotice::Quiet)
+        return;
     if (s.EmailResult)
         widgets::MessageBoxService::show(QStringLiteral("Result is now ready for Email.") + LineBreak
                                              + QStringLiteral("Already exported in drive ") + s.FaxPath,
@@ -169,12 +171,12 @@ void Print_Result(const ResultView &view, QWidget *parent)
     }
 }
 
-void Export_Report(QWidget *parent)
+void Export_Report(QWidget *parent, DeliveryNotice notice)
 {
     const widgets::HourglassCursor hourglass;
     try {
         openResultReport();
-        Export_DeliveryPdf(parent);
+        Export_DeliveryPdf(parent, notice);
     } catch (...) {
         showReportFailure(parent);
     }

@@ -39,10 +39,16 @@ TESSALY_REPORTING_EXPORT void Load_DeliveryFlags();
 // A failed export is shown to the user and does not undo the verification.
 TESSALY_REPORTING_EXPORT bool Verify_AndExport(QWidget *parent = nullptr);
 
+// Whether an export tells the user where the file went. A verification
+// tells once; the export that follows it in the same run writes the file
+// again without a second message.
+enum class DeliveryNotice { Tell, Quiet };
+
 // Exports the session's Report into the fax folder when the request is
 // marked for e-mail or fax, and tells the user. Throws AutomationError (no
 // report, an unusable request number, a missing fax folder, a failed write).
-TESSALY_REPORTING_EXPORT void Export_DeliveryPdf(QWidget *parent = nullptr);
+TESSALY_REPORTING_EXPORT void Export_DeliveryPdf(QWidget *parent = nullptr,
+                                                 DeliveryNotice notice = DeliveryNotice::Tell);
 
 // The result-entry window's Print_Result: opens the request's template and
 // shows it (with the verification buttons as `view` asks), or prints it
@@ -53,7 +59,7 @@ TESSALY_REPORTING_EXPORT void Print_Result(const ResultView &view, QWidget *pare
 // The result-entry window's Export_Report: opens the request's template and
 // exports it for the delivery marks as last loaded. Failures are shown to
 // the user; nothing is thrown.
-TESSALY_REPORTING_EXPORT void Export_Report(QWidget *parent = nullptr);
+TESSALY_REPORTING_EXPORT void Export_Report(QWidget *parent = nullptr, DeliveryNotice notice = DeliveryNotice::Tell);
 
 // Shows a failure of the reporting (the current exception) as a critical
 // message box with its description.

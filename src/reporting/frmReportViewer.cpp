@@ -13,6 +13,7 @@
 #include "component/SessionState.h"
 #include "component/Verifier.h"
 #include "database/Connection.h"
+#include "widgets/FocusRing.h"
 #include "widgets/FormLayout.h"
 #include "widgets/HourglassCursor.h"
 #include "widgets/MessageBoxService.h"
@@ -71,6 +72,8 @@ frmReportViewer::frmReportViewer(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("View Report"));
     setModal(true);
     buildLayout();
+    // The focus is in sight whatever the style draws.
+    new widgets::FocusRing(this);
 }
 
 frmReportViewer::~frmReportViewer()

@@ -32,6 +32,11 @@ QString EntryRules::windowTitle(const QString &requestNum, const component::Pati
     return title;
 }
 
+QString EntryRules::accessionNumberRequired(const QString &requestNum)
+{
+    return QStringLiteral("You have to fill-in the ACCESSION NUMBER of request %1 first.").arg(requestNum.trimmed());
+}
+
 bool EntryRules::valuesAreSaved(const QString &formType, const QString &valueType)
 {
     return component::FormRules::isCutOffForm(formType, valueType);

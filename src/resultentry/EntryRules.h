@@ -27,6 +27,8 @@ class TESSALY_RESULTENTRY_EXPORT EntryRules
 public:
     // The window's title: the request and its patient.
     static QString windowTitle(const QString &requestNum, const component::PatientContext &context);
+    // What the accession number's check asks for, naming the request.
+    static QString accessionNumberRequired(const QString &requestNum);
 
     // Whether the form's save records the values of the grid (the cut-off
     // forms); on the others the values are the analyser's as downloaded.

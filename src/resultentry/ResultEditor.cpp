@@ -7,6 +7,7 @@
 #include "widgets/Twips.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 
@@ -51,11 +52,85 @@ void ResultEditor::place()
     m_box.setText(m_grid.textMatrix(row, RequestColumn::Value));
     m_box.show();
     m_box.raise();
+    layOver();
+    m_grid.setRowSel(row);
+    m_box.setFocus();
+}
+
+void ResultEditor::layOver()
+{
     const QRect cell = m_grid.cellRectInParent();
     m_box.setGeometry(cell.left(), cell.top() - widgets::Twips::toPixelsY(EditorTopOffset, &m_window), cell.width(),
                       m_box.height());
-    m_grid.setRowSel(row);
-    m_box.setFocus();
+}
+
+void ResultEditor::follow()
+{
+    if (isOpen() && m_grid.rows() > 1 && m_grid.col() == RequestColumn::Value)
+        layOver();
+}
+
+bool ResultEditor::isOpen() const
+{
+    return m_box.isVisible();
+}
+
+bool ResultEditor::gridKeyPress(const QKeyEvent &event)
+{
+    if (m_grid.rows() <= 1)
+        return false;
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if ((event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        place();
+        return true;
+    }
+    const QString text = event.text();
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    if (text.isEmpty() || !text.at(0).isPrint())
+        return false;
+    place();
+    if (!m_box.hasFocus())
+        return true;
+    // The character replaces the cell's text, as typing into a cell does;
+    // it reaches the box as typed, so that the box's own keys (N) apply.
+    m_box.selectAll();
+    QKeyEvent typed(QEvent::KeyPress, event.key(), event.modifiers(), text, event.isAutoRepeat(), event.count());
+    QCoreApplication::sendEvent(&m_box, &typed);
+    return true;
+}
+
+void ResultEditor::gridFocused()
+{
+    if (m_grid.rows() <= 1)
+        return;
+    // The row's key and the other hidden columns are never current where
+    // the user can see it: the focus lies on the value cell.
+    if (m_grid.isColumnHidden(m_grid.col()))
+        m_grid.setCol(RequestColumn::Value);
+}
+
+void ResultEditor::currentCellChanged()
+{
+    if (isOpen())
+        place();
+}
+
+void ResultEditor::leave()
+{
+    // The focus goes first, so that hiding the box passes it nowhere else.
+    m_grid.setFocus(Qt::OtherFocusReason);
+    m_box.hide();
+}
+
+void ResultEditor::boxFocusLost(Qt::FocusReason reason)
+{
+    // A message box or a menu takes the focus for a while: the editor stays.
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return;
+    if (m_placing)
+        return;
+    m_box.hide();
 }
 
 bool ResultEditor::boxChanged()

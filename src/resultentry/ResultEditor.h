@@ -5,9 +5,11 @@
 #include "EditorKeys.h"
 
 #include <QString>
+#include <Qt>
 
 #include <functional>
 
+class QKeyEvent;
 class QLineEdit;
 class QWidget;
 
@@ -24,6 +26,13 @@ namespace tessaly::resultentry {
 // marks the row, N writes "NULL"; Enter and the arrows move between rows.
 // Where the form records no typed value, the box is read-only and the word
 // keys write nothing.
+//
+// The editor is open only while the user works in it: the grid itself takes
+// the focus by Tab and Shift+Tab, its arrow keys move the current cell, and
+// Enter or a typed character opens the editor on the current row's value
+// cell (the character replaces the cell's text). Esc closes the editor and
+// gives the focus back to the grid; the cell keeps what was typed, as it
+// always equals the box. Leaving the box for another control closes it too.
 class TESSALY_RESULTENTRY_EXPORT ResultEditor
 {
 public:
@@ -50,9 +59,25 @@ public:
     bool boxCharacter(const QString &text);
     // A key pressed on the grid itself.
     void gridKeyDown(int keyCode, int shift);
+    // A key press reaching the grid, before the grid acts on it: Enter or a
+    // typed character opens the editor. True when the editor took it.
+    bool gridKeyPress(const QKeyEvent &event);
+    // The grid took the focus: its current cell is one the user can see.
+    void gridFocused();
+    // The current cell changed: an open editor follows it.
+    void currentCellChanged();
+    // Esc in the box: the editor closes, the grid has the focus.
+    void leave();
+    // The box lost the focus for the given reason.
+    void boxFocusLost(Qt::FocusReason reason);
+    // Lays an open editor over its cell again, after the grid moved or its
+    // columns changed; the focus and the text stay.
+    void follow();
+    bool isOpen() const;
 
 private:
     void moveTo(int row);
+    void layOver();
 
     widgets::FlexGrid &m_grid;
     QLineEdit &m_box;

@@ -5,6 +5,7 @@
 #include "DownloadedMarks.h"
 #include "EntryDates.h"
 #include "EntryRules.h"
+#include "EntryStatus.h"
 #include "RequestFill.h"
 #include "ResultSaver.h"
 #include "TypedText.h"
@@ -23,6 +24,7 @@
 #include "widgets/DatePattern.h"
 #include "widgets/DatePicker.h"
 #include "widgets/FlexGrid.h"
+#include "widgets/FocusRing.h"
 #include "widgets/FocusValidator.h"
 #include "widgets/HourglassCursor.h"
 #include "widgets/KeyCodes.h"
@@ -33,6 +35,8 @@
 #include "widgets/TimePicker.h"
 #include "widgets/Twips.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QScreen>
@@ -52,6 +56,8 @@ using widgets::MessageBoxService;
 namespace {
 
 const QString SaveTitle = QStringLiteral("Save_Entries of Result Entry Class");
+// Twips: "CUT-OFF" and a value such as "1.00" whole.
+constexpr int CutOffWidth = 900;
 const QString HandlerTitle = QStringLiteral("Result Entry");
 
 component::SessionState &session()
@@ -81,8 +87,13 @@ frmDownloaded::frmDownloaded(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmDownloaded"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFixedSize(widgets::Twips::toPixelsX(11895, this), widgets::Twips::toPixelsY(6135, this));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     m_ui.setupUi(this);
+    // The window opens at its design size and grows from there.
+    setMinimumSize(m_ui.designSize());
+    resize(m_ui.designSize());
+    setSizeGripEnabled(true);
+    new widgets::FocusRing(this);
     m_editor = std::make_unique<ResultEditor>(*m_ui.msfgRequest, *m_ui.txtResult, *this, [this] { collapseRemarks(); });
     m_editor->setWordKeyHandler([this](int row, const QString &word) { wordKeyPressed(row, word); });
     connectHandlers();
@@ -135,8 +146,11 @@ void frmDownloaded::connectHandlers()
     connect(m_ui.cmdResetResult, &QPushButton::clicked, this, [this] { runHandler([this] { cmdResetResult_Click(); }); });
     m_ui.txtSampleNum->installEventFilter(this);
     connect(m_ui.msfgRequest, &FlexGrid::clicked, this, [this] { runHandler([this] { m_editor->place(); }); });
-    connect(m_ui.msfgRequest, &FlexGrid::gotFocus, this, [this] { runHandler([this] { m_editor->place(); }); });
-    connect(m_ui.msfgRequest, &FlexGrid::enterCell, this, [this] { runHandler([this] { m_editor->place(); }); });
+    connect(m_ui.msfgRequest, &FlexGrid::gotFocus, this, [this] { runHandler([this] { m_editor->gridFocused(); }); });
+    connect(m_ui.msfgRequest, &FlexGrid::enterCell, this,
+            [this] { runHandler([this] { m_editor->currentCellChanged(); }); });
+    connect(m_ui.msfgRequest, &FlexGrid::columnResized, this, [this] { m_editor->follow(); });
+    m_ui.msfgRequest->installEventFilter(this);
     connect(m_ui.msfgRequest, &FlexGrid::keyDown, this,
             [this](int key, int shift) { runHandler([=, this] { m_editor->gridKeyDown(key, shift); }); });
     connect(m_ui.txtResult, &QLineEdit::textChanged, this, [this] {
@@ -149,6 +163,7 @@ void frmDownloaded::connectHandlers()
     m_ui.txtResult->installEventFilter(this);
 
     connect(m_ui.txtRemarks, &widgets::RemarksBox::userStartedWorking, this, [this] { expandRemarks(); });
+    connect(m_ui.txtRemarks, &widgets::RemarksBox::userLeft, this, [this] { collapseRemarks(); });
     installEventFilter(this);
     m_ui.Frame1->installEventFilter(this);
 
@@ -286,6 +301,8 @@ void frmDownloaded::Fill_Results()
     m_ui.msfgRequest->setRow(1);
     Fill_RequestGrid();
     showDownloadMarks();
+    if (m_requestKnown)
+        showOpeningStatus();
     if (!m_requestKnown)
         MessageBoxService::show(EntryRules::UnknownRequestText.arg(s.RequestNum.trimmed()), 48,
                                 EntryRules::UnknownRequestTitle, this);
@@ -364,9 +381,13 @@ void frmDownloaded::Init_RequestGrid()
 
 void frmDownloaded::Format_RequestGrid()
 {
-    static constexpr int widths[RequestColumn::Count] = {300, 0, 1800, 2100, 1000, 1500, 1000, 0, 0};
+    // The cut-off value each VALUE is read against is shown beside it, in
+    // the order of the report (value, cut-off, result), so that at the
+    // window's design size it is in view without scrolling.
+    static constexpr int widths[RequestColumn::Count] = {300, 0, 1800, 2100, 1000, 1500, 1000, 0, CutOffWidth};
     for (int c = 0; c < RequestColumn::Count; ++c)
         m_ui.msfgRequest->setColWidthTwips(c, widths[c]);
+    m_ui.msfgRequest->setColPosition(RequestColumn::CutOff, m_ui.msfgRequest->colPosition(RequestColumn::Value) + 1);
     m_ui.msfgRequest->setRowHeightMinTwips(285);
     m_ui.msfgRequest->setTextMatrix(0, RequestColumn::Name, QStringLiteral("NAME"));
     m_ui.msfgRequest->setTextMatrix(0, RequestColumn::Value, QStringLiteral("VALUE"));
@@ -374,6 +395,7 @@ void frmDownloaded::Format_RequestGrid()
     m_ui.msfgRequest->setTextMatrix(0, RequestColumn::Unit, QStringLiteral("UNIT"));
     m_ui.msfgRequest->setTextMatrix(0, RequestColumn::Remarks, QStringLiteral("REMARKS"));
     m_ui.msfgRequest->setTextMatrix(0, RequestColumn::RequestNum, QStringLiteral("REQUESTNUM"));
+    m_ui.msfgRequest->setTextMatrix(0, RequestColumn::CutOff, QStringLiteral("CUT-OFF"));
 }
 
 void frmDownloaded::Fill_RequestGrid()
@@ -506,6 +528,7 @@ void frmDownloaded::Set_ActionButtons(bool enabled)
 bool frmDownloaded::Save_Entries()
 {
     const widgets::HourglassCursor hourglass;
+    int savedRows = 0;
     try {
         if (m_mode.saveLocked || !m_requestKnown)
             throw automation::AutomationError(
@@ -556,12 +579,14 @@ bool frmDownloaded::Save_Entries()
         m_changes.recordSave(request);
         if (!request.amendmentReason.isEmpty())
             m_mode.amendmentSaved();
+        savedRows = int(rowsToWrite.size());
     } catch (...) {
         MessageBoxService::show(QStringLiteral("Data was not saved! Error: [") + automation::describeFailure(std::current_exception())
                                     + QStringLiteral("]"),
                                 16, SaveTitle, this);
         return false;
     }
+    showSavedStatus(savedRows);
     return true;
 }
 
@@ -578,6 +603,24 @@ bool frmDownloaded::askAmendmentReason(SaveRequest &request, const QList<int> &r
     return true;
 }
 
+void frmDownloaded::showSavedStatus(int rows)
+{
+    const component::SessionState &s = session();
+    if (rows == 0) {
+        showStatus(EntryStatus::nothingToSave(s.RequestNum, automation::Clock::currentDateTime()));
+        return;
+    }
+    // The save stands whatever the name's look-up does: the code names the
+    // employee when the laboratory cannot.
+    QString by;
+    try {
+        by = EntryStatus::employeeName(component::sessionConnection(), s.EmployeeCode, s.EmployeeName);
+    } catch (...) {
+        by = s.EmployeeName.trimmed().isEmpty() ? s.EmployeeCode : s.EmployeeName;
+    }
+    showStatus(EntryStatus::saved(rows, s.RequestNum, automation::Clock::currentDateTime(), by));
+}
+
 void frmDownloaded::Print_Result()
 {
     // Shows the report for verification, or prints it after a verification
@@ -590,7 +633,9 @@ void frmDownloaded::Print_Result()
 
 void frmDownloaded::Export_Report()
 {
-    reporting::Export_Report(this);
+    // The run exports after the viewer's verification, which has told the
+    // user where the file went: once per verification is enough.
+    reporting::Export_Report(this, reporting::DeliveryNotice::Quiet);
 }
 
 // ------------------------------------------------------------ small handlers
@@ -629,12 +674,15 @@ void frmDownloaded::keyPressEvent(QKeyEvent *event)
 bool frmDownloaded::checkAccessionNumber()
 {
     if (m_ui.txtAccNum->text().trimmed().isEmpty()) {
-        MessageBoxService::show(QStringLiteral("You have to fill-in the ACCESSION NUMBER first."), 64,
+        MessageBoxService::show(EntryRules::accessionNumberRequired(session().RequestNum), 64,
                                 QStringLiteral("Incomplete Data"), this);
         return false;
     }
-    // With an accession number the entry goes on with the date submitted,
-    // wherever the user was moving.
+    // A button pressed (by click or access key) does its work at once.
+    if (qobject_cast<QAbstractButton *>(QApplication::focusWidget()))
+        return true;
+    // Otherwise the entry goes on with the date submitted, wherever the
+    // user was moving.
     if (m_ui.dtSubmitted->isVisible())
         m_ui.dtSubmitted->setFocus();
     return true;
@@ -642,19 +690,69 @@ bool frmDownloaded::checkAccessionNumber()
 
 void frmDownloaded::expandRemarks()
 {
-    m_ui.txtRemarks->resize(m_ui.txtRemarks->width(), widgets::Twips::toPixelsY(frmDownloadedForm::RemarksExpandedHeight, this));
-    m_ui.txtRemarks->raise();
+    if (m_remarksExpanded)
+        return;
+    m_remarksExpanded = true;
+    layOutControls();
 }
 
 void frmDownloaded::collapseRemarks()
 {
-    m_ui.txtRemarks->resize(m_ui.txtRemarks->width(), widgets::Twips::toPixelsY(frmDownloadedForm::RemarksCollapsedHeight, this));
+    if (!m_remarksExpanded)
+        return;
+    m_remarksExpanded = false;
+    layOutControls();
+}
+
+void frmDownloaded::layOutControls()
+{
+    m_ui.layOut(size(), m_remarksExpanded);
+    m_editor->follow();
+}
+
+void frmDownloaded::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    layOutControls();
+}
+
+void frmDownloaded::showStatus(const QString &text)
+{
+    m_ui.lblStatus->setText(text);
+    m_ui.lblStatus->setToolTip(text);
+}
+
+void frmDownloaded::showOpeningStatus()
+{
+    // The line only informs: a laboratory that cannot tell leaves it empty.
+    try {
+        const component::SessionState &s = session();
+        const EntryStatus::Standing standing =
+            EntryStatus::read(component::sessionConnection(), s.RequestNum, s.context.ResultVerified);
+        showStatus(EntryStatus::opening(standing, m_mode.saveLocked));
+    } catch (...) {
+        showStatus(QString());
+    }
 }
 
 bool frmDownloaded::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_ui.txtResult && event->type() == QEvent::FocusOut) {
+        m_editor->boxFocusLost(static_cast<QFocusEvent *>(event)->reason());
+        return false;
+    }
+    if (watched == m_ui.msfgRequest && event->type() == QEvent::KeyPress) {
+        bool taken = false;
+        runHandler([&] { taken = m_editor->gridKeyPress(*static_cast<QKeyEvent *>(event)); });
+        return taken;
+    }
     if (watched == m_ui.txtResult && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            // Esc leaves the editor, not the window.
+            runHandler([this] { m_editor->leave(); });
+            return true;
+        }
         runHandler([&] { m_editor->boxKeyDown(KeyCodes::keyCode(*key), KeyCodes::shiftState(*key)); });
         bool taken = false;
         runHandler([&] { taken = m_editor->boxCharacter(key->text()); });
@@ -818,6 +916,14 @@ void frmDownloaded::cmdResetResult_Click()
     showRowFlags();
     // Taken over, the values are the analyser's again; undone, the typed ones.
     applyValueRule();
+
+    const QList<RequestRow> rows = requestRows();
+    const auto valued = std::count_if(rows.begin(), rows.end(), [](const RequestRow &r) { return !r.value.isEmpty(); });
+    showStatus(m_dlResultsUsed ? EntryStatus::takenOver(m_ui.txtSampleNum->text(), int(valued), int(rows.size()))
+                               : EntryStatus::undone(m_ui.txtSampleNum->text()));
+    // Taken over, the values are checked and corrected next: in the grid.
+    if (m_dlResultsUsed && m_ui.msfgRequest->rows() > 1)
+        m_ui.msfgRequest->setFocus(Qt::OtherFocusReason);
 }
 
 bool frmDownloaded::confirmSamplePatient()

@@ -84,6 +84,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // Start-up.
@@ -134,6 +135,12 @@ private:
     bool checkAccessionNumber();
     void expandRemarks();
     void collapseRemarks();
+    void layOutControls();
+    // The line at the foot of the window: what the last step did, or how
+    // the request stands.
+    void showStatus(const QString &text);
+    void showSavedStatus(int rows);
+    void showOpeningStatus();
 
     // Runs one handler; a failure is shown, never passed to the event loop.
     void runHandler(const std::function<void()> &handler);
@@ -160,6 +167,7 @@ private:
     ModeControls m_mode;
     EntryChanges m_changes;
 
+    bool m_remarksExpanded = false;
     bool m_valuesSaved = true;
     // The user chose to enter the results by hand (no sample was found) on
     // a short form whose laboratory keeps typed values.

@@ -5,6 +5,7 @@
 #include "RequestRow.h"
 #include "ResultTransfer.h"
 #include "database/LabContract.h"
+#include "widgets/CommandButton.h"
 #include "widgets/DatePicker.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/FormLayout.h"
@@ -89,11 +90,8 @@ FlexGrid *grid(QWidget *parent, const char *name, int rows, int cols, int fixedR
 QPushButton *pushButton(QWidget *parent, const char *name, const QString &caption, int left, int top,
                         int width, int height)
 {
-    auto *button = place(new QPushButton(caption, parent), name, left, top, width, height);
     // Enter belongs to the text boxes (lookup, editor moves), never to a button.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
+    return place(new widgets::CommandButton(caption, parent), name, left, top, width, height);
 }
 
 widgets::PictureButton *pictureButton(QWidget *parent, const char *name, const QString &caption,
@@ -132,7 +130,59 @@ void frmDownloadedForm::setupUi(QDialog *window)
 {
     m_window = window;
     buildLayout();
+    buildStatusLine();
     setTabOrderByIndex();
+    setUpGrowth();
+}
+
+QSize frmDownloadedForm::designSize() const
+{
+    return {widgets::Twips::toPixelsX(DesignWidth, m_window),
+            widgets::Twips::toPixelsY(DesignHeight + StatusHeight, m_window)};
+}
+
+void frmDownloadedForm::buildStatusLine()
+{
+    lblStatus = label(m_window, "lblStatus", QString(), 60, DesignHeight, DesignWidth - 120, StatusHeight);
+    lblStatus->setFont(namedFont("Arial", 9));
+    lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblStatus->setTextFormat(Qt::PlainText);
+}
+
+void frmDownloadedForm::setUpGrowth()
+{
+    using Share = widgets::FormGrowth::Share;
+    // The extra width goes a third to the downloaded results and two
+    // thirds to the final results; the extra height to both grids.
+    constexpr double Left = 1.0 / 3.0;
+    constexpr double Centre = 2.0 / 3.0;
+    m_growth.add(Frame6, Share{0, Left, 0, 1});
+    m_growth.add(msfgDLresult, Share{0, Left, 0, 1});
+    m_growth.add(fraBody, Share{0, Left, 0, 1});
+    m_growth.add(txtPName, Share{0, Left, 0, 0});
+    m_growth.add(cmdFlags, Share{0, 0, 1, 0});
+    m_growth.add(cmdResetResult, Share{Left, 0, 1, 0});
+    m_growth.add(Frame1, Share{Left, Centre, 0, 1});
+    m_growth.add(txtRemarks, Share{0, Centre, 0, 0});
+    m_growth.add(msfgRequest, Share{0, Centre, 0, 1});
+    m_growth.add(fraCommonCodes, Share{Left, Centre, 1, 0});
+    m_growth.add(fraAll, Share{1, 0, 0, 0});
+    m_growth.add(cmdClose, Share{1, 0, 1, 0});
+    m_growth.add(lblStatus, Share{0, 1, 1, 0});
+}
+
+void frmDownloadedForm::layOut(QSize inside, bool remarksExpanded)
+{
+    m_growth.apply(inside - designSize());
+    const int collapsed = widgets::Twips::toPixelsY(RemarksCollapsedHeight, m_window);
+    const int expanded = widgets::Twips::toPixelsY(RemarksExpandedHeight, m_window);
+    txtRemarks->resize(txtRemarks->width(), remarksExpanded ? expanded : collapsed);
+    if (remarksExpanded) {
+        // The grid moves down by what the box grew, so nothing of it is covered.
+        QRect grid = msfgRequest->geometry();
+        grid.setTop(grid.top() + expanded - collapsed);
+        msfgRequest->setGeometry(grid);
+    }
 }
 
 void frmDownloadedForm::buildLayout()
@@ -247,7 +297,8 @@ void frmDownloadedForm::buildFinalResultsFrame()
     // lies behind the requested-exams grid.
     grdExams->stackUnder(msfgRequest);
 
-    // The remarks box lies above the grid so that, grown, it covers its upper rows.
+    // The remarks box lies just above the grid; grown, it pushes the grid
+    // down (layOut) instead of covering its upper rows.
     txtRemarks = place(new widgets::RemarksBox(Frame1), "txtRemarks", 930, 270, 5235, RemarksCollapsedHeight);
     txtRemarks->setMaxLength(db::LabContract::LongestText);
     txtRemarks->raise();
@@ -261,10 +312,14 @@ void frmDownloadedForm::buildFinalResultsFrame()
     setColour(fraCommonCodes, QPalette::Window, QColor(0x24, 0x63, 0xA8));
     buildKeyLegend();
 
+    // The grid comes after the dates, where the accession number's Tab
+    // leads, and the editor right after the grid, so that Tab and Shift+Tab
+    // reach the grid and leave it on either side. The exam list lies
+    // behind the grid: the focus there would be out of sight.
+    grdExams->setFocusPolicy(Qt::NoFocus);
     m_tabIndex << qMakePair(36, static_cast<QWidget *>(txtRemarks))
-               << qMakePair(18, static_cast<QWidget *>(msfgRequest))
-               << qMakePair(17, static_cast<QWidget *>(txtResult))
-               << qMakePair(42, static_cast<QWidget *>(grdExams));
+               << qMakePair(24, static_cast<QWidget *>(msfgRequest))
+               << qMakePair(25, static_cast<QWidget *>(txtResult));
 }
 
 void frmDownloadedForm::buildKeyLegend()

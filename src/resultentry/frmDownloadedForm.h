@@ -2,8 +2,11 @@
 
 #include "tessaly_resultentry_export.h"
 
+#include "widgets/FormGrowth.h"
+
 #include <QList>
 #include <QPair>
+#include <QSize>
 
 class QDialog;
 class QFrame;
@@ -35,8 +38,22 @@ class TESSALY_RESULTENTRY_EXPORT frmDownloadedForm
 public:
     static constexpr int RemarksCollapsedHeight = 315; // twips
     static constexpr int RemarksExpandedHeight = 813;  // twips
+    // The designed inside of the window, and the status line added below it.
+    static constexpr int DesignWidth = 11895;  // twips
+    static constexpr int DesignHeight = 6135;  // twips
+    static constexpr int StatusHeight = 315;   // twips
 
     void setupUi(QDialog *window);
+
+    // The window's inside at its design size, status line included; the
+    // window is never smaller.
+    QSize designSize() const;
+    // Lays the controls out for a window of `inside` pixels: the designed
+    // layout at the design size; beyond it the grids and their frames take
+    // the extra room, the buttons keep to the right edge and the legend and
+    // status line to the foot. A grown remarks box pushes the grid down
+    // rather than cover it.
+    void layOut(QSize inside, bool remarksExpanded);
 
     // Top band.
     QFrame *fraAdditional = nullptr;
@@ -80,6 +97,9 @@ public:
     widgets::PictureButton *cmdSave = nullptr;
     widgets::PictureButton *cmdClose = nullptr;
 
+    // What the last step did, or how the request stands.
+    QLabel *lblStatus = nullptr;
+
 private:
     void buildLayout();
     void buildTopBand();
@@ -88,10 +108,13 @@ private:
     // One column per key of the editor's key table.
     void buildKeyLegend();
     void buildButtons();
+    void buildStatusLine();
     void setTabOrderByIndex();
+    void setUpGrowth();
 
     QDialog *m_window = nullptr;
     QList<QPair<int, QWidget *>> m_tabIndex;
+    widgets::FormGrowth m_growth;
 };
 
 } // namespace tessaly::resultentry

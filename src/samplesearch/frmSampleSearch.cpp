@@ -1,5 +1,6 @@
 #include "frmSampleSearch.h"
 
+#include "widgets/FocusRing.h"
 #include "widgets/TextFit.h"
 
 #include "FormHeader.h"
@@ -41,6 +42,8 @@ frmSampleSearch::frmSampleSearch(QWidget *parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFixedSize(widgets::Twips::toPixelsX(5280, this), widgets::Twips::toPixelsY(4020, this));
     buildLayout();
+    // The focus is in sight whatever the style draws.
+    new widgets::FocusRing(this);
     connect(m_cmdSelect, &QPushButton::clicked, this, &frmSampleSearch::cmdSelect_Click);
     connect(m_msfgSampleNum, &FlexGrid::clicked, this, [this](int, int) { cmdSelect_Click(); });
     connect(m_msfgSampleNum, &FlexGrid::enterCell, this, &frmSampleSearch::offerChosenRow);

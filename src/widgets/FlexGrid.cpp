@@ -54,6 +54,7 @@ FlexGrid::FlexGrid(QWidget *parent)
 
     connect(m_view, &FlexGridView::cellClicked, this, &FlexGrid::handleClick);
     connect(m_view, &FlexGridView::currentCellMoved, this, &FlexGrid::onCurrentCellMoved);
+    connect(m_view, &FlexGridView::columnResizedByUser, this, &FlexGrid::onColumnResizedByUser);
 
     syncView();
 }
@@ -267,6 +268,27 @@ bool FlexGrid::isColumnHidden(int col) const
 {
     checkCol(col, "ColWidth");
     return m_view->isColumnHidden(col);
+}
+
+int FlexGrid::colPosition(int col) const
+{
+    checkCol(col, "ColPosition");
+    return m_view->horizontalHeader()->visualIndex(col);
+}
+
+void FlexGrid::setColPosition(int col, int position)
+{
+    checkCol(col, "ColPosition");
+    if (position < 0 || position >= cols())
+        throwInvalidValue("ColPosition", position);
+    QHeaderView *header = m_view->horizontalHeader();
+    header->moveSection(header->visualIndex(col), position);
+}
+
+void FlexGrid::onColumnResizedByUser(int col, int pixels)
+{
+    m_widthTwips.insert(col, Twips::fromPixelsX(pixels, this));
+    Q_EMIT columnResized(col);
 }
 
 void FlexGrid::applyWidth(int col)

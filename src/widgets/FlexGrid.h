@@ -76,6 +76,11 @@ public:
     void setColWidthTwips(int col, int twips);
     // Whether the column is hidden, that is, laid out 0 wide.
     bool isColumnHidden(int col) const;
+    // ColPosition: where a column is shown, counted from the left, all
+    // columns included. Columns keep their numbers wherever they are shown;
+    // moving one shifts those between its old and new place.
+    int colPosition(int col) const;
+    void setColPosition(int col, int position);
     int rowHeightMinTwips() const { return m_rowHeightMinTwips; }
     void setRowHeightMinTwips(int twips);
 
@@ -129,6 +134,9 @@ Q_SIGNALS:
     // Every key press the grid receives, before the grid acts on it, with the
     // key code and shift state of KeyCodes.
     void keyDown(int keyCode, int shiftState);
+    // The user changed a column's width by dragging the edge of its header
+    // cell; colWidthTwips then reads the new width.
+    void columnResized(int col);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -148,6 +156,7 @@ private:
     void syncView();
     void onCurrentCellMoved(int row, int col);
     void handleClick(int row, int col);
+    void onColumnResizedByUser(int col, int pixels);
 
     FlexGridModel *m_model;
     FlexGridView *m_view;

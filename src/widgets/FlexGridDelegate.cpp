@@ -23,11 +23,14 @@ FlexGridDelegate::FlexGridDelegate(QAbstractItemView *view, const QWidget *focus
 void FlexGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem cell(option);
-    if (m_focusOwner && m_focusOwner->hasFocus() && index == m_view->currentIndex())
+    const bool focused = m_focusOwner && m_focusOwner->hasFocus() && index == m_view->currentIndex();
+    if (focused)
         cell.state |= QStyle::State_HasFocus;
     const QString letters = index.data(FlexGridModel::FlagLettersRole).toString();
     if (letters.isEmpty()) {
         QStyledItemDelegate::paint(painter, cell, index);
+        if (focused)
+            paintFocusFrame(painter, option);
         return;
     }
     const QRect badge = badgeRect(option, letters);
@@ -45,6 +48,20 @@ void FlexGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     text.backgroundBrush = Qt::NoBrush;
     style->drawControl(QStyle::CE_ItemViewItem, &text, painter, text.widget);
     paintBadge(painter, badge, letters, index.data(FlexGridModel::FlagColourRole).value<QColor>(), option.font);
+    if (focused)
+        paintFocusFrame(painter, option);
+}
+
+void FlexGridDelegate::paintFocusFrame(QPainter *painter, const QStyleOptionViewItem &option) const
+{
+    constexpr int Width = 2; // pixels
+    painter->save();
+    QPen pen(option.palette.color(QPalette::Active, QPalette::Text), Width);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(option.rect).adjusted(Width / 2.0, Width / 2.0, -Width / 2.0, -Width / 2.0));
+    painter->restore();
 }
 
 QFont FlexGridDelegate::badgeFont(const QFont &cellFont)

@@ -4,12 +4,22 @@
 #include "FlexGridModel.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace tessaly::widgets {
+
+namespace {
+constexpr int HandleReach = 3;     // pixels either side of a column's edge
+constexpr int NarrowestColumn = 8; // pixels a drag leaves a column
+} // namespace
 
 FlexGridView::FlexGridView(FlexGridModel *model, QWidget *parent)
     : QTableView(parent), m_model(model)
@@ -28,6 +38,8 @@ FlexGridView::FlexGridView(FlexGridModel *model, QWidget *parent)
     setItemDelegate(new FlexGridDelegate(this, parent));
     horizontalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setMinimumSectionSize(1);
+    // The pointer shows where a header edge can be dragged.
+    viewport()->setMouseTracking(true);
 }
 
 void FlexGridView::handleKey(QKeyEvent *event)
@@ -82,23 +94,64 @@ void FlexGridView::showEvent(QShowEvent *event)
     }
 }
 
+int FlexGridView::resizeHandleAt(const QPoint &pos) const
+{
+    const int row = rowAt(pos.y());
+    if (row < 0 || row >= m_model->fixedRows())
+        return -1;
+    int found = -1;
+    for (int c = 0; c < m_model->cols(); ++c) {
+        if (isColumnHidden(c))
+            continue;
+        const int right = columnViewportPosition(c) + columnWidth(c);
+        if (std::abs(pos.x() - right) <= HandleReach)
+            found = c; // the last one wins: a column laid out 0 wide stays shut
+    }
+    return found;
+}
+
 void FlexGridView::mousePressEvent(QMouseEvent *event)
 {
-    m_pressIndex = event->button() == Qt::LeftButton ? indexAt(event->position().toPoint()) : QModelIndex();
+    const QPoint pos = event->position().toPoint();
+    m_pressIndex = QModelIndex();
     event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (const int col = resizeHandleAt(pos); col >= 0) {
+        m_resizing = col;
+        m_resizeFromX = pos.x();
+        m_resizeFromWidth = columnWidth(col);
+        return;
+    }
+    m_pressIndex = indexAt(pos);
 }
 
 void FlexGridView::mouseMoveEvent(QMouseEvent *event)
 {
     event->accept();
+    const QPoint pos = event->position().toPoint();
+    if (m_resizing >= 0) {
+        const int width = std::max(NarrowestColumn, m_resizeFromWidth + pos.x() - m_resizeFromX);
+        setColumnWidth(m_resizing, width);
+        Q_EMIT columnResizedByUser(m_resizing, width);
+        return;
+    }
+    if (resizeHandleAt(pos) >= 0)
+        viewport()->setCursor(Qt::SplitHCursor);
+    else
+        viewport()->unsetCursor();
 }
 
 void FlexGridView::mouseReleaseEvent(QMouseEvent *event)
 {
+    event->accept();
+    if (m_resizing >= 0) {
+        m_resizing = -1;
+        return;
+    }
     const QModelIndex index = indexAt(event->position().toPoint());
     const bool click = event->button() == Qt::LeftButton && index.isValid() && index == m_pressIndex;
     m_pressIndex = QModelIndex();
-    event->accept();
     if (click)
         Q_EMIT cellClicked(index.row(), index.column());
 }
@@ -111,6 +164,40 @@ void FlexGridView::mouseDoubleClickEvent(QMouseEvent *event)
 void FlexGridView::keyboardSearch(const QString &)
 {
     // Typing letters does not jump to a matching cell.
+}
+
+bool FlexGridView::textFits(const QModelIndex &index) const
+{
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return true;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    const QString letters = index.data(FlexGridModel::FlagLettersRole).toString();
+    int room = option.rect.width();
+    if (!letters.isEmpty())
+        room = FlexGridDelegate::badgeRect(option, letters).left() - 2 - option.rect.left();
+    // The item's text margin on either side, as the style draws it.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return option.fontMetrics.horizontalAdvance(text) + 2 * margin <= room;
+}
+
+bool FlexGridView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid() && !textFits(index)) {
+            QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(),
+                               visualRect(index));
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QTableView::viewportEvent(event);
 }
 
 } // namespace tessaly::widgets

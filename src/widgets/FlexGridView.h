@@ -12,7 +12,9 @@ class FlexGridModel;
 // The table view inside a FlexGrid, which only the grid holds: it draws the
 // cells of its FlexGridModel, keeps the keyboard's moves off the fixed cells,
 // handles the mouse itself (one click picks one cell: no drag selection, no
-// editing) and reports what happened to the grid through its signals. The
+// editing; a header cell's right edge dragged widens or narrows its column)
+// and reports what happened to the grid through its signals. A cell whose
+// text is cut short shows it whole in its tool tip. The
 // grid keeps the focus itself, so that windows and their tab order see the
 // grid as one control; it hands its key presses to handleKey().
 class TESSALY_WIDGETS_EXPORT FlexGridView : public QTableView
@@ -31,6 +33,8 @@ Q_SIGNALS:
     void cellClicked(int row, int col);
     // The view's current cell moved, by key or by Qt's own bookkeeping.
     void currentCellMoved(int row, int col);
+    // The user dragged the right edge of a column's header cell.
+    void columnResizedByUser(int col, int pixels);
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -41,8 +45,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyboardSearch(const QString &search) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
+    // The column whose right edge lies under `pos` in a fixed (header) row,
+    // or -1: dragging it there changes the column's width.
+    int resizeHandleAt(const QPoint &pos) const;
+    // Whether the cell's text is drawn whole in its cell.
+    bool textFits(const QModelIndex &index) const;
+
+    int m_resizing = -1;
+    int m_resizeFromX = 0;
+    int m_resizeFromWidth = 0;
     int firstVisibleRow() const;
     int firstVisibleCol() const;
 

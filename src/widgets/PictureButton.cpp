@@ -1,6 +1,6 @@
 #include "PictureButton.h"
 
-#include <QShortcutEvent>
+#include "AccessKey.h"
 
 namespace tessaly::widgets {
 
@@ -23,17 +23,8 @@ PictureButton::PictureButton(const QString &caption, const QIcon &icon, const QS
 
 bool PictureButton::event(QEvent *event)
 {
-    if (event->type() == QEvent::Shortcut && !static_cast<QShortcutEvent *>(event)->isAmbiguous()) {
-        if (!isEnabled())
-            return true;
-        if (focusPolicy() & Qt::TabFocus) {
-            setFocus(Qt::ShortcutFocusReason);
-            if (!hasFocus())
-                return true;
-        }
-        click();
+    if (AccessKey::press(*this, event))
         return true;
-    }
     return QToolButton::event(event);
 }
 

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QTextCursor>
+#include <QFocusEvent>
 
 namespace tessaly::widgets {
 
@@ -33,6 +34,13 @@ void RemarksBox::focusInEvent(QFocusEvent *event)
 {
     QTextEdit::focusInEvent(event);
     Q_EMIT userStartedWorking();
+}
+
+void RemarksBox::focusOutEvent(QFocusEvent *event)
+{
+    QTextEdit::focusOutEvent(event);
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        Q_EMIT userLeft();
 }
 
 void RemarksBox::mousePressEvent(QMouseEvent *event)

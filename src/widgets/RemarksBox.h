@@ -15,6 +15,10 @@ namespace tessaly::widgets {
 // With a maximum length (UTF-16 units, a line break one), typing stops at it
 // and a longer paste is cut to fit, keeping whole characters, with a message
 // saying so: a paste of a megabyte never reaches the box's layout.
+//
+// It tells the window too when the user leaves
+// it for another control of the window (not when another window, a message
+// box or a menu, takes the focus for a while), so the window can shrink it.
 class TESSALY_WIDGETS_EXPORT RemarksBox : public QTextEdit
 {
     Q_OBJECT
@@ -36,9 +40,11 @@ public:
 
 Q_SIGNALS:
     void userStartedWorking();
+    void userLeft();
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;

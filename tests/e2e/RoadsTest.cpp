@@ -148,12 +148,13 @@ TEST_P(Road, TypicalRequestFromTheAnalyserToTheFaxFolder)
     });
     open(*entry, QStringLiteral("24001"));
 
-    // The user was told twice where the fax went: by the verification and by the run's export.
+    // The user is told once where the fax went, by the verification; the
+    // run's export that follows writes the file again without telling twice.
     const QString faxMessage = "Result is now ready for Fax.\r\nReport is already exported in drive " + lab.faxFolder();
     int faxMessages = 0;
     for (const MessageRequest &m : m_messages)
         faxMessages += m.text == faxMessage ? 1 : 0;
-    EXPECT_EQ(faxMessages, 2);
+    EXPECT_EQ(faxMessages, 1);
 
     const auto logbook = lab.query("SELECT EmployeeCode, AccessionNum FROM tbLabLogbook WHERE RequestNum = ?", {"24001"});
     ASSERT_EQ(logbook.recordCount(), 1);

@@ -56,8 +56,8 @@ const QMap<QString, QString> contractTables = {
     {"tbHospitalInfo", "patient_data"},       {"tbLabInstrumentHemaWorkList", "laboratory"},
     {"tbLabInstrumentDLHemaResult", "laboratory"}, {"tbLabLogbook", "laboratory"},
     {"tbLabMaster", "laboratory"},
-    // The laboratory's settings, change trail and four-eyes refusals, which
-    // the component reads when the laboratory has them.
+    // The laboratory's settings, change trail, four-eyes refusals and
+    // verifications, which the component reads when the laboratory has them.
     {"tbLabSetting", "laboratory"},           {"tbLabResultChange", "laboratory"},
     {"tbLabPersonnel", "laboratory"},         {"tbLabVerificationRefusal", "laboratory"},
     {"tbLabResultVerification", "laboratory"},

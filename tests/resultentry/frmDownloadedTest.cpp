@@ -446,7 +446,9 @@ void frmDownloadedTest::accessionCheck()
         QVERIFY(QApplication::focusWidget() == submitted || submitted->isAncestorOf(QApplication::focusWidget()));
     } else {
         QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages.first().text, QStringLiteral("You have to fill-in the ACCESSION NUMBER first."));
+        // The message names the request whose number is missing.
+        QCOMPARE(m_messages.first().text,
+                 QStringLiteral("You have to fill-in the ACCESSION NUMBER of request 24001 first."));
         QCOMPARE(m_messages.first().title, QStringLiteral("Incomplete Data"));
         QCOMPARE(m_messages.first().style, 64);
         QCOMPARE(QApplication::focusWidget(), acc);
@@ -656,14 +658,16 @@ void frmDownloadedTest::tabOnLastRow()
     auto *grid = child<FlexGrid>(*w, "msfgRequest");
     auto *editor = child<QLineEdit>(*w, "txtResult");
     clickCell(grid, 3, 3);
+    QTest::keyClicks(editor, QStringLiteral("0.9"));
     QTest::keyClick(editor, Qt::Key_Return);
     QCOMPARE(grid->row(), 3);
-    // The Tab press is handled after the key: the grid comes next in the tab
-    // order and places the editor on its last row again.
+    // The Tab press is handled after the key: the focus leaves the grid for
+    // the control after it (Save); the editor closes, the cell keeps its text.
     QCoreApplication::processEvents();
     QCOMPARE(grid->row(), 3);
-    QCOMPARE(QApplication::focusWidget(), editor);
-    QVERIFY(editor->isVisible());
+    QCOMPARE(QApplication::focusWidget(), child<QToolButton>(*w, "cmdSave"));
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(grid->textMatrix(3, 3), QStringLiteral("0.9"));
 }
 
 void frmDownloadedTest::functionKeys_data()

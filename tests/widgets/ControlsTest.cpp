@@ -1,6 +1,7 @@
 // The small controls and helpers: twips, control-array names, the wait
 // cursor, the remarks box and the picture button.
 #include "ModalDriver.h"
+#include "widgets/FormGrowth.h"
 #include "widgets/ControlNames.h"
 #include "widgets/HourglassCursor.h"
 #include "widgets/KeyCodes.h"
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void pictureButtonDoubledAmpersand();
     void keyCodes_data();
     void keyCodes();
+    void formGrowthKeepsTheDesignAndSharesTheRest();
 };
 
 void ControlsTest::twipsAtScreenResolution()
@@ -355,6 +357,37 @@ void ControlsTest::keyCodes()
     const QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
     QCOMPARE(KeyCodes::keyCode(event), code);
     QCOMPARE(KeyCodes::shiftState(event), shift);
+}
+
+// At the design size every control is where it was placed; beyond it each
+// takes its share of the extra room, and a window made smaller than the
+// design leaves the design as it is.
+void ControlsTest::formGrowthKeepsTheDesignAndSharesTheRest()
+{
+    QWidget window;
+    auto *left = new QWidget(&window);
+    auto *right = new QWidget(&window);
+    auto *foot = new QWidget(&window);
+    left->setGeometry(10, 10, 100, 50);
+    right->setGeometry(120, 10, 80, 50);
+    foot->setGeometry(10, 70, 190, 20);
+    tessaly::widgets::FormGrowth growth;
+    growth.add(left, {0, 1.0 / 3.0, 0, 1});
+    growth.add(right, {1.0 / 3.0, 2.0 / 3.0, 0, 1});
+    growth.add(foot, {0, 1, 1, 0});
+
+    growth.apply(QSize(0, 0));
+    QCOMPARE(left->geometry(), QRect(10, 10, 100, 50));
+    QCOMPARE(right->geometry(), QRect(120, 10, 80, 50));
+    growth.apply(QSize(-40, -5));
+    QCOMPARE(foot->geometry(), QRect(10, 70, 190, 20));
+
+    growth.apply(QSize(90, 30));
+    QCOMPARE(left->geometry(), QRect(10, 10, 130, 80));
+    QCOMPARE(right->geometry(), QRect(150, 10, 140, 80));
+    QCOMPARE(foot->geometry(), QRect(10, 100, 280, 20));
+    QCOMPARE(growth.designGeometry(right), QRect(120, 10, 80, 50));
+    QCOMPARE(growth.designGeometry(&window), QRect());
 }
 
 QTEST_MAIN(ControlsTest)

@@ -10,12 +10,14 @@
 #include "automation/AutomationError.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
+#include <tuple>
 #include <type_traits>
 
 using tessaly::automation::AutomationError;
@@ -120,6 +122,9 @@ private Q_SLOTS:
     void gotFocusOnMovesIntoTheGrid_data();
     void gotFocusOnMovesIntoTheGrid();
     void tabIntoGridNotifiesFocus();
+    void colPositionMovesColumnsKeepingNumbers();
+    void colPositionOutsideTheGridIsAnError();
+    void headerEdgeDragChangesTheWidth();
 };
 
 void FlexGridTest::countsAndTexts()
@@ -795,6 +800,88 @@ void FlexGridTest::tabIntoGridNotifiesFocus()
     QTest::keyClick(before, Qt::Key_Tab);
     QVERIFY(grid->hasFocus());
     QCOMPARE(focus.count(), 1);
+}
+
+// ColPosition shows a column elsewhere; cells, widths and the current cell
+// keep addressing it by its number.
+void FlexGridTest::colPositionMovesColumnsKeepingNumbers()
+{
+    FlexGrid grid;
+    grid.resize(600, 200);
+    grid.setTable(twentyColumns(2));
+    for (int c = 0; c < 5; ++c)
+        grid.setColWidthTwips(c, 900);
+    grid.setColPosition(4, 1);
+    QCOMPARE(grid.colPosition(4), 1);
+    QCOMPARE(grid.colPosition(1), 2);
+    QCOMPARE(grid.colPosition(3), 4);
+    QCOMPARE(grid.textMatrix(0, 4), QStringLiteral("C4"));
+    // Column 4 is drawn right after column 0, column 1 after it.
+    QCOMPARE(grid.cellRect(0, 4).left(), grid.cellRect(0, 0).right() + 1);
+    QCOMPARE(grid.cellRect(0, 1).left(), grid.cellRect(0, 4).right() + 1);
+    // A click on the moved column makes that column current.
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QTest::mouseClick(cellArea(grid), Qt::LeftButton, {}, cellCentre(grid, 1, 4));
+    QCOMPARE(grid.col(), 4);
+    // Moving it again to where it is changes nothing.
+    grid.setColPosition(4, 1);
+    QCOMPARE(grid.colPosition(4), 1);
+}
+
+void FlexGridTest::colPositionOutsideTheGridIsAnError()
+{
+    FlexGrid grid;
+    grid.setCols(3);
+    for (const auto &[col, position, number] : {std::tuple{5, 0, 381}, std::tuple{-1, 0, 381},
+                                                std::tuple{1, 3, 380}, std::tuple{1, -1, 380}}) {
+        try {
+            grid.setColPosition(col, position);
+            QFAIL("no error");
+        } catch (const AutomationError &error) {
+            QCOMPARE(error.number(), number);
+        }
+    }
+}
+
+// Dragging the right edge of a header cell changes its column's width, both
+// ways, never below a few pixels, and clicks no cell.
+void FlexGridTest::headerEdgeDragChangesTheWidth()
+{
+    FlexGrid grid;
+    grid.resize(600, 200);
+    grid.setTable(twentyColumns(3));
+    grid.setColWidthTwips(1, 1200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QSignalSpy resized(&grid, &FlexGrid::columnResized);
+    QSignalSpy clicked(&grid, &FlexGrid::clicked);
+    QTableView *view = viewOf(grid);
+    const int before = view->columnWidth(1);
+    const QRect header = view->visualRect(indexOf(grid, 0, 1));
+    const QPoint edge(header.right(), header.center().y());
+    QTest::mousePress(cellArea(grid), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(cellArea(grid), edge + QPoint(30, 0));
+    QTest::mouseRelease(cellArea(grid), Qt::LeftButton, {}, edge + QPoint(30, 0));
+    QCOMPARE(view->columnWidth(1), before + 30);
+    QCOMPARE(grid.colWidthTwips(1), Twips::fromPixelsX(before + 30));
+    QVERIFY(resized.count() >= 1);
+    QCOMPARE(resized.last().at(0).toInt(), 1);
+    QCOMPARE(clicked.count(), 0);
+
+    const QPoint wider(view->visualRect(indexOf(grid, 0, 1)).right(), edge.y());
+    QTest::mousePress(cellArea(grid), Qt::LeftButton, {}, wider);
+    QTest::mouseMove(cellArea(grid), wider - QPoint(1000, 0));
+    QTest::mouseRelease(cellArea(grid), Qt::LeftButton, {}, wider - QPoint(1000, 0));
+    QVERIFY(view->columnWidth(1) > 0 && view->columnWidth(1) <= 10);
+
+    // The same edge in a data row is no handle: a drag there only clicks.
+    const QRect data = view->visualRect(indexOf(grid, 2, 2));
+    const int width2 = view->columnWidth(2);
+    QTest::mousePress(cellArea(grid), Qt::LeftButton, {}, QPoint(data.right(), data.center().y()));
+    QTest::mouseMove(cellArea(grid), QPoint(data.right() + 40, data.center().y()));
+    QTest::mouseRelease(cellArea(grid), Qt::LeftButton, {}, QPoint(data.right() + 40, data.center().y()));
+    QCOMPARE(view->columnWidth(2), width2);
 }
 
 QTEST_MAIN(FlexGridTest)
