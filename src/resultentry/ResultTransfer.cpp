@@ -182,7 +182,10 @@ void ResultTransfer::Copy_ExamsToRequest(const widgets::FlexGrid &grdExams, widg
         msfgRequest.setTextMatrix(r, RequestColumn::ItemId, exams[i].itemId);
         msfgRequest.setTextMatrix(r, RequestColumn::Name, exams[i].examName);
         msfgRequest.setTextMatrix(r, RequestColumn::RequestNum, exams[i].requestNum);
-        msfgRequest.setTextMatrix(r, RequestColumn::CutOff, exams[i].itemId);
+        // The exam list carries no cut-off value: the cell stays empty rather
+        // than holding the item identifier, which the grid shows under
+        // CUT-OFF and a cut-off save would store as the cut-off value.
+        msfgRequest.setTextMatrix(r, RequestColumn::CutOff, QString());
     }
 }
 

@@ -441,19 +441,21 @@ TEST(TakeOverGridTest, ASecondTakeOverStartsFromTheRowsOfBeforeTheFirst)
     EXPECT_EQ(RequestSnapshot::capture(*g.msfgRequest).rows(), before.rows());
 }
 
-TEST(CopyExamsToRequestTest, CopiesIdentifierNameRequestAndIdentifierAgain)
+TEST(CopyExamsToRequestTest, CopiesIdentifierNameAndRequestAndLeavesTheCutOffEmpty)
 {
     RequestGrids g = examListView({"A", "B", "C", "D"});
     g.grdExams->setTextMatrix(4, 3, QStringLiteral("24006"));
     g.msfgRequest->setRows(3);
     g.msfgRequest->setTextMatrix(1, RequestColumn::Value, QStringLiteral("kept"));
     g.msfgRequest->setTextMatrix(2, RequestColumn::Remarks, QStringLiteral("kept too"));
+    g.msfgRequest->setTextMatrix(1, RequestColumn::CutOff, QStringLiteral("1.00"));
     ResultTransfer::Copy_ExamsToRequest(*g.grdExams, *g.msfgRequest);
     ASSERT_EQ(g.msfgRequest->rows(), 5);
     EXPECT_EQ(column(*g.msfgRequest, RequestColumn::ItemId), (QStringList{"A", "B", "C", "D"}));
     EXPECT_EQ(column(*g.msfgRequest, RequestColumn::Name), (QStringList{"Exam A", "Exam B", "Exam C", "Exam D"}));
     EXPECT_EQ(column(*g.msfgRequest, RequestColumn::RequestNum), (QStringList{"24001", "24001", "24001", "24006"}));
-    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::CutOff), (QStringList{"A", "B", "C", "D"}));
+    // What shows under CUT-OFF and is saved as the cut-off value: never the item.
+    EXPECT_EQ(column(*g.msfgRequest, RequestColumn::CutOff), (QStringList{"", "", "", ""}));
     EXPECT_EQ(column(*g.msfgRequest, RequestColumn::Value), (QStringList{"kept", "", "", ""}));
     EXPECT_EQ(column(*g.msfgRequest, RequestColumn::Remarks), (QStringList{"", "kept too", "", ""}));
 }

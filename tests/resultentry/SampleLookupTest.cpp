@@ -495,7 +495,7 @@ TEST_P(LookupNotFoundTest, AsksAndOffersManualEntry)
         EXPECT_EQ(outcome, SampleLookup::Outcome::ManualEntry);
         EXPECT_EQ(request.rows(), 4);
         EXPECT_EQ(column(request, RequestColumn::ItemId), (QStringList{"HBSAG", "AHCV", "HIVAG"}));
-        EXPECT_EQ(column(request, RequestColumn::CutOff), (QStringList{"HBSAG", "AHCV", "HIVAG"}));
+        EXPECT_EQ(column(request, RequestColumn::CutOff), (QStringList{"", "", ""}));
         EXPECT_EQ(request.textMatrix(1, RequestColumn::Value), QStringLiteral("typed before"));
         EXPECT_FALSE(m_controls.dtpResultDate->isEnabled());
         EXPECT_TRUE(m_controls.cmdResetResult->isEnabled());

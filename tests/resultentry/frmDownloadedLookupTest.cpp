@@ -572,8 +572,8 @@ void frmDownloadedLookupTest::nothingFound()
     QCOMPARE(column(*grid, 1), column(*exams, 1));
     QCOMPARE(column(*grid, 2), column(*exams, 2));
     QCOMPARE(column(*grid, 7), column(*exams, 3));
-    QCOMPARE(column(*grid, 8), column(*exams, 1));
-    QVERIFY(!column(*grid, 8).first().isEmpty());
+    // No cut-off value is known for typed rows: CUT-OFF shows none, never the item.
+    QCOMPARE(column(*grid, 8), (QStringList{"", ""}));
     QCOMPARE(grid->textMatrix(1, 3), QStringLiteral("7.5"));
     QVERIFY(!child<QDateEdit>("dtpResultDate")->isEnabled());
     QVERIFY(child<QPushButton>("cmdResetResult")->isEnabled());
