@@ -76,6 +76,8 @@ void RatioReporter::Finalize()
     for (const Pair &pair : m_pairs) {
         const auto component = m_times.find(pair.component);
         const auto baseline = m_times.find(pair.baseline);
+        if (component == m_times.end() && baseline == m_times.end())
+            continue; // both left out by --benchmark_filter
         double ratio = 0;
         const std::string real = component == m_times.end() || baseline == m_times.end()
             ? std::string()
