@@ -95,7 +95,7 @@ BaselinePaths::BaselinePaths(RawClient &client, const db::Dialect &dialect, cons
     m_columns.result = client.column(m_axsymSample, "result");
 }
 
-void BaselinePaths::open(const std::string &requestNum)
+size_t BaselinePaths::open(const std::string &requestNum)
 {
     m_client.run(m_hospitalInfo, {}, m_header);
     if (!m_header.empty()) {
@@ -129,6 +129,7 @@ void BaselinePaths::open(const std::string &requestNum)
     if (m_exams.empty())
         m_client.run(m_fillExams, {requestNum, m_entryMode}, m_exams);
     benchmark::DoNotOptimize(m_exams.rows());
+    return m_downloadedRows.rows() + m_exams.rows();
 }
 
 void BaselinePaths::lookup()

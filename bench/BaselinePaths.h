@@ -23,7 +23,8 @@ public:
     // Prepares every statement once, from the component's commands in `dialect`.
     BaselinePaths(RawClient &client, const db::Dialect &dialect, const PathCase &c);
 
-    void open(const std::string &requestNum);
+    // Returns how many downloaded and grid rows it read, as ComponentPaths::open.
+    size_t open(const std::string &requestNum);
     void lookup();
     void takeOver();
 

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -100,9 +101,25 @@ void registerPair(const std::string &pair, const BenchRun::Body &component,
     }
 }
 
+// Both sides of an open read the same rows, or the pair measures nothing.
+void checkOpens(const std::string &engine, Connection &conn, const PathCase &c, const std::vector<Baseline> &baselines)
+{
+    for (const QString &request : {c.recordedRequest, c.newRequest, LongRequest}) {
+        const size_t component = ComponentPaths::open(conn, c, request);
+        for (const Baseline &b : baselines) {
+            const size_t baseline = b.paths->open(request.toStdString());
+            if (baseline != component)
+                throw std::runtime_error("bench_paths: the open of " + request.toStdString() + " on " + engine +
+                                         " reads " + std::to_string(component) + " rows on the component's side, " +
+                                         std::to_string(baseline) + " on " + b.label + "'s");
+        }
+    }
+}
+
 void registerEngine(const std::string &engine, Connection &conn, const PathCase &c,
                     const std::vector<Baseline> &baselines)
 {
+    checkOpens(engine, conn, c, baselines);
     const auto each = [&](const std::string &path, BenchRun::Body component,
                           const std::function<BenchRun::Body(BaselinePaths &)> &baseline, bool judged = true,
                           bool firstBaselineOnly = false, int repetitions = 0) {
