@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <string_view>
 
 namespace tessaly::bench {
 
@@ -19,26 +21,30 @@ namespace {
 
 std::string utf8(const QString &text) { return text.toStdString(); }
 
-std::string trimmed(const std::string &text)
+std::string_view trimmed(std::string_view text)
 {
-    const auto first = std::find_if_not(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
-    const auto last = std::find_if_not(text.rbegin(), text.rend(), [](unsigned char c) { return std::isspace(c); });
-    return first < last.base() ? std::string(first, last.base()) : std::string();
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
 }
 
-std::string upper(std::string text)
+std::string upper(std::string_view view)
 {
+    std::string text(view);
     for (char &c : text)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
-// "yyyy-MM-dd..." as "MM/dd/yyyy"; anything shorter as empty.
-std::string monthFirst(const std::string &iso)
+// "yyyy-MM-dd..." as "MM/dd/yyyy" into `out`; anything shorter as empty.
+void monthFirst(std::string_view iso, std::string &out)
 {
+    out.clear();
     if (iso.size() < 10)
-        return {};
-    return iso.substr(5, 2) + '/' + iso.substr(8, 2) + '/' + iso.substr(0, 4);
+        return;
+    out.append(iso.substr(5, 2)).append(1, '/').append(iso.substr(8, 2)).append(1, '/').append(iso.substr(0, 4));
 }
 
 } // namespace
@@ -74,68 +80,80 @@ BaselinePaths::BaselinePaths(RawClient &client, const db::Dialect &dialect, cons
     }
     for (const auto &exam : c.exams)
         m_examIds.push_back(utf8(exam.itemId));
+
+    m_instrumentTrimmed.assign(trimmed(m_instrumentId));
+    m_columns.title = client.column(m_hospitalInfo, "Title");
+    m_columns.company = client.column(m_hospitalInfo, "Company");
+    m_columns.address1 = client.column(m_hospitalInfo, "address1");
+    m_columns.faxPath = client.column(m_hospitalInfo, "FaxPath");
+    m_columns.refNum = client.column(m_patientInformation, "RefNum");
+    m_columns.orderDate = client.column(m_hemaWorkList, "orderdate");
+    m_columns.sampleNumber = client.column(m_hemaWorkList, "SampleNumber");
+    m_columns.resultDate = client.column(m_downloadedHema, "Resultdate");
+    m_columns.sampleNum = client.column(m_downloadedHema, "SampleNum");
+    m_columns.itemId = client.column(m_axsymSample, "ItemID");
+    m_columns.result = client.column(m_axsymSample, "result");
 }
 
-void BaselinePaths::open(const std::string &requestNum)
+size_t BaselinePaths::open(const std::string &requestNum)
 {
-    const RawRows header = m_client.run(m_hospitalInfo, {});
-    if (!header.rows.empty()) {
-        benchmark::DoNotOptimize(upper(header.text(0, header.column("Title"))));
-        benchmark::DoNotOptimize(upper(header.text(0, header.column("Company"))));
-        benchmark::DoNotOptimize(header.text(0, header.column("address1")));
-        benchmark::DoNotOptimize(trimmed(header.text(0, header.column("FaxPath"))));
+    m_client.run(m_hospitalInfo, {}, m_header);
+    if (!m_header.empty()) {
+        benchmark::DoNotOptimize(upper(m_header.text(0, m_columns.title)));
+        benchmark::DoNotOptimize(upper(m_header.text(0, m_columns.company)));
+        benchmark::DoNotOptimize(m_header.text(0, m_columns.address1));
+        benchmark::DoNotOptimize(trimmed(m_header.text(0, m_columns.faxPath)));
     }
-    const RawRows context = m_client.run(m_patientInformation, {trimmed(requestNum)});
-    const std::string refNum = context.text(0, context.column("RefNum"));
+    m_request.assign(trimmed(requestNum));
+    m_client.run(m_patientInformation, {m_request}, m_context);
+    m_refNum.assign(m_context.text(0, m_columns.refNum));
 
     // The worklist first, the hematology runs only when it has no row.
-    std::string date, sampleNum;
-    RawRows found = m_client.run(m_hemaWorkList, {m_instrumentId, refNum});
-    if (!found.rows.empty()) {
-        date = monthFirst(found.text(0, found.column("orderdate")));
-        sampleNum = found.text(0, found.column("SampleNumber"));
+    m_date.clear();
+    m_sampleNum.clear();
+    m_client.run(m_hemaWorkList, {m_instrumentId, m_refNum}, m_found);
+    if (!m_found.empty()) {
+        monthFirst(m_found.text(0, m_columns.orderDate), m_date);
+        m_sampleNum.assign(m_found.text(0, m_columns.sampleNumber));
     } else {
-        found = m_client.run(m_downloadedHema, {m_instrumentId, refNum});
-        if (!found.rows.empty()) {
-            date = monthFirst(found.text(0, found.column("Resultdate")));
-            sampleNum = found.text(0, found.column("SampleNum"));
+        m_client.run(m_downloadedHema, {m_instrumentId, m_refNum}, m_found);
+        if (!m_found.empty()) {
+            monthFirst(m_found.text(0, m_columns.resultDate), m_date);
+            m_sampleNum.assign(m_found.text(0, m_columns.sampleNum));
         }
     }
-    const RawRows downloaded = m_client.run(m_axsymFill, {"3", date, trimmed(m_instrumentId), sampleNum, ""});
-    benchmark::DoNotOptimize(downloaded.rows.size());
+    m_client.run(m_axsymFill, {"3", m_date, m_instrumentTrimmed, m_sampleNum, ""}, m_downloadedRows);
+    benchmark::DoNotOptimize(m_downloadedRows.rows());
 
-    RawRows exams = m_client.run(m_resultWithCutOff, {requestNum});
-    if (exams.rows.empty())
-        exams = m_client.run(m_fillExams, {requestNum, m_entryMode});
-    benchmark::DoNotOptimize(exams.rows.size());
+    m_client.run(m_resultWithCutOff, {requestNum}, m_exams);
+    if (m_exams.empty())
+        m_client.run(m_fillExams, {requestNum, m_entryMode}, m_exams);
+    benchmark::DoNotOptimize(m_exams.rows());
+    return m_downloadedRows.rows() + m_exams.rows();
 }
 
 void BaselinePaths::lookup()
 {
-    RawParams values{"1"};
-    values.insert(values.end(), m_sampleKey.begin(), m_sampleKey.end());
-    const RawRows rows = m_client.run(m_axsymSample, values);
-    benchmark::DoNotOptimize(rows.rows.size());
+    m_client.run(m_axsymSample, {"1", m_sampleKey[0], m_sampleKey[1], m_sampleKey[2], m_sampleKey[3], m_sampleKey[4]},
+                 m_rows);
+    benchmark::DoNotOptimize(m_rows.rows());
 }
 
 void BaselinePaths::takeOver()
 {
-    RawParams values{"4"};
-    values.insert(values.end(), m_sampleKey.begin(), m_sampleKey.end());
     size_t taken = 0;
     for (const auto &downloaded : m_downloaded) {
-        const std::string itemId = trimmed(downloaded[4]);
+        const std::string_view itemId = trimmed(downloaded[4]);
         for (const std::string &examId : m_examIds) {
             if (examId != itemId)
                 continue;
             // The item's result among the rows of a fresh mode-4 call: the last match.
-            const RawRows rows = m_client.run(m_axsymSample, values);
-            const int idColumn = rows.column("ItemID");
-            const int resultColumn = rows.column("result");
-            std::string result;
-            for (size_t r = 0; r < rows.rows.size(); ++r)
-                if (trimmed(rows.text(r, idColumn)) == itemId)
-                    result = rows.text(r, resultColumn);
+            m_client.run(m_axsymSample,
+                         {"4", m_sampleKey[0], m_sampleKey[1], m_sampleKey[2], m_sampleKey[3], m_sampleKey[4]}, m_rows);
+            std::string_view result;
+            for (size_t r = 0; r < m_rows.rows(); ++r)
+                if (trimmed(m_rows.text(r, m_columns.itemId)) == itemId)
+                    result = m_rows.text(r, m_columns.result);
             benchmark::DoNotOptimize(result);
             ++taken;
         }
@@ -159,17 +177,24 @@ BaselinePaths::Save BaselinePaths::saveOf(const resultentry::SaveRequest &reques
 void BaselinePaths::save(const Save &request)
 {
     m_client.begin();
+    char rowNumber[24];
     for (size_t r = 0; r < request.rows.size(); ++r) {
         const SaveRow &row = request.rows[r];
         const std::string &requestNum = request.formType == "P" ? request.requestNum : row.requestNum;
-        if (m_client.run(m_logbookHas, {requestNum}).rows.empty())
+        m_client.run(m_logbookHas, {requestNum}, m_scratch);
+        if (m_scratch.empty())
             m_client.run(m_saveToLogbook, {requestNum, "", request.employeeCode, request.submitted, request.lraLogged,
-                                           request.accessionNum});
-        m_client.run(m_saveWithCutOff, {request.accessionNum, request.submitted, request.lraLogged, requestNum,
-                                        row.itemId, request.formType, row.examName, row.value, row.cutOff,
-                                        row.result, request.remarks, std::to_string(r + 1)});
-        m_client.run(m_updateDownloaded, {"2", request.sampleNum, requestNum, request.employeeCode,
-                                          request.resultDate, request.instrumentId});
+                                           request.accessionNum},
+                         m_scratch);
+        std::snprintf(rowNumber, sizeof rowNumber, "%zu", r + 1);
+        m_client.run(m_saveWithCutOff,
+                     {request.accessionNum, request.submitted, request.lraLogged, requestNum, row.itemId,
+                      request.formType, row.examName, row.value, row.cutOff, row.result, request.remarks, rowNumber},
+                     m_scratch);
+        m_client.run(m_updateDownloaded,
+                     {"2", request.sampleNum, requestNum, request.employeeCode, request.resultDate,
+                      request.instrumentId},
+                     m_scratch);
     }
     m_client.commit();
 }

@@ -43,22 +43,27 @@ void BenchRun::fixAllocator()
     g_allocatorFixed = true;
 }
 
-void BenchRun::side(const std::string &pair, const std::string &side, Body body)
+void BenchRun::side(const std::string &pair, const std::string &side, Body body, int repetitions)
 {
-    benchmark::RegisterBenchmark((pair + "/" + side).c_str(), [body](benchmark::State &state) { body(state); })
-        ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime();
+    auto *b = benchmark::RegisterBenchmark((pair + "/" + side).c_str(), [body](benchmark::State &state) { body(state); })
+                  ->Unit(benchmark::kMicrosecond)
+                  ->UseRealTime();
+    if (repetitions > 0)
+        b->Repetitions(repetitions);
 }
 
-void BenchRun::ratio(const std::string &name, const std::string &component, const std::string &baseline)
+void BenchRun::ratio(const std::string &name, const std::string &component, const std::string &baseline,
+                     double target)
 {
-    pairs().push_back({name, component, baseline});
+    RatioReporter::Pair pair{name, component, baseline};
+    pair.target = target;
+    pairs().push_back(pair);
 }
 
 void BenchRun::scaleRatio(const std::string &name, const std::string &sides, const std::string &large,
-                          double largeUnits, const std::string &small, double smallUnits)
+                          double largeUnits, const std::string &small, double smallUnits, double target)
 {
-    pairs().push_back({name, large, small, sides, largeUnits, smallUnits});
+    pairs().push_back({name, large, small, sides, largeUnits, smallUnits, target});
 }
 
 int BenchRun::main(int argc, char **argv)
@@ -69,16 +74,16 @@ int BenchRun::main(int argc, char **argv)
                                                  " (fixed by mallopt at start)");
     benchmark::AddCustomContext("mode", quick() ? "quick (BENCH_QUICK)" : "full");
 
-    // The defaults first, so that flags given on the command line win.
+    // The defaults first, so that flags given on the command line win. The
+    // console shows only the aggregates (RatioReporter), but every run is
+    // reported to it: the spread of each ratio comes from them.
     std::vector<char *> args{argv[0]};
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    static char aggregates[] = "--benchmark_report_aggregates_only=true";
     static char repetitions[] = "--benchmark_repetitions=15";
     static char quickRepetitions[] = "--benchmark_repetitions=3";
     static char minTime[] = "--benchmark_min_time=0.2";
     static char quickMinTime[] = "--benchmark_min_time=0.02";
     args.push_back(interleave);
-    args.push_back(aggregates);
     args.push_back(quick() ? quickRepetitions : repetitions);
     args.push_back(quick() ? quickMinTime : minTime);
     for (int i = 1; i < argc; ++i)

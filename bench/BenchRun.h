@@ -23,15 +23,24 @@ public:
     // than a measurement.
     static bool quick();
 
-    // Registers one side of a pair as "PAIR/SIDE".
-    static void side(const std::string &pair, const std::string &side, Body body);
-    // Asks for the line "ratio NAME component/baseline" comparing two sides.
-    static void ratio(const std::string &name, const std::string &component, const std::string &baseline);
+    // The targets of the lines: a path against the engine's own API, against
+    // libpq, a scale line of the component.
+    static constexpr double EngineTarget = 1.20;
+    static constexpr double LibpqTarget = 1.35;
+    static constexpr double ScaleTarget = 1.05;
+
+    // Registers one side of a pair as "PAIR/SIDE"; `repetitions` (when not
+    // 0) in place of the run's, for a side whose single run takes seconds.
+    static void side(const std::string &pair, const std::string &side, Body body, int repetitions = 0);
+    // Asks for the line "ratio NAME component/baseline" comparing two sides;
+    // a target of 0 means none (the line is reported, not judged).
+    static void ratio(const std::string &name, const std::string &component, const std::string &baseline,
+                      double target);
     // Asks for the line "ratio NAME SIDES" of a scale pair: the same path on a
     // large and on a small case, each side's median divided by its units
     // (rows, pages; 1 for a whole call), so that 1.00 means no growth.
     static void scaleRatio(const std::string &name, const std::string &sides, const std::string &large,
-                           double largeUnits, const std::string &small, double smallUnits);
+                           double largeUnits, const std::string &small, double smallUnits, double target);
 
     // Fixes the heap's thresholds, runs every registered benchmark with the
     // command line's flags after the defaults, prints the ratios. Returns

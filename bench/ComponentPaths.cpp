@@ -22,7 +22,7 @@ QString headerText(const db::Recordset &header, const char *column)
 
 } // namespace
 
-void open(db::Connection &conn, const PathCase &c, const QString &requestNum)
+size_t open(db::Connection &conn, const PathCase &c, const QString &requestNum)
 {
     // What clsLISResultEntry reads before the window.
     const db::Recordset header = lab::hospitalInfo(conn);
@@ -42,6 +42,7 @@ void open(db::Connection &conn, const PathCase &c, const QString &requestNum)
     benchmark::DoNotOptimize(downloaded.recordCount());
     const resultentry::RequestExams exams = RequestFill::loadExams(conn, requestNum, c.entryMode);
     benchmark::DoNotOptimize(exams.rows.size());
+    return size_t(downloaded.recordCount()) + size_t(exams.rows.size());
 }
 
 void lookup(db::Connection &conn, const PathCase &c)

@@ -14,8 +14,9 @@ namespace ComponentPaths {
 
 // Show_ResultEntry's reads and Fill_Results: the hospital header, the
 // patient and request context, the sample of the request, its downloaded
-// results (mode 3) and the requested-exams grid's rows.
-void open(db::Connection &conn, const PathCase &c, const QString &requestNum);
+// results (mode 3) and the requested-exams grid's rows. Returns how many
+// downloaded and grid rows it read.
+size_t open(db::Connection &conn, const PathCase &c, const QString &requestNum);
 // The sample lookup's load (mode 1).
 void lookup(db::Connection &conn, const PathCase &c);
 // The take-over's plan: one mode-4 call per downloaded row that matches.

@@ -5,8 +5,10 @@
 
 #include <libpq-fe.h>
 
+#include <array>
 #include <memory>
 #include <stdexcept>
+#include <strings.h>
 
 namespace tessaly::bench {
 
@@ -53,43 +55,59 @@ std::string LibpqClient::numbered(const std::string &sql)
 RawClient::Statement LibpqClient::prepare(const db::Command &command)
 {
     const std::string sql = numbered(m_dialect.statementText(command).toStdString());
-    const std::string name = "s" + std::to_string(m_names.size());
-    const Result result(PQprepare(m_conn, name.c_str(), sql.c_str(), 0, nullptr), &PQclear);
+    Prepared prepared{"s" + std::to_string(m_statements.size()), {}, false};
+    const Result result(PQprepare(m_conn, prepared.name.c_str(), sql.c_str(), 0, nullptr), &PQclear);
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
         throw std::runtime_error("libpq prepare \"" + sql + "\": " + PQerrorMessage(m_conn));
-    m_names.push_back(name);
-    return Statement(m_names.size() - 1);
+    m_statements.push_back(std::move(prepared));
+    return Statement(m_statements.size() - 1);
 }
 
-RawRows LibpqClient::run(Statement statement, const RawParams &values)
+int LibpqClient::column(Statement statement, const char *name)
 {
-    std::vector<const char *> texts(values.size());
+    Prepared &prepared = m_statements.at(size_t(statement));
+    if (!prepared.described) {
+        const Result described(PQdescribePrepared(m_conn, prepared.name.c_str()), &PQclear);
+        for (int c = 0; c < PQnfields(described.get()); ++c)
+            prepared.columns.emplace_back(PQfname(described.get(), c));
+        prepared.described = true;
+    }
+    const auto &columns = prepared.columns;
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (strcasecmp(columns[i].c_str(), name) == 0)
+            return int(i);
+    return -1;
+}
+
+void LibpqClient::execute(Statement statement, RawParams values, RawRows &into)
+{
+    constexpr size_t MaxValues = 32;
+    if (values.size() > MaxValues)
+        throw std::runtime_error("libpq: too many values for one call");
+    std::array<const char *, MaxValues> texts{};
+    // Text values are read up to their NUL, which every RawValue has.
     for (size_t i = 0; i < values.size(); ++i)
-        texts[i] = values[i] ? values[i]->c_str() : nullptr;
-    const Result result(PQexecPrepared(m_conn, m_names.at(size_t(statement)).c_str(), int(values.size()),
+        texts[i] = values[i].data;
+    const Result result(PQexecPrepared(m_conn, m_statements.at(size_t(statement)).name.c_str(), int(values.size()),
                                        texts.data(), nullptr, nullptr, 0),
                         &PQclear);
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
         throw std::runtime_error(std::string("libpq: ") + PQerrorMessage(m_conn));
-    RawRows rows;
     const int columns = PQnfields(result.get());
-    for (int c = 0; c < columns; ++c)
-        rows.names.emplace_back(PQfname(result.get(), c));
+    if (columns == 0)
+        return;
+    into.start(size_t(columns));
     const int count = PQntuples(result.get());
-    rows.rows.reserve(size_t(count));
     for (int r = 0; r < count; ++r) {
-        std::vector<RawValue> row;
-        row.reserve(size_t(columns));
+        into.addRow();
         for (int c = 0; c < columns; ++c) {
             if (PQgetisnull(result.get(), r, c))
-                row.emplace_back(std::nullopt);
+                into.setNull(size_t(c));
             else
-                row.emplace_back(std::string(PQgetvalue(result.get(), r, c), size_t(PQgetlength(result.get(), r, c))));
+                into.set(size_t(c), PQgetvalue(result.get(), r, c), size_t(PQgetlength(result.get(), r, c)));
         }
-        rows.rows.push_back(std::move(row));
     }
-    return rows;
 }
 
 void LibpqClient::exec(const char *sql)
@@ -101,5 +119,10 @@ void LibpqClient::exec(const char *sql)
 
 void LibpqClient::begin() { exec("BEGIN"); }
 void LibpqClient::commit() { exec("COMMIT"); }
+
+void LibpqClient::setDurable(bool durable)
+{
+    exec(durable ? "set synchronous_commit = on" : "set synchronous_commit = off");
+}
 
 } // namespace tessaly::bench

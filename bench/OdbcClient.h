@@ -4,6 +4,7 @@
 
 #include <sql.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,9 @@ class ServerDialect;
 namespace tessaly::bench {
 
 // The server laboratory on the ODBC API at its best: each statement prepared
-// once on the server, text values bound as UTF-8, columns bound to buffers,
-// no savepoint per statement, a transaction as the driver's manual commit.
+// once on the server, its result columns bound to buffers once (at its first
+// run, or when a column is first looked up), text values bound in place as UTF-8, no savepoint per
+// statement, a transaction as the driver's manual commit.
 class OdbcClient : public RawClient
 {
 public:
@@ -25,17 +27,32 @@ public:
     OdbcClient &operator=(const OdbcClient &) = delete;
 
     Statement prepare(const db::Command &command) override;
-    RawRows run(Statement statement, const RawParams &values) override;
+    int column(Statement statement, const char *name) override;
+    void execute(Statement statement, RawParams values, RawRows &into) override;
     void begin() override;
     void commit() override;
+    void setDurable(bool durable) override;
 
 private:
+    struct Prepared
+    {
+        SQLHSTMT handle = SQL_NULL_HSTMT;
+        std::vector<std::string> names;
+        std::vector<char> buffers; // one fixed slot per column
+        std::vector<SQLLEN> indicators;
+        std::vector<SQLLEN> lengths; // the parameters'
+        bool bound = false;
+    };
+
+    void bindColumns(Prepared &prepared) const;
+
     void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char *what) const;
+    void execDirect(const char *sql);
 
     const db::ServerDialect &m_dialect;
     SQLHENV m_env = SQL_NULL_HENV;
     SQLHDBC m_dbc = SQL_NULL_HDBC;
-    std::vector<SQLHSTMT> m_statements;
+    std::vector<std::unique_ptr<Prepared>> m_statements;
 };
 
 } // namespace tessaly::bench

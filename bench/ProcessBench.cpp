@@ -6,14 +6,20 @@
 //   whole process, against a bare Qt program (bench_bare_report) writing the
 //   same report's HTML with QTextDocument onto QPdfWriter: what the component's
 //   libraries cost a process that only writes a report.
-// - memory: peak resident size of the report viewer showing that report
-//   (bench_report_viewer) against a bare QPdfView showing the same PDF
-//   (bench_bare_pdfview).
+// - memory: peak resident size of the headless demo walk (tessaly-demo on
+//   the offscreen platform: the result-entry window, the take-over, the
+//   save, the report viewer) against a bare QPdfView showing the PDF of the
+//   same request's report (bench_bare_pdfview).
+// - memory-viewer: the same for the report viewer alone showing that report
+//   (bench_report_viewer); no target, it tells the viewer's share.
 // - peer report: `tessaly-host report` against wkhtmltopdf writing the same
 //   report as HTML into a PDF.
 //
 // Each pair's ratio is component/baseline of the medians, printed at the end
-// as "ratio NAME component/baseline = X.XX". Everything runs on the offscreen
+// as "ratio NAME component/baseline = X.XX [LOW-HIGH] ... (target <= T)":
+// the range is that of the ratios of the iterations (each runs both sides
+// once), CPU time (the child's user and system time) beside wall time, and
+// OVER TARGET when the median is above the target. Everything runs on the offscreen
 // platform against a demo laboratory made in a temporary folder, with its own
 // settings folder and class registry.
 #include <QByteArray>
@@ -47,6 +53,8 @@ namespace {
 struct Outcome
 {
     double seconds = 0;
+    double cpuSeconds = 0; // user and system
+
     long peakKilobytes = 0;
     bool succeeded = false;
 };
@@ -122,6 +130,8 @@ Outcome run(const std::vector<std::string> &arguments)
         return outcome;
     outcome.seconds = now() - start;
     outcome.peakKilobytes = usage.ru_maxrss;
+    outcome.cpuSeconds = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6 +
+        double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
     outcome.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return outcome;
 }
@@ -153,6 +163,8 @@ bool prepare(Workplace &w)
         {host, "register"},
         {host, "settings", "set", "QUOREL Current User", "Connection", "Server", "sqlite:" + lab},
         {host, "settings", "set", "QUOREL Current User", "Connection", "Database", "LABORATORY"},
+        {host, "settings", "set", "QuorelInstrumentID", "Laboratory", "LabMachineInterface", "AX1"},
+        {host, "settings", "set", "QuorelInstrumentname", "Laboratory", "LabMachineInterface", "IMMUNOASSAY ANALYSER 1"},
         {host, "report", w.request, "--pdf", w.path("reference.pdf")},
         {BENCH_REPORT_VIEWER, w.request, "--html", w.path("report.html")},
     };
@@ -165,15 +177,23 @@ bool prepare(Workplace &w)
     return true;
 }
 
-// The samples of one pair, kept for the ratios printed at the end.
+// The samples of one pair, kept for the ratios printed at the end: the
+// measure, and the CPU seconds when the measure is a time.
 struct Pair
 {
     std::vector<double> component;
     std::vector<double> baseline;
+    std::vector<double> componentCpu;
+    std::vector<double> baselineCpu;
 };
 
 std::map<std::string, Pair> pairs;
-const char *const PairOrder[] = {"startup", "memory", "peer report"};
+struct Line
+{
+    const char *name;
+    double target; // 0: none
+};
+const Line Lines[] = {{"startup", 1.2}, {"memory", 1.3}, {"memory-viewer", 0}, {"peer report", 0.3}};
 
 double median(std::vector<double> values)
 {
@@ -182,6 +202,22 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// "1.16 [1.08-1.25]": the ratio of the medians and the range of the
+// iterations' ratios.
+std::string ratioText(const std::vector<double> &component, const std::vector<double> &baseline)
+{
+    const double ratio = median(component) / median(baseline);
+    double low = ratio, high = ratio;
+    for (size_t i = 0; i < std::min(component.size(), baseline.size()); ++i)
+        if (baseline[i] > 0) {
+            low = std::min(low, component[i] / baseline[i]);
+            high = std::max(high, component[i] / baseline[i]);
+        }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f [%.2f-%.2f]", ratio, low, high);
+    return text;
 }
 
 // One benchmark per pair: every iteration runs both sides once, in turns.
@@ -211,6 +247,8 @@ void runPair(benchmark::State &state, const std::string &name, const std::vector
         }
         pair.component.push_back(measure(c));
         pair.baseline.push_back(measure(b));
+        pair.componentCpu.push_back(c.cpuSeconds);
+        pair.baselineCpu.push_back(b.cpuSeconds);
     }
     state.counters[std::string("component_") + unit] = median(pair.component);
     state.counters[std::string("baseline_") + unit] = median(pair.baseline);
@@ -232,11 +270,19 @@ BENCHMARK(BM_Startup)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 void BM_Memory(benchmark::State &state)
 {
-    runPair(state, "memory", {BENCH_REPORT_VIEWER, workplace->request},
+    runPair(state, "memory", {TESSALY_DEMO_PROGRAM, workplace->request, workplace->path("walk")},
             {BENCH_BARE_PDFVIEW, workplace->path("reference.pdf")},
             [](const Outcome &o) { return double(o.peakKilobytes); }, "kB");
 }
 BENCHMARK(BM_Memory)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_MemoryViewer(benchmark::State &state)
+{
+    runPair(state, "memory-viewer", {BENCH_REPORT_VIEWER, workplace->request},
+            {BENCH_BARE_PDFVIEW, workplace->path("reference.pdf")},
+            [](const Outcome &o) { return double(o.peakKilobytes); }, "kB");
+}
+BENCHMARK(BM_MemoryViewer)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_PeerReport(benchmark::State &state)
 {
@@ -259,12 +305,19 @@ int main(int argc, char **argv)
     workplace = &w;
     w.ready = w.dir.isValid() && prepare(w);
     benchmark::RunSpecifiedBenchmarks();
-    for (const char *name : PairOrder) {
-        const auto found = pairs.find(name);
+    for (const Line &line : Lines) {
+        const auto found = pairs.find(line.name);
         if (found == pairs.end() || found->second.component.empty())
             continue;
-        std::printf("ratio %s component/baseline = %.2f\n", name,
-                    median(found->second.component) / median(found->second.baseline));
+        const Pair &p = found->second;
+        const double ratio = median(p.component) / median(p.baseline);
+        std::printf("ratio %s component/baseline = %s", line.name, ratioText(p.component, p.baseline).c_str());
+        if (std::string(line.name).rfind("memory", 0) != 0)
+            std::printf(" cpu %s", ratioText(p.componentCpu, p.baselineCpu).c_str());
+        if (line.target > 0)
+            std::printf(" (target <= %.2f)%s\n", line.target, ratio > line.target ? " OVER TARGET" : "");
+        else
+            std::printf(" (no target)\n");
     }
     benchmark::Shutdown();
     return w.ready ? 0 : 1;

@@ -86,17 +86,19 @@ void registerReports(const std::string &engine, const std::vector<std::pair<std:
                 for (auto _ : state)
                     baseline->baseline();
             });
-            BenchRun::ratio(name + "/" + engine + (first ? "" : "-" + label), pair + "/component", pair + "/" + label);
+            BenchRun::ratio(name + "/" + engine + (first ? "" : "-" + label), pair + "/component", pair + "/" + label,
+                            label == "libpq" ? BenchRun::LibpqTarget : BenchRun::EngineTarget);
             first = false;
         }
     }
     // A page of a long report costs what the page of a short one does.
     const int pages = longCases.front().second->pageCount();
     BenchRun::scaleRatio("scale-report/" + engine, "per-page " + std::to_string(pages) + "/1",
-                         "report-20/" + engine + "/component", pages, "report-1/" + engine + "/component", 1);
+                         "report-20/" + engine + "/component", pages, "report-1/" + engine + "/component", 1,
+                         BenchRun::ScaleTarget);
     const std::string &label = longCases.front().first;
     BenchRun::scaleRatio("scale-report/" + engine + "-" + label, "per-page " + std::to_string(pages) + "/1",
-                         "report-20/" + engine + "/" + label, pages, "report-1/" + engine + "/" + label, 1);
+                         "report-20/" + engine + "/" + label, pages, "report-1/" + engine + "/" + label, 1, 0);
 }
 
 } // namespace

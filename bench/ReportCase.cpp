@@ -90,8 +90,8 @@ ReportCase::ReportCase(const QString &requestNum, const std::function<void(repor
                 if (field.name().compare(argument, Qt::CaseInsensitive) != 0)
                     continue;
                 values.append(field.currentValue() ? db::Value(*field.currentValue()) : db::Value::null());
-                call.values.push_back(field.currentValue() ? RawValue(field.currentValue()->toStdString())
-                                                           : RawValue());
+                call.texts.push_back(field.currentValue() ? field.currentValue()->toStdString() : std::string());
+                call.nulls.push_back(!field.currentValue());
             }
         }
         call.command = std::make_shared<db::Command>(
@@ -137,9 +137,14 @@ void ReportCase::baseline() const
 {
     {
         const std::unique_ptr<RawClient> client = m_client();
+        RawRows rows;
+        std::vector<RawValue> values;
         for (const TableCall &call : m_calls) {
-            const RawRows rows = client->run(client->prepare(*call.command), call.values);
-            benchmark::DoNotOptimize(rows.rows.size());
+            values.clear();
+            for (size_t i = 0; i < call.texts.size(); ++i)
+                values.push_back(call.nulls[i] ? RawValue() : RawValue(call.texts[i]));
+            client->run(client->prepare(*call.command), values, rows);
+            benchmark::DoNotOptimize(rows.rows());
         }
     }
     const auto &t = m_report->reportTemplate();

@@ -42,7 +42,8 @@ private:
     struct TableCall
     {
         std::shared_ptr<db::Command> command;
-        RawParams values;
+        std::vector<std::string> texts; // the values as UTF-8
+        std::vector<bool> nulls;
     };
 
     std::shared_ptr<reporting::Report> m_report;

@@ -93,7 +93,7 @@ void registerSide(ScaleSide &side, const std::string &engine, const std::string 
             s->baseline->open(fresh);
         }
     });
-    BenchRun::ratio(pair, pair + "/component", pair + "/" + baselineLabel);
+    BenchRun::ratio(pair, pair + "/component", pair + "/" + baselineLabel, BenchRun::EngineTarget);
 }
 
 void registerScale(ScaleSide &large, ScaleSide &small, const std::string &engine, const std::string &baselineLabel)
@@ -104,7 +104,8 @@ void registerScale(ScaleSide &large, ScaleSide &small, const std::string &engine
     for (const std::string &side : {std::string("component"), baselineLabel})
         BenchRun::scaleRatio("scale-open/" + engine + (side == "component" ? "" : "-" + side), sizes,
                              "open-" + large.label + "/" + engine + "/" + side, 1,
-                             "open-" + small.label + "/" + engine + "/" + side, 1);
+                             "open-" + small.label + "/" + engine + "/" + side, 1,
+                             side == "component" ? BenchRun::ScaleTarget : 0);
 }
 
 int64_t sizeFrom(const char *variable, int64_t fallback)

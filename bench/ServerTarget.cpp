@@ -34,7 +34,7 @@ std::string ServerTarget::odbcConnectionString() const
     // a prepared statement keeps its generic plan: the session the component
     // opens (db::OdbcConnectionString), so both sides run the same plans.
     return QStringLiteral("Driver={%1};Server=%2;Port=%3;Database=%4;UID=%5;"
-                          "Protocol=7.4-1;UseDeclareFetch=0;UseServerSidePrepare=1;CommLog=0;Debug=0;"
+                          "Protocol=7.4-1;UseDeclareFetch=0;UseServerSidePrepare=1;CommLog=0;Debug=0;TextAsLongVarchar=0;"
                           "pqopt=options=-cplan_cache_mode=force_generic_plan")
         .arg(driver, host, port, database, user)
         .toStdString();

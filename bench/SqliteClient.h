@@ -2,7 +2,6 @@
 
 #include "RawClient.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,10 +13,10 @@ namespace tessaly::bench {
 
 // The embedded laboratory on the sqlite3 C API: LABORATORY.db with
 // patient_data.db attached, in WAL mode with foreign keys on and the query
-// planner's stability guarantee, as the component opens it. A procedure is its steps from tessaly_procedure, each
-// prepared once and run in order with the values bound as ?1..?N; no
-// savepoint around them (the floor: a save's own transaction already makes
-// its calls one unit).
+// planner's stability guarantee, as the component opens it. A procedure is
+// its steps from tessaly_procedure, each prepared once and run in order with
+// the values bound in place as ?1..?N; no savepoint around them (the floor: a
+// save's own transaction already makes its calls one unit).
 class SqliteClient : public RawClient
 {
 public:
@@ -27,9 +26,11 @@ public:
     SqliteClient &operator=(const SqliteClient &) = delete;
 
     Statement prepare(const db::Command &command) override;
-    RawRows run(Statement statement, const RawParams &values) override;
+    int column(Statement statement, const char *name) override;
+    void execute(Statement statement, RawParams values, RawRows &into) override;
     void begin() override;
     void commit() override;
+    void setDurable(bool durable) override;
 
     // A statement prepared from text.
     Statement prepareText(const std::string &sql);
@@ -43,13 +44,15 @@ private:
 
     sqlite3_stmt *compile(const std::string &sql);
     void exec(const char *sql);
-    RawRows step(sqlite3_stmt *statement, const RawParams &values);
+    // One step's statement run to its end; its rows go to `into` when it has columns.
+    void step(sqlite3_stmt *statement, RawParams values, RawRows *into);
 
     sqlite3 *m_db = nullptr;
     std::vector<Handle> m_owned;
     std::vector<std::vector<sqlite3_stmt *>> m_statements; // each statement's steps
     sqlite3_stmt *m_begin = nullptr;
     sqlite3_stmt *m_commit = nullptr;
+    std::string m_durableSetting; // PRAGMA synchronous as opened
 };
 
 } // namespace tessaly::bench

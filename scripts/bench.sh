@@ -9,7 +9,10 @@
 # (e.g. --benchmark_filter=open). BENCH_QUICK=1 runs fewer and shorter
 # repetitions. `taskset -c 0,1 scripts/bench.sh` measures a two-core machine,
 # the test server included.
-# Results are kept in BUILD/bench-results/PROGRAM.txt; embedded laboratories
+# Each ratio line carries the range of its runs and its target; a line over
+# its target says OVER TARGET, and the script then ends with status 1.
+# Results are kept in BUILD/bench-results/PROGRAM.txt (ratios.txt: all the
+# ratio lines); embedded laboratories
 # the scale pairs generate are kept in BUILD/bench-data for the next run. A
 # second server (BUILD/pg-bench-server-2) holds the small laboratory of the
 # PostgreSQL scale pair; BENCH_NO_SECOND_SERVER=1 leaves that pair out.
@@ -47,8 +50,17 @@ run_all() {
     fi
   done
   echo
-  echo "== ratios (median component time / median baseline time)"
-  cat "$results"/bench_*.txt | grep '^ratio ' || true
+  echo "== ratios (median component time / median baseline time [range of the runs' ratios], the same for CPU time, target)"
+  cat "$results"/bench_*.txt | grep '^ratio ' | tee "$results/ratios.txt" || true
+  local over
+  over=$(grep -c 'OVER TARGET' "$results/ratios.txt" || true)
+  if [ "$over" -gt 0 ]; then
+    echo "== $over of $(grep -c 'target <=' "$results/ratios.txt") lines with a target are over it:"
+    grep 'OVER TARGET' "$results/ratios.txt"
+    status=1
+  else
+    echo "== every line with a target is within it"
+  fi
   return $status
 }
 

@@ -23,10 +23,15 @@ double OleDate::fromDateTime(const QDateTime &value)
     // The date and time are what counts, not whether the local zone has such
     // a moment: Qt calls a local time in the hour a change to daylight
     // saving time skips invalid, but keeps its date and time.
-    if (!value.date().isValid() || !value.time().isValid())
+    return fromDateAndTime(value.date(), value.time());
+}
+
+double OleDate::fromDateAndTime(QDate date, QTime time)
+{
+    if (!date.isValid() || !time.isValid())
         throw AutomationError::standard(ErrorNumber::TypeMismatch);
-    const double days = double(Epoch.daysTo(value.date()));
-    const double fraction = double(value.time().msecsSinceStartOfDay()) / double(MsecsPerDay);
+    const double days = double(Epoch.daysTo(date));
+    const double fraction = double(time.msecsSinceStartOfDay()) / double(MsecsPerDay);
     return days >= 0 ? days + fraction : days - fraction;
 }
 

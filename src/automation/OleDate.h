@@ -25,6 +25,8 @@ public:
     // A local time in the hour a change to daylight saving time skips, which
     // Qt calls invalid, converts like any other.
     static double fromDateTime(const QDateTime &value);
+    // The same from a date and a time of day, with no zone to resolve.
+    static double fromDateAndTime(QDate date, QTime time);
     // Throws AutomationError 6 for a value not strictly between LowerLimit and UpperLimit.
     // A value in the hour a change to daylight saving time skips gives a
     // date-time Qt calls invalid whose date() and time() are the value's.

@@ -3,7 +3,6 @@
 #include "SessionConnection.h"
 #include "SessionState.h"
 #include "automation/AutomationError.h"
-#include "automation/OleDate.h"
 #include "database/LabContract.h"
 #include "database/Recordset.h"
 
@@ -46,7 +45,7 @@ double dateTime(const db::Recordset &record, const char *name)
 {
     const db::Value &value = column(record, name);
     try {
-        return automation::OleDate::fromDateTime(value.toDateTime());
+        return value.toOleDate();
     } catch (const AutomationError &) {
         throw AutomationError(ErrorNumber::TypeMismatch,
                               QStringLiteral("Type mismatch: %1").arg(QString::fromLatin1(name)));

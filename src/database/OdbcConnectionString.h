@@ -52,8 +52,12 @@ struct TESSALY_DATABASE_EXPORT OdbcLogon
 // Protocol=7.4-1 (an error rolls back the whole transaction, instead of a
 // SAVEPOINT and RELEASE around every statement), UseDeclareFetch=0 (every row
 // of a result is read when the statement runs, so the row count is known
-// before the first row) and UseServerSidePrepare=1 (statements are prepared
-// once on the server and run again with new parameters), and it starts the
+// before the first row), UseServerSidePrepare=1 (statements are prepared
+// once on the server and run again with new parameters) and
+// TextAsLongVarchar=0 (a text column, which has no length of its own, is
+// declared a varchar of the driver's default size rather than a long
+// varchar: it is read through a bound buffer, with one call per row instead
+// of one per cell, and only a longer value in pieces), and it starts the
 // session with plan_cache_mode = force_generic_plan: a prepared statement
 // keeps the one plan made for any value, the plan tests/labdb/QueryPlanTest
 // checks for every statement and function of the laboratory. Left to choose,

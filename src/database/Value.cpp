@@ -160,6 +160,14 @@ int digits(QStringView text, qsizetype at, int count)
 // format after format made every read a string of local-time conversions.
 std::optional<QDateTime> Value::parseIsoDateTime(QStringView text)
 {
+    const auto parts = parseIsoDateAndTime(text);
+    if (!parts)
+        return std::nullopt;
+    return QDateTime(parts->first, parts->second);
+}
+
+std::optional<std::pair<QDate, QTime>> Value::parseIsoDateAndTime(QStringView text)
+{
     const qsizetype n = text.size();
     if (n != 10 && n != 16 && n != 19 && n != 23)
         return std::nullopt;
@@ -169,7 +177,7 @@ std::optional<QDateTime> Value::parseIsoDateTime(QStringView text)
     if (!date.isValid() || digits(text, 0, 4) < 0 || digits(text, 5, 2) < 0 || digits(text, 8, 2) < 0)
         return std::nullopt;
     if (n == 10)
-        return QDateTime(date, QTime(0, 0));
+        return std::pair(date, QTime(0, 0));
     if ((text.at(10) != u' ' && text.at(10) != u'T') || text.at(13) != u':')
         return std::nullopt;
     const int hour = digits(text, 11, 2);
@@ -191,7 +199,17 @@ std::optional<QDateTime> Value::parseIsoDateTime(QStringView text)
     const QTime time(hour, minute, second, millisecond);
     if (!time.isValid())
         return std::nullopt;
-    return QDateTime(date, time);
+    return std::pair(date, time);
+}
+
+double Value::toOleDate() const
+{
+    if (const QString *t = text()) {
+        if (const auto parts = parseIsoDateAndTime(QStringView(*t).trimmed()))
+            return automation::OleDate::fromDateAndTime(parts->first, parts->second);
+        typeMismatch();
+    }
+    return automation::OleDate::fromDateTime(toDateTime());
 }
 
 QDateTime Value::toDateTime() const

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include <cstdint>
+#include <utility>
 #include <variant>
 
 namespace tessaly::db {
@@ -43,10 +44,17 @@ public:
     // A date-time; a text converts when it holds an ISO date or date-time.
     // Throws automation error 13 when it does not convert, 94 for Null.
     QDateTime toDateTime() const;
+    // The automation date of toDateTime(), read from a text's date and time
+    // without resolving them in the local zone (a local QDateTime costs a
+    // look at the system's zone file on every construction). Throws as
+    // toDateTime does.
+    double toOleDate() const;
     // "yyyy-MM-dd HH:mm:ss", the form toText gives a date-time.
     static QString isoText(const QDateTime &when);
     // yyyy-MM-dd[( |T)HH:mm[:ss[.zzz]]] as a local date-time; nothing for any other text.
     static std::optional<QDateTime> parseIsoDateTime(QStringView text);
+    // The same read as a date and a time of day.
+    static std::optional<std::pair<QDate, QTime>> parseIsoDateAndTime(QStringView text);
 
     bool operator==(const Value &other) const { return m_value == other.m_value; }
 

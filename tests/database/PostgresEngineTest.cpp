@@ -205,6 +205,12 @@ const TextCase textCases[] = {
     {"MarksAndSeparators", QStringLiteral("a?b;c $1 \\ \"x\" {y}")},
     {"Empty", QString()},
     {"FourThousandCharacters", longText()},
+    // A text column is read through a buffer of 511 UTF-16 units (the
+    // driver declares it 255 long), a longer value in pieces: both sides of
+    // the buffer's end.
+    {"FillsTheBoundBuffer", QString(510, u'x')},
+    {"OneBeyondTheBoundBuffer", QString(511, u'y')},
+    {"BeyondTheBoundBufferInSurrogates", QString::fromUtf8("🧪").repeated(256)},
 };
 
 class PostgresTextRoundTrip : public PostgresEngine, public ::testing::WithParamInterface<TextCase>
@@ -213,7 +219,7 @@ class PostgresTextRoundTrip : public PostgresEngine, public ::testing::WithParam
 TEST_P(PostgresTextRoundTrip, ComesBackUnchanged)
 {
     const QString value = GetParam().value;
-    // The short column is read through a bound buffer, the long one in pieces.
+    // Both columns are read through bound buffers, a value longer than its buffer in pieces.
     const bool fitsShort = value.toUcs4().size() <= 40;
     addNote(m_conn, Value(value), fitsShort ? Value(value) : Value::null());
     const Recordset found = m_conn.execute(

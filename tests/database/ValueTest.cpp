@@ -1,5 +1,6 @@
 // Conversions of database values and the embedded engine's names.
 #include "automation/AutomationError.h"
+#include "automation/OleDate.h"
 #include "database/ColumnNames.h"
 #include "database/Recordset.h"
 #include "database/SqliteDialect.h"
@@ -14,6 +15,7 @@
 namespace {
 
 using tessaly::automation::AutomationError;
+using tessaly::automation::OleDate;
 using tessaly::db::SqliteDialect;
 using tessaly::db::Value;
 
@@ -95,6 +97,36 @@ TEST(Value, DateTimeFromIsoTextAndAutomationDate)
                             "2024-3-05", "2024/03/05", "2024-03-05 09:15:42Z", "x024-03-05", "2024-03-05 9:15", ""})
         EXPECT_THROW(Value(QString::fromLatin1(bad)).toDateTime(), AutomationError) << bad;
     EXPECT_THROW(Value::null().toDateTime(), AutomationError);
+}
+
+// The automation date read straight from a text's date and time is the one
+// its local date-time gives, for every form and every refusal.
+TEST(Value, OleDateFromTextAgreesWithItsDateTime)
+{
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("2024-03-05 12:00")).toOleDate(), 45356.5);
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("1899-12-30")).toOleDate(), 0.0);
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("1899-12-29 06:00")).toOleDate(), -1.25);
+    for (const char *text : {"2024-03-05", "2024-03-05 09:15", "2024-03-05T09:15:42", "2024-03-05 09:15:42.123",
+                             " 2024-02-29 23:59:59 ", "2024-03-31 02:30:00", "1850-06-01 18:45"})
+        EXPECT_DOUBLE_EQ(Value(QString::fromLatin1(text)).toOleDate(),
+                         OleDate::fromDateTime(Value(QString::fromLatin1(text)).toDateTime()))
+            << text;
+    for (const Value &other : {Value(2.5), Value(int64_t(45356)), Value(QDateTime(QDate(2024, 3, 5), QTime(9, 15)))})
+        EXPECT_DOUBLE_EQ(other.toOleDate(), OleDate::fromDateTime(other.toDateTime()));
+    for (const char *bad : {"2023-02-29", "2024-03-05 24:00", "03/05/2024", "2024-03-05 09:15:42Z", ""}) {
+        try {
+            Value(QString::fromLatin1(bad)).toOleDate();
+            ADD_FAILURE() << bad;
+        } catch (const AutomationError &e) {
+            EXPECT_EQ(e.number(), 13) << bad;
+        }
+    }
+    try {
+        Value::null().toOleDate();
+        ADD_FAILURE();
+    } catch (const AutomationError &e) {
+        EXPECT_EQ(e.number(), 94);
+    }
 }
 
 TEST(Value, NullDiffersFromEmptyText)
