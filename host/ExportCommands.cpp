@@ -2,7 +2,7 @@
 
 #include "automation/Clock.h"
 #include "component/SessionConnection.h"
-#include "interfaces/ExportedRequest.h"
+#include "interfaces/ExportedRequestReader.h"
 #include "interfaces/fhir/FhirBundle.h"
 #include "interfaces/hl7/OruMessage.h"
 #include "reporting/SafeFileWriter.h"
@@ -26,7 +26,7 @@ int exportRequest(const CommandLine &line, Format format)
 {
     const QString requestNum = line.argument(0);
     component::SessionConnection connection;
-    const interfaces::ExportedRequest request = interfaces::ExportedRequest::read(connection.get(), requestNum);
+    const interfaces::ExportedRequest request = interfaces::ExportedRequestReader::read(connection.get(), requestNum);
     const QDateTime now = automation::Clock::currentDateTime();
     const QByteArray bytes =
         format == Format::Hl7 ? interfaces::OruMessage::write(request, now) : interfaces::FhirBundle::write(request, now);

@@ -11,10 +11,6 @@
 #include <optional>
 #include <stdexcept>
 
-namespace tessaly::db {
-class Connection;
-}
-
 namespace tessaly::interfaces {
 
 // Why a request was not exported ("Request 24001 is not verified ..."); the
@@ -51,10 +47,9 @@ struct TESSALY_INTERFACES_EXPORT ExportedResult
 };
 
 // A verified request as other systems are sent it: who the patient is, what
-// was asked, who did and who verified the work, and its result lines, read
-// from the laboratory's patient information and its result report (the
-// cut-off or short-form report, as the request's form decides). Both
-// exports, HL7 v2 and FHIR, write from this one reading.
+// was asked, who did and who verified the work, and its result lines (read
+// from the laboratory by ExportedRequestReader). Both exports, HL7 v2 and
+// FHIR, write from this one value.
 struct TESSALY_INTERFACES_EXPORT ExportedRequest
 {
     QString requestNum;
@@ -89,12 +84,6 @@ struct TESSALY_INTERFACES_EXPORT ExportedRequest
     // The surname and the given names of "LAST, FIRST MIDDLE".
     QString familyName() const;
     QString givenNames() const;
-
-    // Throws ExportRefused for a request the laboratory does not know, one
-    // not verified (an amendment clears the verification until the request
-    // is verified again), one whose form has no report, or one without
-    // results; db::DatabaseException when the laboratory fails.
-    static ExportedRequest read(db::Connection &conn, const QString &requestNum);
 };
 
 } // namespace tessaly::interfaces

@@ -7,7 +7,7 @@
 #include "database/Connection.h"
 #include "database/Recordset.h"
 #include "database/Value.h"
-#include "interfaces/ExportedRequest.h"
+#include "interfaces/ExportedRequestReader.h"
 #include "interfaces/fhir/FhirBundle.h"
 #include "interfaces/hl7/OruMessage.h"
 
@@ -26,6 +26,7 @@ namespace {
 
 using tessaly::db::Value;
 using tessaly::interfaces::ExportedRequest;
+using tessaly::interfaces::ExportedRequestReader;
 using tessaly::interfaces::ExportRefused;
 using tessaly::interfaces::FhirBundle;
 using tessaly::interfaces::OruMessage;
@@ -52,7 +53,7 @@ protected:
 
     ExportedRequest read(const char *requestNum) const
     {
-        return ExportedRequest::read(*m_conn, QString::fromLatin1(requestNum));
+        return ExportedRequestReader::read(*m_conn, QString::fromLatin1(requestNum));
     }
 
     Hl7Reading hl7(const char *requestNum, const QStringList &accessors) const
