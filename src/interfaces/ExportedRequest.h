@@ -30,7 +30,7 @@ struct TESSALY_INTERFACES_EXPORT ExportedResult
     QString examName;
     QString value;          // the patient's value as saved (or as the analyser sent it, on a short form)
     QString unit;
-    QString referenceRange; // "0.35 - 4.94", "< 1.00", "NEGATIVE"; empty when the laboratory has none
+    QString referenceRange; // the exam's normal value: "0.35 - 4.94", "< 1.00", "NEGATIVE"; empty when none
     QString cutOff;         // cut-off forms only
     QString resultText;     // "REACTIVE", "NON-REACTIVE"; cut-off forms only
     QString analyserFlag;

@@ -24,7 +24,8 @@ QString sexCode(const QString &sex)
     return QStringLiteral("U");
 }
 
-// "0.35 - 4.94" as HL7 writes a range: "0.35-4.94", "<1.00", ">=10.00".
+// A numeric range as HL7 writes it, without blanks ("0.35-4.94", "<1.00",
+// ">=10.00"); any other text ("NEGATIVE") as it stands.
 QString rangeText(const QString &range)
 {
     QString compact = range;
