@@ -1,6 +1,7 @@
 #include "HostProgram.h"
 
 #include "ComponentClient.h"
+#include "ExportCommands.h"
 #include "UsageError.h"
 #include "automation/AutomationError.h"
 #include "component/AmendmentTrail.h"
@@ -444,6 +445,8 @@ HostProgram::HostProgram()
     m_commands.add(labGetCommand(handler(&HostProgram::labGet)));
     m_commands.add(labSetCommand(handler(&HostProgram::labSet)));
     m_commands.add(connstrCommand(handler(&HostProgram::connstr)));
+    m_commands.add(ExportCommands::hl7());
+    m_commands.add(ExportCommands::fhir());
 
     m_commands.addExitCode(ExitCode::Success, QStringLiteral("the command did what it was asked"));
     m_commands.addExitCode(ExitCode::Failure,

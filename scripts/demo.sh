@@ -57,6 +57,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   headless=true
 fi
 
+# A verified request's results sent on as another system takes them: an HL7
+# v2.5.1 message and a FHIR R4 bundle beside the PDFs.
+export_results() { # export_results REQUEST
+  "$host" export-hl7 "$1" --output "$demo/$1.hl7" && "$host" export-fhir "$1" --output "$demo/$1.fhir.json"
+}
+
 # One page of a PDF as a picture for the README.
 picture() { # picture PDF PNG
   pdftoppm -png -r 110 -f 1 -l 1 -singlefile "$1" "${2%.png}"
@@ -74,6 +80,7 @@ if $headless; then
     echo "Exported PDF:    $demo/$request.pdf"
     picture "$demo/$request.pdf" "$demo/report-cutoff.png"
   fi
+  export_results "$request"
   # The short form: request 24004's sample is found through the sample
   # search and its result saved, then its report is drawn without a window.
   echo "The demo saves the short form of request 24004 the same way."
@@ -86,14 +93,18 @@ if $headless; then
   xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bin/tessaly-demo" 24003 "$demo"
   "$host" report 24003 --pdf "$demo/24003.pdf" --employee-name "Ana Reyes, RMT"
   picture "$demo/24003.pdf" "$demo/report-flags.png"
+  export_results 24003
   # Request 24007 was corrected by another program after its verification:
   # the laboratory's trail recorded it and its report is an amended one.
   "$host" history 24007
   "$host" report 24007 --pdf "$demo/24007.pdf" --employee-name "Ana Reyes, RMT"
   picture "$demo/24007.pdf" "$demo/report-amended.png"
-  echo "Screenshots and the PDFs are in $demo"
+  echo "Screenshots, the PDFs and the HL7 and FHIR exports are in $demo"
   exit 0
 fi
 
+export_results 24003
 "$host" open "$request" --employee-code MT01 --employee-name "Ana Reyes, RMT" \
   --supervisor SUP01 --entry-mode 1
+# Once verified in the window, the request is exported too.
+export_results "$request" || echo "Request $request was not verified in the window; it was not exported."

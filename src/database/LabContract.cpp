@@ -286,6 +286,21 @@ Command resultChanges(const Dialect &dialect, const QString &requestNum)
                           {Value(requestNum.trimmed())});
 }
 
+Command resultReport(const Dialect &, const QString &requestNum, bool cutOffForm)
+{
+    return rows(Laboratory, cutOffForm ? QStringLiteral("Lab_Report_WithCutOff") : QStringLiteral("Lab_Report_ShortForm"),
+                {Value(requestNum.trimmed()), Value(cutOffForm ? QStringLiteral("2") : QStringLiteral("1"))});
+}
+
+Command cutOffNormalValues(const Dialect &dialect, const QString &requestNum)
+{
+    return Command::query(QStringLiteral("select e.ExamId, e.NormalValue from %1 c join %2 e on e.ExamId = c.ItemID "
+                                         "where c.RequestNum = ? order by c.RowNumber")
+                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabResultCutOff"),
+                                   table(dialect, QStringLiteral("Laboratory"), "tbLabExam")),
+                          {Value(requestNum.trimmed())});
+}
+
 } // namespace Commands
 
 Recordset hospitalInfo(Connection &conn) { return conn.run(Commands::hospitalInfo(conn.dialect())); }
@@ -424,6 +439,16 @@ Recordset resultVerifications(Connection &conn, const QString &requestNum)
 Recordset verificationRefusals(Connection &conn, const QString &requestNum)
 {
     return conn.run(Commands::verificationRefusals(conn.dialect(), requestNum));
+}
+
+Recordset resultReport(Connection &conn, const QString &requestNum, bool cutOffForm)
+{
+    return conn.run(Commands::resultReport(conn.dialect(), requestNum, cutOffForm));
+}
+
+Recordset cutOffNormalValues(Connection &conn, const QString &requestNum)
+{
+    return conn.run(Commands::cutOffNormalValues(conn.dialect(), requestNum));
 }
 
 } // namespace tessaly::db::LabContract

@@ -160,6 +160,15 @@ TESSALY_DATABASE_EXPORT Recordset resultVerifications(Connection &conn, const QS
 // SavedByName.
 TESSALY_DATABASE_EXPORT Recordset verificationRefusals(Connection &conn, const QString &requestNum);
 
+// LABORATORY..Lab_Report_WithCutOff (`cutOffForm`) or Lab_Report_ShortForm:
+// the rows the request's result report prints, for a report mode of "2" or
+// the short form's "1".
+TESSALY_DATABASE_EXPORT Recordset resultReport(Connection &conn, const QString &requestNum, bool cutOffForm);
+
+// Laboratory..tbLabExam: ExamId and NormalValue of each exam of a request's
+// saved cut-off rows.
+TESSALY_DATABASE_EXPORT Recordset cutOffNormalValues(Connection &conn, const QString &requestNum);
+
 // The commands the functions above run, written in `dialect`: what each call
 // sends, without sending it.
 namespace Commands {
@@ -203,6 +212,9 @@ TESSALY_DATABASE_EXPORT Command insertLaboratorySetting(const Dialect &dialect, 
                                                         const QString &description);
 TESSALY_DATABASE_EXPORT Command resultVerifications(const Dialect &dialect, const QString &requestNum);
 TESSALY_DATABASE_EXPORT Command verificationRefusals(const Dialect &dialect, const QString &requestNum);
+
+TESSALY_DATABASE_EXPORT Command resultReport(const Dialect &dialect, const QString &requestNum, bool cutOffForm);
+TESSALY_DATABASE_EXPORT Command cutOffNormalValues(const Dialect &dialect, const QString &requestNum);
 
 } // namespace Commands
 

@@ -61,6 +61,8 @@ const QMap<QString, QString> contractTables = {
     {"tbLabSetting", "laboratory"},           {"tbLabResultChange", "laboratory"},
     {"tbLabPersonnel", "laboratory"},         {"tbLabVerificationRefusal", "laboratory"},
     {"tbLabResultVerification", "laboratory"},
+    // The saved rows and the exams' normal values the exports of verified results read.
+    {"tbLabResultCutOff", "laboratory"},      {"tbLabExam", "laboratory"},
 };
 
 QString argumentsOf(const char *name)

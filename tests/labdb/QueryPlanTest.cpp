@@ -194,6 +194,8 @@ protected:
             {"saveVerifyResults", Commands::saveVerifyResults(d, s.request, "MT001", "SUP01")},
             {"masterDeliveryMarks", Commands::masterDeliveryMarks(d, s.request)},
             {"instrumentHemaSampleNum", Commands::instrumentHemaSampleNum(d, "0", s.date, s.analyser, "")},
+            {"resultReport", Commands::resultReport(d, s.request, true)},
+            {"cutOffNormalValues", Commands::cutOffNormalValues(d, s.request)},
         };
         QList<Statement> statements;
         for (const auto &[name, command] : commands) {
