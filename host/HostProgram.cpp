@@ -1,5 +1,6 @@
 #include "HostProgram.h"
 
+#include "AstmCommands.h"
 #include "ComponentClient.h"
 #include "UsageError.h"
 #include "automation/AutomationError.h"
@@ -444,6 +445,8 @@ HostProgram::HostProgram()
     m_commands.add(labGetCommand(handler(&HostProgram::labGet)));
     m_commands.add(labSetCommand(handler(&HostProgram::labSet)));
     m_commands.add(connstrCommand(handler(&HostProgram::connstr)));
+    for (CommandSpec &command : astmCommands())
+        m_commands.add(std::move(command));
 
     m_commands.addExitCode(ExitCode::Success, QStringLiteral("the command did what it was asked"));
     m_commands.addExitCode(ExitCode::Failure,

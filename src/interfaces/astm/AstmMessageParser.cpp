@@ -20,6 +20,9 @@ constexpr int HeaderDate = 14;
 constexpr int PatientName = 6;
 constexpr int OrderSpecimen = 3;
 constexpr int OrderInstrumentSpecimen = 4;
+constexpr int OrderRequested = 7;
+constexpr int OrderCollected = 8;
+constexpr int OrderReported = 23;
 constexpr int ResultTest = 3;
 constexpr int ResultValue = 4;
 constexpr int ResultUnit = 5;
@@ -70,6 +73,7 @@ struct Context
     std::optional<QDateTime> headerDate;
     QString patientName;
     QString sampleNum;
+    std::optional<QDateTime> orderDate;
     bool inOrder = false;
 };
 
@@ -99,19 +103,24 @@ AstmResult resultOf(const AstmRecord &r, const Context &context, const QString &
     if (const std::optional<QDateTime> started = dateTimeOf(r, Field::ResultStarted); !when)
         when = started;
     if (!when)
+        when = context.orderDate;
+    if (!when)
         when = context.headerDate;
     if (!when)
-        throw AstmError(r.where(Field::ResultCompleted), QStringLiteral("the result has no date: neither it nor the "
-                                                                        "header (field 14) says when it was measured"));
+        throw AstmError(r.where(Field::ResultCompleted),
+                        QStringLiteral("the result has no date: neither it (fields 12 and 13), nor its order (fields 7, "
+                                       "8 and 23), nor the header (field 14) says when it was measured"));
     result.resultDate = *when;
     result.instrument = instrument;
-    if (result.instrument.isEmpty())
-        result.instrument = r.component(Field::ResultInstrument, 1).trimmed();
+    // The header names the analyser; a result's own instrument field often
+    // names only a module of it, so it counts when the header names none.
     if (result.instrument.isEmpty())
         result.instrument = context.headerInstrument;
     if (result.instrument.isEmpty())
-        throw AstmError(r.where(Field::ResultInstrument), QStringLiteral("no analyser is named, neither by the result "
-                                                                         "(field 14) nor by the header's sender (field 5)"));
+        result.instrument = r.component(Field::ResultInstrument, 1).trimmed();
+    if (result.instrument.isEmpty())
+        throw AstmError(r.where(Field::ResultInstrument), QStringLiteral("no analyser is named, neither by the header's "
+                                                                         "sender (field 5) nor by the result (field 14)"));
     return result;
 }
 
@@ -169,6 +178,10 @@ QList<AstmResult> AstmMessageParser::results(const AstmMessage &message, const Q
             if (context.sampleNum.isEmpty())
                 throw AstmError(r.where(Field::OrderSpecimen),
                                 QStringLiteral("the order names no specimen (fields 3 and 4 are empty)"));
+            context.orderDate = std::nullopt;
+            for (int field : {Field::OrderReported, Field::OrderCollected, Field::OrderRequested})
+                if (const std::optional<QDateTime> when = dateTimeOf(r, field); when && !context.orderDate)
+                    context.orderDate = when;
             context.inOrder = true;
             break;
         case 'R':

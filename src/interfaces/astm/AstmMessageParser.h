@@ -32,9 +32,8 @@ public:
     static QList<AstmMessage> split(const QList<QByteArray> &records);
 
     // The results of one message. `instrument`, when not empty, is the
-    // analyser they are kept under; otherwise the result record's
-    // instrument (R field 14), else the header's sender (H field 5, first
-    // component). Throws AstmError naming the record, and the field where
+    // analyser they are kept under; otherwise the header's sender (H field
+    // 5, first component), else the result record's instrument (R field 14). Throws AstmError naming the record, and the field where
     // one is at fault, for anything the message breaks: no header first, no
     // terminator last, a terminator saying the sender aborted, a result
     // before any order, an order without a specimen, a result without a
