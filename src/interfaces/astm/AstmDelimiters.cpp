@@ -15,7 +15,7 @@ bool canDelimit(char c)
 
 QString shown(char c)
 {
-    return canDelimit(c) || c == ' ' ? QStringLiteral("\"%1\"").arg(QChar::fromLatin1(c)) : astmByteName(c);
+    return uchar(c) >= 0x20 && uchar(c) < 0x7F ? QStringLiteral("\"%1\"").arg(QChar::fromLatin1(c)) : astmByteName(c);
 }
 
 } // namespace

@@ -78,9 +78,11 @@ AstmFrame AstmFrame::parse(QByteArrayView input, qsizetype start, AstmFrameEnd e
     qsizetype after = terminator + 3;
     const auto at = [&](qsizetype i) { return i < input.size() ? input[i] : '\0'; };
     if (end == AstmFrameEnd::Strict) {
+        if (after < input.size() && at(after) != CR)
+            return bad(QStringLiteral("the checksum is not followed by CR LF"));
         if (after + 1 >= input.size())
             return {};
-        if (at(after) != CR || at(after + 1) != LF)
+        if (at(after + 1) != LF)
             return bad(QStringLiteral("the checksum is not followed by CR LF"));
         after += 2;
     } else {

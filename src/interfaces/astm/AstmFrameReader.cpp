@@ -50,6 +50,7 @@ QList<QByteArray> AstmFrameReader::framedRecords(QByteArrayView input)
     QByteArray pending; // a record's text so far, continued by the next frame
     bool continued = false;
     int expected = 1;
+    bool lastEnded = false; // the frame before ended with ETX
     int frameCount = 0;
     qsizetype pos = 0;
     const auto where = [&](qsizetype at) { return QStringLiteral("frame %1 at byte %2").arg(frameCount).arg(at + 1); };
@@ -76,9 +77,12 @@ QList<QByteArray> AstmFrameReader::framedRecords(QByteArrayView input)
             throw AstmError(where(pos), QStringLiteral("the input ends inside the frame, before its checksum"));
         if (frame.status == AstmFrame::Status::Bad)
             throw AstmError(where(pos), frame.why);
-        if (frame.number != expected)
+        // A capture often lacks the ENQ and EOT between two transmissions:
+        // after a message's last frame the next may begin again at 1.
+        if (frame.number != expected && !(frame.number == 1 && lastEnded))
             throw AstmError(where(pos), QStringLiteral("its frame number is %1 where %2 comes next").arg(frame.number).arg(expected));
-        expected = (expected + 1) % 8;
+        expected = (frame.number + 1) % 8;
+        lastEnded = frame.last;
         pending += frame.text;
         continued = !frame.last;
         if (frame.last || pending.contains(CR)) {

@@ -87,7 +87,8 @@ AstmResult resultOf(const AstmRecord &r, const Context &context, const QString &
     result.sampleNum = context.sampleNum;
     result.patientName = context.patientName;
     // The universal test identifier's local part (components 4 on) names
-    // the test; an analyser with no universal part puts it first.
+    // the test; an analyser with no universal part puts it first. It is
+    // kept with its blanks, as the laboratory's exams name it.
     result.itemId = r.firstNonBlankComponent(Field::ResultTest, 4);
     if (result.itemId.isEmpty())
         result.itemId = r.firstNonBlankComponent(Field::ResultTest, 1);
@@ -172,9 +173,9 @@ QList<AstmResult> AstmMessageParser::results(const AstmMessage &message, const Q
             break;
         case 'O':
             requireSequence(r);
-            context.sampleNum = r.firstNonBlankComponent(Field::OrderSpecimen);
+            context.sampleNum = r.firstNonBlankComponent(Field::OrderSpecimen).trimmed();
             if (context.sampleNum.isEmpty())
-                context.sampleNum = r.firstNonBlankComponent(Field::OrderInstrumentSpecimen);
+                context.sampleNum = r.firstNonBlankComponent(Field::OrderInstrumentSpecimen).trimmed();
             if (context.sampleNum.isEmpty())
                 throw AstmError(r.where(Field::OrderSpecimen),
                                 QStringLiteral("the order names no specimen (fields 3 and 4 are empty)"));

@@ -170,7 +170,7 @@ QString AstmRecord::firstNonBlankComponent(int field, int from) const
     const QStringList parts = components(field);
     for (qsizetype i = from - 1; i < parts.size(); ++i)
         if (!parts[i].trimmed().isEmpty())
-            return parts[i].trimmed();
+            return parts[i];
     return {};
 }
 

@@ -39,7 +39,8 @@ public:
     QString component(int field, int component) const;
     // Every component of the field's first repeat, decoded.
     QStringList components(int field) const;
-    // The first component that is not blank, trimmed; empty when none.
+    // The first component from `from` on that is not blank, as it stands;
+    // empty when none.
     QString firstNonBlankComponent(int field, int from = 1) const;
 
 private:
