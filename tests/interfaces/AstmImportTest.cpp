@@ -159,6 +159,27 @@ TEST_F(AstmImportTest, EveryDelimiterAndAnyScriptAreKeptAsTheAnalyserMeantThem)
                            QString::fromUtf8("\xC2\xB5g/L"), "", QString::fromUtf8("\xE2\x88\x9E"), ""}));
 }
 
+TEST_F(AstmImportTest, AResultIsFiledUnderTheOrderOfItsSamplesWorklistRowOfTheDay)
+{
+    m_lab.query(QStringLiteral("INSERT INTO tbLabInstrumentHemaWorkList (InstrumentID, refnum, SampleNumber, orderdate) "
+                               "VALUES ('AX1', 'R-OTHER-DAY', '101', '2024-01-04'), ('AX1', 'R-24-1001', ' 101 ', "
+                               "'2024-01-05'), ('AX2', 'R-OTHER-ANALYSER', '102', '2024-01-05')"));
+    struct Case { const char *sample; const char *when; const char *refnum; };
+    for (const Case &c : {Case{"101", "20240105235959", "R-24-1001"}, Case{"101", "20240105000000", "R-24-1001"},
+                          Case{"101", "20240104120000", "R-OTHER-DAY"}, Case{"101", "20240106000000", ""},
+                          Case{"102", "20240105120000", ""}}) {
+        import(message(c.sample, QByteArray("R|1|^^^HBSAG|0.52|S/CO||N||F||||") + c.when + "\r"));
+        const QDateTime when = QDateTime::fromString(QString::fromLatin1(c.when), QStringLiteral("yyyyMMddHHmmss"));
+        EXPECT_EQ(m_lab.query(QStringLiteral("SELECT COALESCE(RefNum, '') FROM tbLabInstrumentDLResult WHERE SampleNum = ? "
+                                             "AND ResultDate = ?"),
+                              {QString::fromLatin1(c.sample), when})
+                      .field(0)
+                      .toText(),
+                  c.refnum)
+            << c.sample << " at " << c.when;
+    }
+}
+
 TEST_F(AstmImportTest, TheInstrumentGivenIsTheOneTheResultsAreKeptUnder)
 {
     REQUIRE_ASTM_SAMPLES();

@@ -21,9 +21,16 @@ QString existsStatement(const db::Dialect &dialect)
 
 QString insertStatement(const db::Dialect &dialect)
 {
-    return QStringLiteral("INSERT INTO %1 (InstrumentID, SampleNum, ResultDate, PatientName, ItemID, TestName, result, "
-                          "Unit, Flag, ReferenceRange, Operator) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+    return QStringLiteral("INSERT INTO %1 (InstrumentID, SampleNum, ResultDate, PatientName, RefNum, ItemID, TestName, "
+                          "result, Unit, Flag, ReferenceRange, Operator) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
         .arg(table(dialect));
+}
+
+QString worklistStatement(const db::Dialect &dialect)
+{
+    return QStringLiteral("SELECT refnum, orderdate FROM %1 WHERE InstrumentID = ? AND trim(SampleNumber) = ? "
+                          "ORDER BY WorkListID")
+        .arg(dialect.qualifiedName(QStringLiteral("Laboratory"), QStringLiteral("tbLabInstrumentHemaWorkList")));
 }
 
 db::Value textOrNull(const QString &text) { return text.isEmpty() ? db::Value() : db::Value(text); }
@@ -84,11 +91,27 @@ bool AstmImport::exists(const AstmResult &result)
                 .eof();
 }
 
+QString AstmImport::orderReference(const AstmResult &result)
+{
+    // The analyser's worklist row of the sample on the result's day, as the
+    // laboratory's own download links a run to its order: compared by day
+    // here, so that a date column and a date text read alike.
+    db::Recordset rows = m_connection.execute(m_connection.dialect().statement(&worklistStatement),
+                                              {result.instrument, result.sampleNum});
+    const QString day = result.resultDate.date().toString(Qt::ISODate);
+    for (; !rows.eof(); rows.moveNext()) {
+        const QString refnum = rows.field(0).toText().trimmed();
+        if (!refnum.isEmpty() && rows.field(1).toText().left(10) == day)
+            return refnum;
+    }
+    return {};
+}
+
 void AstmImport::insert(const AstmResult &result)
 {
     m_connection.execute(m_connection.dialect().statement(&insertStatement),
                          {result.instrument, result.sampleNum, result.resultDate, textOrNull(result.patientName),
-                          result.itemId, textOrNull(result.testName), result.value, result.unit, result.flag,
+                          textOrNull(orderReference(result)), result.itemId, textOrNull(result.testName), result.value, result.unit, result.flag,
                           result.referenceRange, textOrNull(result.operatorId)});
 }
 

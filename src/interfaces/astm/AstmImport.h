@@ -22,7 +22,9 @@ namespace tessaly::interfaces {
 // a message the parser refuses writes nothing, and the others are written
 // all the same. A result the laboratory holds already (same analyser,
 // sample, test and result date) is left as it is, so the same message
-// imported twice changes nothing the second time.
+// imported twice changes nothing the second time. A result is filed under
+// the order reference of its sample's worklist row of the day, so that the
+// request's recorded results show the analyser's flag.
 class TESSALY_INTERFACES_EXPORT AstmImport
 {
 public:
@@ -54,6 +56,9 @@ private:
     Outcome importMessage(const AstmMessage &message);
     bool exists(const AstmResult &result);
     void insert(const AstmResult &result);
+    // The order reference (RefNum) the analyser's worklist gives the
+    // result's sample on its day; empty when it lists none.
+    QString orderReference(const AstmResult &result);
 
     db::Connection &m_connection;
     QString m_instrument;
