@@ -6,6 +6,7 @@
 #include "AstmSamples.h"
 #include "LaboratoryFixture.h"
 #include "database/Connection.h"
+#include "database/LabContract.h"
 #include "interfaces/astm/AstmError.h"
 #include "interfaces/astm/AstmFrame.h"
 #include "interfaces/astm/AstmImport.h"
@@ -178,6 +179,26 @@ TEST_F(AstmImportTest, AResultIsFiledUnderTheOrderOfItsSamplesWorklistRowOfTheDa
                   c.refnum)
             << c.sample << " at " << c.when;
     }
+}
+
+TEST_F(AstmImportTest, TheResultEntryFindsTheImportedRunsAsItFindsTheAnalysersDownloads)
+{
+    // Two runs of HBSAG (the rerun at 09:20 replaces the first) and one of
+    // AHCV, read as the result entry reads a sample's downloads.
+    import(message("101", "R|1|^^^HBSAG|0.52|S/CO|< 1.00|N||F||MT001||20240105090100\r"
+                          "R|2|^^^AHCV|1.12|S/CO|< 1.00|H||F||MT001||20240105090200\r"
+                          "R|3|^^^HBSAG|0.47|S/CO|< 1.00|L||F||MT002||20240105092000\r"));
+    import(message("101", "R|1|^^^HBSAG|9.99|S/CO||HH||F||||20240104090000\r")); // the day before
+    tessaly::db::Recordset rs = tessaly::db::LabContract::instrumentAxsymSample(
+        *m_conn, QStringLiteral("1"), QStringLiteral("01/05/2024"), QStringLiteral("AX1"), QStringLiteral("101"), QString());
+    QStringList seen;
+    for (; !rs.eof(); rs.moveNext())
+        seen << QStringLiteral("%1 %2 %3 %4 runs %5")
+                    .arg(rs.field(QStringLiteral("ItemID")).toText(), rs.field(QStringLiteral("result")).toText(),
+                         rs.field(QStringLiteral("Flag")).toText(), rs.field(QStringLiteral("ReferenceRange")).toText(),
+                         rs.field(QStringLiteral("Runs")).toText());
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{"AHCV 1.12 H < 1.00 runs 1", "HBSAG 0.47 L < 1.00 runs 2"}));
 }
 
 TEST_F(AstmImportTest, TheInstrumentGivenIsTheOneTheResultsAreKeptUnder)
