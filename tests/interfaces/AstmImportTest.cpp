@@ -328,6 +328,8 @@ TEST_F(AstmHostTest, ListenAnswersTheAnalyserImportsEachTransmissionAndStopsOnAS
         const QString out = banner + QString::fromUtf8(process.readAllStandardOutput());
         EXPECT_TRUE(out.contains("1 result(s) of sample")) << out.toStdString();
         EXPECT_TRUE(out.endsWith(QStringLiteral("Stopped by signal %1\n").arg(stop))) << out.toStdString();
+        const QString log = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(log.contains("Frame 1 refused, answered NAK: the checksum reads")) << log.toStdString();
     }
 }
 
