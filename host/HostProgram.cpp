@@ -1,5 +1,6 @@
 #include "HostProgram.h"
 
+#include "AstmCommands.h"
 #include "ComponentClient.h"
 #include "ExportCommands.h"
 #include "UsageError.h"
@@ -447,6 +448,8 @@ HostProgram::HostProgram()
     m_commands.add(connstrCommand(handler(&HostProgram::connstr)));
     m_commands.add(ExportCommands::hl7());
     m_commands.add(ExportCommands::fhir());
+    for (CommandSpec &command : astmCommands())
+        m_commands.add(std::move(command));
 
     m_commands.addExitCode(ExitCode::Success, QStringLiteral("the command did what it was asked"));
     m_commands.addExitCode(ExitCode::Failure,

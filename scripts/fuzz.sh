@@ -8,7 +8,7 @@
 #   scripts/fuzz.sh long TARGET SECONDS [JOBS]  one target longer, on JOBS processes (default 1)
 #   scripts/fuzz.sh replay                      every target once over its corpus, no fuzzing
 #
-# Targets: connection_string, template, regional. Seeds are fuzz/corpus/TARGET/;
+# Targets: connection_string, template, regional, astm. Seeds are fuzz/corpus/TARGET/;
 # what a long run adds lies in build-fuzz/corpus/TARGET/ and is where the next
 # long run starts (a short run starts from the seeds alone, so that it takes
 # the same time however long the runs before it were). A fault stops the run
@@ -18,7 +18,7 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${FUZZ_BUILD:-$ROOT/build-fuzz}
-TARGETS=(connection_string template regional hl7_export)
+TARGETS=(connection_string template regional hl7_export astm)
 
 export LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
