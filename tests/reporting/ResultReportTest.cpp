@@ -576,6 +576,56 @@ INSTANTIATE_TEST_SUITE_P(ResultReport, UnsafeRequestNumber,
                                            "24002-very-long-request-number-that-no-file-system-takes-as-a-name-"
                                            "24002-very-long-request-number-that-no-file-system-takes-as-a-name"));
 
+// Request numbers the export takes: the file in the fax folder is named by
+// the number itself, every character kept, blanks around it dropped. A name
+// of 241 bytes is exported (its temporary file's name, 14 bytes longer,
+// meets the file system's 255); one byte more is refused by name.
+struct ExportedName
+{
+    const char *name;
+    QString requestNum;
+    QString fileName; // empty: refused
+};
+
+class ExportedFileName : public ResultReport, public ::testing::WithParamInterface<ExportedName>
+{
+};
+
+TEST_P(ExportedFileName, IsTheRequestNumberAsTheFaxFolderShowsIt)
+{
+    lab.openRequest(QStringLiteral("24002"));
+    renderedText();
+    reporting::Load_DeliveryFlags();
+    session().RequestNum = GetParam().requestNum;
+    ScopedMessageAnswerer answers(answerOk);
+    bool refused = false;
+    try {
+        reporting::Export_DeliveryPdf();
+    } catch (const automation::AutomationError &e) {
+        refused = true;
+        EXPECT_TRUE(e.description().contains("too long for a file name")) << e.description().toStdString();
+    }
+    EXPECT_EQ(refused, GetParam().fileName.isEmpty());
+    EXPECT_EQ(filesIn(lab.faxFolder()),
+              GetParam().fileName.isEmpty() ? QStringList() : QStringList{GetParam().fileName});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ResultReport, ExportedFileName,
+    ::testing::Values(ExportedName{"Punctuation", QStringLiteral("R-24.1_a"), QStringLiteral("R-24.1_a.pdf")},
+                      ExportedName{"BlanksAround", QStringLiteral("  24002 "), QStringLiteral("24002.pdf")},
+                      ExportedName{"BlankInside", QStringLiteral("24 002"), QStringLiteral("24 002.pdf")},
+                      ExportedName{"Signs", QStringLiteral("A&B#1,(2)+[3]'x'"), QStringLiteral("A&B#1,(2)+[3]'x'.pdf")},
+                      ExportedName{"Letters", QStringLiteral("Müller-Peña"), QStringLiteral("Müller-Peña.pdf")},
+                      ExportedName{"LooksLikeADevice", QStringLiteral("CONSULT"), QStringLiteral("CONSULT.pdf")},
+                      ExportedName{"TwoFortyOneBytes", QString(237, u'7'), QString(237, u'7') + QStringLiteral(".pdf")},
+                      ExportedName{"TwoFortyTwoBytes", QString(238, u'7'), QString()},
+                      // Two bytes a letter in UTF-8.
+                      ExportedName{"TwoFortyOneBytesOfLetters", QString(118, u'\u00fc') + QStringLiteral("7"),
+                                   QString(118, u'\u00fc') + QStringLiteral("7.pdf")},
+                      ExportedName{"TwoFortyTwoBytesOfLetters", QString(119, u'\u00fc'), QString()}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 struct ExportPathCase
 {
     const char *faxPath;
