@@ -56,8 +56,9 @@ QString ExportFile::refusal(const QString &requestNum)
         return QStringLiteral("the request number is empty");
     if (number == QLatin1String(".") || number.contains(QLatin1String("..")))
         return QStringLiteral("it contains \"..\" or is \".\"");
-    // File systems take names of at most 255 bytes.
-    if ((number + QStringLiteral(".pdf")).toUtf8().size() > 255)
+    // File systems take names of at most 255 bytes, and the export is first
+    // written under a temporary name 14 bytes longer (".NAME.1234abcd.tmp").
+    if ((number + QStringLiteral(".pdf")).toUtf8().size() > 255 - 14)
         return QStringLiteral("it is too long for a file name");
     for (const QChar c : number) {
         if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)

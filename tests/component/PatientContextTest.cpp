@@ -112,6 +112,44 @@ TEST(PatientContext, NumbersAndFlagsConvert)
     EXPECT_TRUE(c.ResultVerified);
 }
 
+// The verification flag as each laboratory may hand it over: any non-zero
+// number is a verified request, in whatever form the driver gives it.
+struct FlagCase
+{
+    const char *name;
+    Value value;
+    bool verified;
+};
+
+class VerificationFlag : public ::testing::TestWithParam<FlagCase>
+{
+};
+
+TEST_P(VerificationFlag, ReadsAsTheLaboratoryMeantIt)
+{
+    QList<Value> row = goodRow();
+    row[contextColumns.indexOf("ResultVerified")] = GetParam().value;
+    EXPECT_EQ(PatientContext::fromRecord(recordOf({row})).ResultVerified, GetParam().verified);
+}
+
+const FlagCase flagCases[] = {
+    {"IntegerZero", Value(int64_t{0}), false},
+    {"IntegerOne", Value(int64_t{1}), true},
+    {"IntegerMinusOne", Value(int64_t{-1}), true}, // a true of the automation world
+    {"IntegerTwo", Value(int64_t{2}), true},
+    {"TextZero", Value("0"), false},
+    {"TextOne", Value("1"), true},
+    {"TextOneWithBlanks", Value(" 1 "), true},
+    {"TextTrue", Value("True"), true},
+    {"TextFalse", Value("false"), false},
+    {"DoubleZero", Value(0.0), false},
+    {"DoubleOne", Value(1.0), true},
+    {"DoubleHalf", Value(0.5), true},
+};
+
+INSTANTIATE_TEST_SUITE_P(PatientContext, VerificationFlag, ::testing::ValuesIn(flagCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST(PatientContext, AMissingColumnIsNamed)
 {
     QStringList columns = contextColumns;

@@ -148,6 +148,14 @@ const BuildCase buildCases[] = {
      "DSN=LabPg;Server=labserver.example;Port=1433;Database=laboratory;UID=labuser;PWD={s3cret};"
      "Protocol=7.4-1;UseDeclareFetch=0;UseServerSidePrepare=1;CommLog=0;Debug=0;TextAsLongVarchar=0;"
      "pqopt=options=-cplan_cache_mode=force_generic_plan"},
+    // The settings' Options last: psqlODBC lets a later setting win, so an
+    // administrator's Database or driver option overrides the component's.
+    {"PsqlOdbcWithOptions",
+     withOptions(sampleLogon(OdbcDriverFamily::PsqlOdbc, QStringLiteral("PostgreSQL Unicode")),
+                 QStringLiteral("Database=labcopy;SSLmode=require")),
+     "Driver={PostgreSQL Unicode};Server=labserver.example;Port=1433;Database=laboratory;UID=labuser;PWD={s3cret};"
+     "Protocol=7.4-1;UseDeclareFetch=0;UseServerSidePrepare=1;CommLog=0;Debug=0;TextAsLongVarchar=0;"
+     "pqopt=options=-cplan_cache_mode=force_generic_plan;Database=labcopy;SSLmode=require"},
     {"FreeTds", sampleLogon(OdbcDriverFamily::FreeTds, QStringLiteral("FreeTDS")),
      "Driver={FreeTDS};Server={labserver.example};Port={1433};Database={LABORATORY};UID={labuser};PWD={s3cret}"},
     {"FreeTdsTrusted", trusted(sampleLogon(OdbcDriverFamily::FreeTds, QStringLiteral("FreeTDS"))),

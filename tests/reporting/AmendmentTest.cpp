@@ -10,6 +10,7 @@
 
 #include "component/AmendmentTrail.h"
 #include "component/FourEyesRule.h"
+#include "component/RequestHistory.h"
 #include "component/SessionState.h"
 #include "database/Connection.h"
 #include "database/DatabaseException.h"
@@ -23,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -31,6 +33,7 @@
 using namespace tessaly;
 using component::AmendmentTrail;
 using component::FourEyesRule;
+using component::RequestHistory;
 using component::SessionState;
 using reporting::frmReportViewer;
 using tessaly::testing::ReportFixture;
@@ -274,6 +277,21 @@ TEST_F(Amendments, TheResultEntrysSavesAreRecordedUnderTheSavesEmployee)
     }
     EXPECT_FALSE(trail.amended());
     EXPECT_EQ(count("tbLabResultSaveMark", "24002"), 0) << "the save leaves no mark behind";
+
+    // The history as the user reads it, each event's time left out: the old
+    // values are the laboratory's rows as they stood, the new ones as saved.
+    QStringList shown = RequestHistory::read(lab.conn(), QStringLiteral("24002")).lines();
+    shown.replaceInStrings(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  ")),
+                           QStringLiteral("<when>  "));
+    const QStringList history{
+        QStringLiteral("Request 24002: 2 changes."),
+        // The row carries the exam name this save gave it (its item).
+        QStringLiteral("<when>  row 1 HBSAG, by MT002 (PETER KOWALSKI, RMT); the request was not verified"),
+        QStringLiteral("    value 0.42 -> 0.55"),
+        QStringLiteral("<when>  row 2 Anti-HCV, by MT002 (PETER KOWALSKI, RMT); the request was not verified"),
+        QStringLiteral("    removed; it held value 0.08, result NON-REACTIVE, cut-off 1.00"),
+    };
+    EXPECT_EQ(shown, history) << shown.join(u'\n').toStdString();
 
     const FourEyesRule rule(true);
     for (const char *saver : {"MT002", "MT001"}) {

@@ -2,6 +2,7 @@
 // real data and read back with pdftotext, the template rule and report
 // values, the delivery marks, the export for fax and e-mail with its
 // messages and refusals, and printing into a pdf: printer.
+#include "PdfText.h"
 #include "ReportFixture.h"
 #include "ResultReportLab.h"
 
@@ -227,6 +228,53 @@ INSTANTIATE_TEST_SUITE_P(
                      {"DVOŘÁKOVÁ, ŽOFIE", "EMERGENCY", "PREGNANCY TESTS", "Normal values", "1520.4",
                       "Early morning urine; repeat in 48 hours", "Result not yet verified.", "PETER KOWALSKI, RMT"},
                      {"Cut-off", "JOANA SILVA"}}));
+
+// The margins the shipped templates give their pages: "margins 12 15 14 15"
+// reads as in CSS (docs/TEMPLATES.md), 12 mm at the top, 15 mm on the right,
+// 14 mm at the bottom and 15 mm on the left of an A4 sheet. The outermost
+// printed words, where pdftotext finds them, stand inside each margin and
+// reach it (the header's rule and the results table run across the width,
+// the footer's last line ends at the bottom one), so that a page laid out
+// with other margins shows.
+class ShippedMargins : public ResultReport, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(ShippedMargins, ThePrintedWordsStandInsideThePagesMarginsAndReachThem)
+{
+    const QString requestNum = QString::fromLatin1(GetParam());
+    if (requestNum == QLatin1String("24004"))
+        lab.saveShortForm24004();
+    lab.openRequest(requestNum);
+    renderedText();
+    const QList<tessaly::testing::PdfPage> pages = tessaly::testing::pdfLayout(lab.filePath(QStringLiteral("report.pdf")));
+    ASSERT_EQ(pages.size(), 1);
+    const tessaly::testing::PdfPage &page = pages.first();
+    constexpr double PointsPerMm = 72.0 / 25.4;
+    EXPECT_NEAR(page.size.width(), 210 * PointsPerMm, 0.5);
+    EXPECT_NEAR(page.size.height(), 297 * PointsPerMm, 0.5);
+    ASSERT_FALSE(page.words.isEmpty());
+    QRectF printed = page.words.first().box;
+    for (const tessaly::testing::PdfWord &word : page.words)
+        printed = printed.united(word.box);
+    // Each side's distance from the sheet's edge: at least the margin (a
+    // word's box may touch it), at most half a millimetre more.
+    const struct
+    {
+        const char *side;
+        double fromEdge;
+        double marginMm;
+    } sides[] = {{"top", printed.top(), 12},
+                 {"right", page.size.width() - printed.right(), 15},
+                 {"bottom", page.size.height() - printed.bottom(), 14},
+                 {"left", printed.left(), 15}};
+    for (const auto &side : sides) {
+        EXPECT_GE(side.fromEdge, side.marginMm * PointsPerMm - 0.1) << side.side;
+        EXPECT_LE(side.fromEdge, (side.marginMm + 0.5) * PointsPerMm) << side.side;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ResultReport, ShippedMargins, ::testing::Values("24003", "24004"));
 
 // 24005 (P / D) has no sample anywhere: the values typed by hand are the ones
 // its short-form report prints, and the report says they were typed.
@@ -575,6 +623,56 @@ INSTANTIATE_TEST_SUITE_P(ResultReport, UnsafeRequestNumber,
                                            "24002-very-long-request-number-that-no-file-system-takes-as-a-name-"
                                            "24002-very-long-request-number-that-no-file-system-takes-as-a-name-"
                                            "24002-very-long-request-number-that-no-file-system-takes-as-a-name"));
+
+// Request numbers the export takes: the file in the fax folder is named by
+// the number itself, every character kept, blanks around it dropped. A name
+// of 241 bytes is exported (its temporary file's name, 14 bytes longer,
+// meets the file system's 255); one byte more is refused by name.
+struct ExportedName
+{
+    const char *name;
+    QString requestNum;
+    QString fileName; // empty: refused
+};
+
+class ExportedFileName : public ResultReport, public ::testing::WithParamInterface<ExportedName>
+{
+};
+
+TEST_P(ExportedFileName, IsTheRequestNumberAsTheFaxFolderShowsIt)
+{
+    lab.openRequest(QStringLiteral("24002"));
+    renderedText();
+    reporting::Load_DeliveryFlags();
+    session().RequestNum = GetParam().requestNum;
+    ScopedMessageAnswerer answers(answerOk);
+    bool refused = false;
+    try {
+        reporting::Export_DeliveryPdf();
+    } catch (const automation::AutomationError &e) {
+        refused = true;
+        EXPECT_TRUE(e.description().contains("too long for a file name")) << e.description().toStdString();
+    }
+    EXPECT_EQ(refused, GetParam().fileName.isEmpty());
+    EXPECT_EQ(filesIn(lab.faxFolder()),
+              GetParam().fileName.isEmpty() ? QStringList() : QStringList{GetParam().fileName});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ResultReport, ExportedFileName,
+    ::testing::Values(ExportedName{"Punctuation", QStringLiteral("R-24.1_a"), QStringLiteral("R-24.1_a.pdf")},
+                      ExportedName{"BlanksAround", QStringLiteral("  24002 "), QStringLiteral("24002.pdf")},
+                      ExportedName{"BlankInside", QStringLiteral("24 002"), QStringLiteral("24 002.pdf")},
+                      ExportedName{"Signs", QStringLiteral("A&B#1,(2)+[3]'x'"), QStringLiteral("A&B#1,(2)+[3]'x'.pdf")},
+                      ExportedName{"Letters", QStringLiteral("Müller-Peña"), QStringLiteral("Müller-Peña.pdf")},
+                      ExportedName{"LooksLikeADevice", QStringLiteral("CONSULT"), QStringLiteral("CONSULT.pdf")},
+                      ExportedName{"TwoFortyOneBytes", QString(237, u'7'), QString(237, u'7') + QStringLiteral(".pdf")},
+                      ExportedName{"TwoFortyTwoBytes", QString(238, u'7'), QString()},
+                      // Two bytes a letter in UTF-8.
+                      ExportedName{"TwoFortyOneBytesOfLetters", QString(118, u'\u00fc') + QStringLiteral("7"),
+                                   QString(118, u'\u00fc') + QStringLiteral("7.pdf")},
+                      ExportedName{"TwoFortyTwoBytesOfLetters", QString(119, u'\u00fc'), QString()}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct ExportPathCase
 {

@@ -8,6 +8,7 @@
 #include "LaboratoryFixture.h"
 #include "ModalDriver.h"
 #include "PgClient.h"
+#include "SavedTables.h"
 
 #include "component/SessionConnection.h"
 #include "component/clsLISResultEntry.h"
@@ -132,6 +133,7 @@ TEST_F(ServerLostWindow, ASessionEndedInTheMiddleOfASaveFailsItWholeInWordsAndTh
 {
     auto window = lab::openDemoWindow();
     endTheSessionInTheNextSave();
+    const QStringList before = lab::savedTables(m_lab);
 
     QTest::mouseClick(button("cmdSave", *window), Qt::LeftButton);
     ASSERT_EQ(m_messages.size(), 1);
@@ -147,6 +149,7 @@ TEST_F(ServerLostWindow, ASessionEndedInTheMiddleOfASaveFailsItWholeInWordsAndTh
         << failure.toStdString();
     EXPECT_EQ(m_messages.first().style, 16);
     expectNothingStored();
+    EXPECT_EQ(lab::changedRows(before, lab::savedTables(m_lab)), "");
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(button("cmdSave", *window)->isEnabled());
     EXPECT_TRUE(button("cmdPrint", *window)->isEnabled());
@@ -156,6 +159,7 @@ TEST_F(ServerLostWindow, ASessionEndedInTheMiddleOfASaveFailsItWholeInWordsAndTh
     ASSERT_EQ(m_messages.size(), 2);
     EXPECT_TRUE(m_messages.at(1).text.startsWith(Reconnected)) << m_messages.at(1).text.toStdString();
     expectTheSaveStored();
+    EXPECT_EQ(lab::changedRows(lab::otherRequests(before, {QStringLiteral("24001"), QStringLiteral("R-24-1001")}), lab::otherRequests(lab::savedTables(m_lab), {QStringLiteral("24001"), QStringLiteral("R-24-1001")})), "");
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
 }
@@ -188,6 +192,7 @@ TEST_F(ServerLostWindow, ATakeOverThatFindsTheSessionEndedFailsAndTheNextOneWork
 TEST_F(ServerLostWindow, ASaveBehindAnotherWorkstationsLockFailsWholeAfterTheLockTimeOut)
 {
     auto window = lab::openDemoWindow();
+    const QStringList before = lab::savedTables(m_lab);
     lab::PgClient otherWorkstation(m_lab.databaseName());
     otherWorkstation.exec(QStringLiteral("begin"));
     otherWorkstation.exec(QStringLiteral("lock table laboratory.tbLabLogbook in exclusive mode"));
@@ -205,10 +210,12 @@ TEST_F(ServerLostWindow, ASaveBehindAnotherWorkstationsLockFailsWholeAfterTheLoc
     EXPECT_LT(milliseconds, 60000);
     otherWorkstation.exec(QStringLiteral("rollback"));
     expectNothingStored();
+    EXPECT_EQ(lab::changedRows(before, lab::savedTables(m_lab)), "");
 
     QTest::mouseClick(button("cmdSave", *window), Qt::LeftButton);
     EXPECT_EQ(m_messages.size(), 1) << m_messages.last().text.toStdString();
     expectTheSaveStored();
+    EXPECT_EQ(lab::changedRows(lab::otherRequests(before, {QStringLiteral("24001"), QStringLiteral("R-24-1001")}), lab::otherRequests(lab::savedTables(m_lab), {QStringLiteral("24001"), QStringLiteral("R-24-1001")})), "");
 }
 
 // The host keeps its object while the server restarts or the administrator

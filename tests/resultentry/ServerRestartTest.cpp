@@ -6,12 +6,17 @@
 // and says so; a restart in the middle of a save leaves nothing of it, and
 // the next save lands.
 #include "DemoWindow.h"
+#include "LaboratoryFixture.h"
+#include "ModalDriver.h"
 #include "PgClient.h"
+#include "SavedTables.h"
 
+#include "component/clsLISResultEntry.h"
 #include "widgets/MessageBoxService.h"
 #include "widgets/MessageRequest.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -19,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -72,6 +78,13 @@ protected:
         QTest::mouseClick(window.findChild<QToolButton *>(QStringLiteral("cmdSave")), Qt::LeftButton);
     }
 
+    // Every row the saves write, on a session of the test made now.
+    QStringList tables() const
+    {
+        lab::PgClient reader(m_lab.databaseName());
+        return lab::savedTables(reader);
+    }
+
     lab::DemoLaboratory m_lab{{.engine = lab::Engine::PostgreSQL}};
     QList<MessageRequest> m_messages;
 
@@ -82,6 +95,7 @@ private:
 TEST_F(ServerRestart, ASaveWhileTheServerIsDownFailsWholeAndTheSaveAfterItsRestartConnectsAgain)
 {
     auto window = lab::openDemoWindow();
+    const QStringList before = tables();
     ASSERT_TRUE(server("halt"));
     save(*window);
     ASSERT_EQ(m_messages.size(), 1);
@@ -94,12 +108,14 @@ TEST_F(ServerRestart, ASaveWhileTheServerIsDownFailsWholeAndTheSaveAfterItsResta
 
     ASSERT_TRUE(server("resume"));
     EXPECT_EQ(stored("tbLabLogbook"), 0);
+    EXPECT_EQ(lab::changedRows(before, tables()), "");
     save(*window);
     ASSERT_EQ(m_messages.size(), 2);
     EXPECT_TRUE(m_messages.at(1).text.startsWith(Reconnected)) << m_messages.at(1).text.toStdString();
     EXPECT_EQ(stored("tbLabLogbook"), 1);
     EXPECT_EQ(stored("tbLabResultCutOff"), 3);
     EXPECT_EQ(stored("tbLabInstrumentDLHemaResult"), 1);
+    EXPECT_EQ(lab::changedRows(lab::otherRequests(before, {QStringLiteral("24001"), QStringLiteral("R-24-1001")}), lab::otherRequests(tables(), {QStringLiteral("24001"), QStringLiteral("R-24-1001")})), "");
 }
 
 TEST_F(ServerRestart, AServerRestartedBetweenSavesIsConnectedAgainByTheNextSave)
@@ -113,6 +129,81 @@ TEST_F(ServerRestart, AServerRestartedBetweenSavesIsConnectedAgainByTheNextSave)
     EXPECT_EQ(stored("tbLabResultCutOff"), 3);
 }
 
+// Two saves of one workstation with the server restarted between them, as a
+// host that keeps its object goes on: the first stays as it landed, the
+// next Show_ResultEntry connects again and says so, and the save in its
+// window lands whole beside the first, touching no other request.
+TEST(ServerRestartBetweenSaves, TheFirstSaveStaysAndTheNextShowingsSaveLandsWhole)
+{
+    lab::LaboratoryFixture laboratory({.engine = lab::Engine::PostgreSQL, .sibling = lab::Sibling::Registered});
+    tessaly::resultentry::installResultEntryWindow();
+    QList<MessageRequest> messages;
+    const tessaly::widgets::ScopedMessageAnswerer answers([&](const MessageRequest &request) {
+        messages << request;
+        return request.defaultAnswer();
+    });
+    const auto tables = [&] {
+        lab::PgClient reader(laboratory.databaseName());
+        return lab::savedTables(reader);
+    };
+    tessaly::component::clsLISResultEntry entry;
+    entry.setEmployeeCode(QStringLiteral("MT001"));
+    // Types `value` as the second row's value, where one is given, and saves.
+    const auto showAndSave = [&](const QString &requestNum, const QString &value) {
+        lab::ModalDriver driver;
+        driver.whenShown(QStringLiteral("frmDownloaded"), [&](QWidget *window) {
+            if (!value.isEmpty()) {
+                lab::clickCell(window->findChild<tessaly::widgets::FlexGrid *>(QStringLiteral("msfgRequest")), 2, 3);
+                auto *editor = window->findChild<QLineEdit *>(QStringLiteral("txtResult"));
+                QTest::keyClick(editor, Qt::Key_End);
+                for (qsizetype n = editor->text().size(); n > 0; --n)
+                    QTest::keyClick(editor, Qt::Key_Backspace);
+                QTest::keyClicks(editor, value);
+            }
+            QTest::mouseClick(window->findChild<QToolButton *>(QStringLiteral("cmdSave")), Qt::LeftButton);
+            window->close();
+        });
+        entry.Show_ResultEntry(requestNum);
+        return driver.acted();
+    };
+    const QStringList first{QStringLiteral("24001"), QStringLiteral("R-24-1001")};
+    const QStringList second{QStringLiteral("24002"), QStringLiteral("R-24-1002")};
+    const auto secondRowValue = [&](const char *requestNum) {
+        lab::PgClient reader(laboratory.databaseName());
+        return reader
+            .exec(QStringLiteral("select PatientValue from laboratory.tbLabResultCutOff where RequestNum = $1 "
+                                 "and RowNumber = 2"),
+                  {lab::PgParam::text(QString::fromLatin1(requestNum))})
+            .rows.value(0)
+            .value(0)
+            .value_or(QString());
+    };
+
+    const QStringList before = tables();
+    // The exam list of 24001 as the worklist's sample 101 gives it.
+    ASSERT_TRUE(showAndSave(QStringLiteral("24001"), QString()));
+    for (const MessageRequest &m : messages)
+        ADD_FAILURE() << "the first save: " << m.text.toStdString();
+    const QStringList firstSaved = tables();
+    EXPECT_EQ(lab::PgClient(laboratory.databaseName())
+                  .exec(QStringLiteral("select count(*) from laboratory.tbLabResultCutOff where RequestNum = '24001'"))
+                  .rows.at(0)
+                  .at(0)
+                  .value_or(QString()),
+              QStringLiteral("3"));
+    EXPECT_EQ(lab::changedRows(lab::otherRequests(before, first), lab::otherRequests(firstSaved, first)), "");
+
+    ASSERT_TRUE(server("restart"));
+    EXPECT_EQ(lab::changedRows(firstSaved, tables()), "") << "the restart keeps what was committed";
+    messages.clear();
+    // 24002's recorded Anti-HCV value (0.08) corrected.
+    ASSERT_TRUE(showAndSave(QStringLiteral("24002"), QStringLiteral("1.20")));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().text.startsWith(Reconnected)) << messages.first().text.toStdString();
+    EXPECT_EQ(secondRowValue("24002"), QStringLiteral("1.20"));
+    EXPECT_EQ(lab::changedRows(lab::otherRequests(firstSaved, second), lab::otherRequests(tables(), second)), "");
+}
+
 // The second row's write waits on the server when it restarts: the logbook
 // entry and the first row were sent, inside the transaction.
 TEST_F(ServerRestart, AServerRestartedInTheMiddleOfASaveLeavesNothingOfItAndTheNextSaveLands)
@@ -123,6 +214,7 @@ TEST_F(ServerRestart, AServerRestartedInTheMiddleOfASaveLeavesNothingOfItAndTheN
         "create trigger tessaly_wait before insert on laboratory.tbLabResultCutOff "
         "for each row execute function laboratory.tessaly_wait();"));
     auto window = lab::openDemoWindow();
+    const QStringList before = tables();
 
     bool restarted = false;
     std::thread restarter([&] {
@@ -148,6 +240,7 @@ TEST_F(ServerRestart, AServerRestartedInTheMiddleOfASaveLeavesNothingOfItAndTheN
     EXPECT_EQ(stored("tbLabLogbook"), 0);
     EXPECT_EQ(stored("tbLabResultCutOff"), 0);
     EXPECT_EQ(stored("tbLabInstrumentDLHemaResult"), 0);
+    EXPECT_EQ(lab::changedRows(before, tables()), "");
 
     lab::PgClient(m_lab.databaseName()).exec(QStringLiteral("drop trigger tessaly_wait on laboratory.tbLabResultCutOff"));
     save(*window);
@@ -155,6 +248,7 @@ TEST_F(ServerRestart, AServerRestartedInTheMiddleOfASaveLeavesNothingOfItAndTheN
     EXPECT_TRUE(m_messages.at(1).text.startsWith(Reconnected)) << m_messages.at(1).text.toStdString();
     EXPECT_EQ(stored("tbLabLogbook"), 1);
     EXPECT_EQ(stored("tbLabResultCutOff"), 3);
+    EXPECT_EQ(lab::changedRows(lab::otherRequests(before, {QStringLiteral("24001"), QStringLiteral("R-24-1001")}), lab::otherRequests(tables(), {QStringLiteral("24001"), QStringLiteral("R-24-1001")})), "");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // a save lands whole, and a server connection that dies in the middle of a
 // save is an error, never a save: nothing of it stays, and the connection
 // connects again on its next call. Locks and long calls end in time.
+#include "LaboratoryFixture.h"
 #include "PgTestDatabase.h"
 #include "TestEnvironment.h"
 #include "TestPostgres.h"
@@ -249,6 +250,26 @@ TEST_F(ServerSave, ACallPastTheStatementTimeOutIsStoppedAndTheSaveFailsWhole)
     EXPECT_FALSE(m_conn->reconnectIfLost());
     ResultSaver(*m_conn).save(request(QStringLiteral("24001")));
     EXPECT_EQ(stored("tbLabResultCutOff", QStringLiteral("24001")), 3);
+}
+
+// The component's settings for psqlODBC come first and the administrator's
+// Options last, where the driver lets a later setting win: the Options'
+// Database takes the place of the catalogue (LABORATORY) and a setting of
+// its own reaches the session, while the session keeps the plan and
+// time-outs the component sets.
+TEST(ServerSession, TheAdministratorsOptionsComeLastAndTheComponentsSettingsHold)
+{
+    tessaly::testing::LaboratoryFixture laboratory({.engine = tessaly::testing::Engine::PostgreSQL});
+    tessaly::settings::SettingsStore::write(
+        QStringLiteral("Tessaly"), QStringLiteral("Server"), QStringLiteral("Options"),
+        QStringLiteral("Database=%1;ConnSettings=set application_name = 'ward 7'").arg(laboratory.databaseName()));
+    const auto conn = laboratory.connect();
+    const auto setting = [&](const char *sql) { return conn->execute(QString::fromLatin1(sql)).field(0).toText(); };
+    EXPECT_EQ(setting("select current_database()"), laboratory.databaseName());
+    EXPECT_EQ(setting("select current_setting('application_name')"), QStringLiteral("ward 7"));
+    EXPECT_EQ(setting("select current_setting('plan_cache_mode')"), QStringLiteral("force_generic_plan"));
+    EXPECT_EQ(setting("select current_setting('lock_timeout')"), QStringLiteral("5s"));
+    EXPECT_EQ(setting("select current_setting('statement_timeout')"), QStringLiteral("1min"));
 }
 
 } // namespace

@@ -106,6 +106,8 @@ private Q_SLOTS:
     void currentCellRectangleAfterScrolling();
     void clickMakesCellCurrentThenNotifies();
     void clickOnFixedColumnPicksTheRow();
+    void aClickLeavesTheCellTheUserSeesCurrent_data();
+    void aClickLeavesTheCellTheUserSeesCurrent();
     void hiddenCurrentCellComesBackWithAMove_data();
     void hiddenCurrentCellComesBackWithAMove();
     void keyDownCodes_data();
@@ -522,6 +524,59 @@ void FlexGridTest::clickOnFixedColumnPicksTheRow()
     QCOMPARE(clicks.count(), 2);
     QCOMPARE(grid.row(), 3);
     QCOMPARE(enters.count(), 1);
+}
+
+// Where a click leaves the current cell, as the view draws it: a click on
+// the fixed column picks that row in the current column, one on the fixed
+// row that column in the current row, the corner nothing.
+void FlexGridTest::aClickLeavesTheCellTheUserSeesCurrent_data()
+{
+    QTest::addColumn<int>("fixedCols");
+    QTest::addColumn<int>("clickRow");
+    QTest::addColumn<int>("clickCol");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<bool>("entered");
+    QTest::newRow("fixed column") << 1 << 3 << 0 << 3 << 3 << true;
+    QTest::newRow("fixed row") << 1 << 0 << 2 << 1 << 2 << true;
+    QTest::newRow("fixed row above the current cell") << 1 << 0 << 3 << 1 << 3 << false;
+    QTest::newRow("corner") << 1 << 0 << 0 << 1 << 3 << false;
+    QTest::newRow("a cell") << 1 << 4 << 1 << 4 << 1 << true;
+    QTest::newRow("the current cell") << 1 << 1 << 3 << 1 << 3 << false;
+    QTest::newRow("column 0 without a fixed column") << 0 << 2 << 0 << 2 << 0 << true;
+    QTest::newRow("header row without a fixed column") << 0 << 0 << 4 << 1 << 4 << true;
+}
+
+void FlexGridTest::aClickLeavesTheCellTheUserSeesCurrent()
+{
+    QFETCH(int, fixedCols);
+    QFETCH(int, clickRow);
+    QFETCH(int, clickCol);
+    QFETCH(int, row);
+    QFETCH(int, col);
+    QFETCH(bool, entered);
+    FlexGrid grid;
+    grid.setCols(5);
+    grid.setRows(5);
+    grid.setFixedCols(fixedCols);
+    grid.resize(500, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.setCurrent(1, 3);
+
+    QSignalSpy enters(&grid, &FlexGrid::enterCell);
+    QTest::mouseClick(cellArea(grid), Qt::LeftButton, {}, cellCentre(grid, clickRow, clickCol));
+    QCOMPARE(grid.row(), row);
+    QCOMPARE(grid.col(), col);
+    QCOMPARE(enters.count(), entered ? 1 : 0);
+    // The view shows the same cell current and selected, and no other.
+    QTableView *view = viewOf(grid);
+    QCOMPARE(view->currentIndex().row(), row);
+    QCOMPARE(view->currentIndex().column(), col);
+    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().row(), row);
+    QCOMPARE(selected.first().column(), col);
 }
 
 void FlexGridTest::keyDownCodes_data()
