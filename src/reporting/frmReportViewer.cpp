@@ -1,6 +1,7 @@
 #include "frmReportViewer.h"
 
 #include "FaxPicture.h"
+#include "frmCriticalCall.h"
 #include "ReportErrors.h"
 #include "ReportProcedures.h"
 #include "ReportViewerControl.h"
@@ -8,6 +9,8 @@
 #include "Report.h"
 
 #include "automation/AutomationError.h"
+#include "automation/Clock.h"
+#include "component/CriticalResults.h"
 #include "component/FourEyesRule.h"
 #include "component/SessionConnection.h"
 #include "component/SessionState.h"
@@ -159,7 +162,7 @@ void frmReportViewer::Form_Load()
     m_crViewer1->setEnableGroupTree(m_showGroupTree);
     try {
         if (m_directPrint)
-            m_crViewer1->printReport();
+            printDelivered();
         else
             m_crViewer1->viewReport();
         m_reportShown = s.Report && m_crViewer1->pageCount() > 0;
@@ -169,6 +172,9 @@ void frmReportViewer::Form_Load()
                                                    "value type \"%3\"); it cannot be verified.")
                                         .arg(s.RequestNum.trimmed(), s.context.FormType, s.context.ValueType));
         setVerifyButtonsEnabled(m_reportShown);
+        if (m_withVerification && m_reportShown)
+            component::CriticalResults::openFor(component::sessionConnection(), s.RequestNum, s.EmployeeCode,
+                                                automation::Clock::currentDateTime());
     } catch (const automation::AutomationError &e) {
         // The user learns which template the failure concerns.
         if (!s.Report)
@@ -224,6 +230,8 @@ void frmReportViewer::verify(bool thenPrint)
         widgets::MessageBoxService::show(refusal, ExclamationOk, VerificationTitle, this);
         return;
     }
+    if (!criticalValuesCalled())
+        return;
     if (refusedByFourEyesRule())
         return;
     const widgets::HourglassCursor hourglass;
@@ -234,6 +242,30 @@ void frmReportViewer::verify(bool thenPrint)
     if (thenPrint)
         session().PrintAfterVerify = true;
     close();
+}
+
+// A value in its exam's critical range must have been told to someone, and
+// the call recorded, before the report goes out: each open record is offered
+// for completion; one left open refuses the verification.
+bool frmReportViewer::criticalValuesCalled()
+{
+    component::SessionState &s = session();
+    db::Connection &conn = component::sessionConnection();
+    const QList<component::CriticalCall> calls =
+        component::CriticalResults::openFor(conn, s.RequestNum, s.EmployeeCode, automation::Clock::currentDateTime());
+    for (const component::CriticalCall &call : calls) {
+        if (!call.isOpen())
+            continue;
+        frmCriticalCall record(call, automation::Clock::currentDateTime(), this);
+        if (record.exec() != QDialog::Accepted)
+            break;
+    }
+    const QString refusal = component::CriticalCall::verificationRefusal(
+        s.RequestNum, component::CriticalResults::ofRequest(conn, s.RequestNum));
+    if (refusal.isEmpty())
+        return true;
+    widgets::MessageBoxService::show(refusal, ExclamationOk, VerificationTitle, this);
+    return false;
 }
 
 // The laboratory refuses such a verification itself; asking first lets the
@@ -258,9 +290,16 @@ void frmReportViewer::cmdEdit_Click()
     close();
 }
 
+// A print of no report reaches nobody, so it is recorded as no delivery.
+void frmReportViewer::printDelivered()
+{
+    if (session().Report)
+        Print_Delivered([this] { m_crViewer1->printReport(); });
+}
+
 void frmReportViewer::printFromViewer()
 {
-    m_crViewer1->printReport();
+    printDelivered();
     close();
 }
 

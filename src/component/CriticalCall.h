@@ -1,0 +1,69 @@
+#pragma once
+
+#include "tessaly_component_export.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tessaly::db {
+class Recordset;
+}
+
+namespace tessaly::component {
+
+// One critical value of a request as the laboratory keeps it
+// (tbLabCriticalCall): opened when the value was found in its exam's
+// critical range, completed when the technologist recorded whom they told,
+// at which number, when, by which means and whether the value was read back.
+// An open one keeps the report from being verified.
+struct TESSALY_COMPONENT_EXPORT CriticalCall
+{
+    // The means the record offers, as stored.
+    static const QStringList Means;
+
+    qint64 callId = 0;
+    QString requestNum;
+    QString itemId;
+    QString examName;
+    QString patientValue;
+    QString criticalLow, criticalHigh;
+    QDateTime dateOpened;
+    QString openedBy, openedByName;
+    QString calledName;
+    QString calledNumber;
+    QDateTime dateCalled;
+    QString means;
+    bool readBack = false;
+    QString recordedBy, recordedByName;
+    QDateTime dateRecorded;
+
+    // The current row of `rows` (the columns of LabContract::criticalCalls).
+    static CriticalCall fromRow(const db::Recordset &rows);
+    static QList<CriticalCall> allOf(db::Recordset rows);
+
+    bool isOpen() const { return !dateRecorded.isValid(); }
+
+    // "POTASSIUM 6.90"
+    QString valueNamed() const;
+    // What the report prints: "Critical value telephoned to DR. ELENA MARSH at
+    // 09:32 by JOANA SILVA, RMT, read back"; empty while open.
+    QString reportSentence() const;
+    // How long it has stood open at `now`: "45 min", "2 h 05 min", "3 d 4 h".
+    QString ageAt(const QDateTime &now) const;
+    // The lines of the request's history.
+    QStringList historyLines() const;
+
+    // Why the completed record cannot be kept, naming what it lacks; empty
+    // when it is complete. `now` bounds the time of the call.
+    static QString missingOf(const QString &calledName, const QString &calledNumber, const QString &means,
+                             const QDateTime &dateCalled, const QDateTime &now);
+    // Why a report with these records may not be verified; empty when none is open.
+    static QString verificationRefusal(const QString &requestNum, const QList<CriticalCall> &calls);
+
+private:
+    QString recorder() const;
+};
+
+} // namespace tessaly::component
