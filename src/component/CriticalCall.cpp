@@ -89,16 +89,23 @@ QString CriticalCall::valueNamed() const
 
 QString CriticalCall::recorder() const { return recordedByName.isEmpty() ? recordedBy : recordedByName; }
 
+QString CriticalCall::sentence(const QString &means, const QString &calledName, const QString &timeCalled,
+                               const QString &recorder, bool readBack)
+{
+    QString text = QStringLiteral("Critical value %1 to %2").arg(givenBy(means), calledName.trimmed());
+    if (!timeCalled.trimmed().isEmpty())
+        text += QStringLiteral(" at %1").arg(timeCalled.trimmed());
+    if (!recorder.trimmed().isEmpty())
+        text += QStringLiteral(" by %1").arg(recorder.trimmed());
+    return text + (readBack ? QStringLiteral(", read back") : QStringLiteral(", not read back"));
+}
+
 QString CriticalCall::reportSentence() const
 {
     if (isOpen())
         return QString();
-    QString sentence = QStringLiteral("Critical value %1 to %2").arg(givenBy(means), calledName);
-    if (dateCalled.isValid())
-        sentence += QStringLiteral(" at %1").arg(dateCalled.toString(QStringLiteral("HH:mm")));
-    if (!recorder().isEmpty())
-        sentence += QStringLiteral(" by %1").arg(recorder());
-    return sentence + (readBack ? QStringLiteral(", read back") : QStringLiteral(", not read back"));
+    return sentence(means, calledName, dateCalled.isValid() ? dateCalled.toString(QStringLiteral("HH:mm")) : QString(),
+                    recorder(), readBack);
 }
 
 QString CriticalCall::ageAt(const QDateTime &now) const

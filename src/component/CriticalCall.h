@@ -50,6 +50,11 @@ struct TESSALY_COMPONENT_EXPORT CriticalCall
     // What the report prints: "Critical value telephoned to DR. ELENA MARSH at
     // 09:32 by JOANA SILVA, RMT, read back"; empty while open.
     QString reportSentence() const;
+    // The report's sentence from the parts the report procedures return
+    // (the time as "HH:mm"): "Critical value telephoned to ... at 09:32 by
+    // ..., read back".
+    static QString sentence(const QString &means, const QString &calledName, const QString &timeCalled,
+                            const QString &recorder, bool readBack);
     // How long it has stood open at `now`: "45 min", "2 h 05 min", "3 d 4 h".
     QString ageAt(const QDateTime &now) const;
     // The lines of the request's history.
