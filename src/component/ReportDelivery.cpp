@@ -79,14 +79,32 @@ QList<ReportDelivery::Attempt> ReportDelivery::ofRequest(db::Connection &conn, c
     return attempts;
 }
 
-QString ReportDelivery::recipientOf(const PatientContext &context, const QString &requestNum)
+QString ReportDelivery::recipientOf(const PatientContext &context, const QString &requestNum, const QString &channel,
+                                    const QString &address)
 {
-    for (const QString &who : {context.Doctor, context.Physician})
-        if (!who.trimmed().isEmpty())
-            return who.trimmed();
-    if (!context.Ward.trimmed().isEmpty())
-        return QStringLiteral("ward %1").arg(context.Ward.trimmed());
-    return QStringLiteral("the requester of request %1").arg(requestNum.trimmed());
+    QString who = QStringLiteral("the requester of request %1").arg(requestNum.trimmed());
+    if (!context.Doctor.trimmed().isEmpty())
+        who = context.Doctor.trimmed();
+    else if (!context.Physician.trimmed().isEmpty())
+        who = context.Physician.trimmed();
+    else if (!context.Ward.trimmed().isEmpty())
+        who = QStringLiteral("ward %1").arg(context.Ward.trimmed());
+    const QString at = address.trimmed();
+    if (at.isEmpty())
+        return who;
+    if (channel == Email)
+        return QStringLiteral("%1 <%2>").arg(who, at);
+    return QStringLiteral("%1 (fax %2)").arg(who, at);
+}
+
+QString ReportDelivery::addressFor(db::Connection &conn, const QString &requestNum, const QString &channel)
+{
+    if (channel != Email && channel != Fax)
+        return QString();
+    const db::Recordset rows = db::LabContract::masterDeliveryAddresses(conn, requestNum);
+    if (rows.recordCount() == 0)
+        return QString();
+    return text(rows, channel == Email ? "EmailAddress" : "FaxNumber");
 }
 
 bool ReportDelivery::isDelivered(const QList<Attempt> &attempts)

@@ -53,8 +53,13 @@ public:
     static QList<Attempt> ofRequest(db::Connection &conn, const QString &requestNum);
 
     // Whom a report of the request goes to: its doctor, else its physician,
-    // else its ward.
-    static QString recipientOf(const PatientContext &context, const QString &requestNum);
+    // else its ward; with the address of the channel when one is given
+    // ("DR. OMAR HADDAD <dr.haddad@clinic.example>", "... (fax +1 555 0199)").
+    static QString recipientOf(const PatientContext &context, const QString &requestNum,
+                               const QString &channel = QString(), const QString &address = QString());
+    // The master row's address for `channel` (EmailAddress, FaxNumber); empty
+    // for a print, or when the laboratory gives none.
+    static QString addressFor(db::Connection &conn, const QString &requestNum, const QString &channel);
     static bool isDelivered(const QList<Attempt> &attempts);
     // The listing of `tessaly-host deliveries`: every attempt, then whether
     // the report was delivered.

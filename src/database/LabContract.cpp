@@ -512,6 +512,13 @@ Recordset openCriticalCalls(Connection &conn)
     return conn.run(Command::query(criticalCallQuery(conn.dialect(), QStringLiteral("c.DateRecorded is null")), {}));
 }
 
+Recordset masterDeliveryAddresses(Connection &conn, const QString &requestNum)
+{
+    return conn.run(Command::query(QStringLiteral("select EmailAddress, FaxNumber from %1 where RequestNum = ?")
+                                       .arg(labTable(conn.dialect(), "tbLabMaster")),
+                                   {Value(requestNum.trimmed())}));
+}
+
 void recordDelivery(Connection &conn, const DeliveryRow &row)
 {
     conn.run(Command::query(QStringLiteral("insert into %1 (RequestNum, Channel, Recipient, DateAttempted, Outcome, "

@@ -212,6 +212,9 @@ struct TESSALY_DATABASE_EXPORT DeliveryRow
     QString detail;
     QString employeeCode;
 };
+// Laboratory..tbLabMaster: EmailAddress and FaxNumber of one request (no row
+// when it has no master row).
+TESSALY_DATABASE_EXPORT Recordset masterDeliveryAddresses(Connection &conn, const QString &requestNum);
 TESSALY_DATABASE_EXPORT void recordDelivery(Connection &conn, const DeliveryRow &row);
 // The deliveries of a request's report, oldest first, every column.
 TESSALY_DATABASE_EXPORT Recordset reportDeliveries(Connection &conn, const QString &requestNum);

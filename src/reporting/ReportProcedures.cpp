@@ -70,9 +70,12 @@ void deliverRecorded(const QString &channel, const QString &success, const QStri
                      const std::function<void()> &deliver)
 {
     component::SessionState &s = session();
+    db::Connection &conn = component::sessionConnection();
+    const QString address = component::ReportDelivery::addressFor(conn, s.RequestNum, channel);
     component::ReportDelivery::Attempt attempt{s.RequestNum.trimmed(),
                                                channel,
-                                               component::ReportDelivery::recipientOf(s.context, s.RequestNum),
+                                               component::ReportDelivery::recipientOf(s.context, s.RequestNum,
+                                                                                      channel, address),
                                                automation::Clock::currentDateTime(),
                                                success,
                                                detail,
