@@ -661,7 +661,9 @@ LEFT JOIN amendment a ON true
 LEFT JOIN laboratory.tbLabResultChange prior ON prior.ChangeID = (
     SELECT min(q.ChangeID) FROM laboratory.tbLabResultChange q
      WHERE q.RequestNum = c.RequestNum AND q.RowNumber = c.RowNumber AND q.ChangeID >= a.LastClear)
-LEFT JOIN laboratory.tbLabCriticalCall cc ON cc.CallID = (
+LEFT JOIN laboratory.tbLabCriticalCall cc
+       ON cc.RequestNum = c.RequestNum AND cc.ItemID = c.ItemID AND cc.PatientValue = c.PatientValue
+      AND cc.CallID = (
     SELECT max(k.CallID) FROM laboratory.tbLabCriticalCall k
      WHERE k.RequestNum = c.RequestNum AND k.ItemID = c.ItemID AND k.PatientValue = c.PatientValue
        AND k.DateRecorded IS NOT NULL)

@@ -521,7 +521,9 @@ LEFT JOIN amendment a ON 1
 LEFT JOIN tbLabResultChange prior ON prior.ChangeID = (
     SELECT min(p.ChangeID) FROM tbLabResultChange p
      WHERE p.RequestNum = c.RequestNum AND p.RowNumber = c.RowNumber AND p.ChangeID >= a.LastClear)
-LEFT JOIN tbLabCriticalCall cc ON cc.CallID = (
+LEFT JOIN tbLabCriticalCall cc
+       ON cc.RequestNum = c.RequestNum AND cc.ItemID = c.ItemID AND cc.PatientValue = c.PatientValue
+      AND cc.CallID = (
     SELECT max(k.CallID) FROM tbLabCriticalCall k
      WHERE k.RequestNum = c.RequestNum AND k.ItemID = c.ItemID AND k.PatientValue = c.PatientValue
        AND k.DateRecorded IS NOT NULL)

@@ -61,6 +61,10 @@ const QMap<QString, QString> contractTables = {
     {"tbLabSetting", "laboratory"},           {"tbLabResultChange", "laboratory"},
     {"tbLabPersonnel", "laboratory"},         {"tbLabVerificationRefusal", "laboratory"},
     {"tbLabResultVerification", "laboratory"},
+    // Critical values and report deliveries, and the saved rows the critical
+    // values are read from.
+    {"tbLabExamLimit", "laboratory"},         {"tbLabCriticalCall", "laboratory"},
+    {"tbLabReportDelivery", "laboratory"},    {"tbLabResultCutOff", "laboratory"},
 };
 
 QString argumentsOf(const char *name)
