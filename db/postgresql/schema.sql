@@ -513,3 +513,31 @@ CREATE TABLE IF NOT EXISTS laboratory.tbLabReportDelivery (
     EmployeeCode text
 );
 CREATE INDEX IF NOT EXISTS ixLabReportDeliveryRequestNum ON laboratory.tbLabReportDelivery(RequestNum);
+
+-- No verification while a critical value of the request that still stands
+-- has not been told to anyone, whichever program asks.
+CREATE OR REPLACE FUNCTION laboratory.tessaly_critical_call()
+RETURNS trigger
+LANGUAGE plpgsql
+AS $$
+DECLARE
+    uncalled text;
+BEGIN
+    SELECT string_agg(COALESCE(k.ExamName, k.ItemID) || ' ' || k.PatientValue, ', ' ORDER BY k.CallID) INTO uncalled
+      FROM laboratory.tbLabCriticalCall k
+      JOIN laboratory.tbLabResultCutOff r
+        ON r.RequestNum = k.RequestNum AND r.ItemID = k.ItemID AND r.PatientValue = k.PatientValue
+     WHERE k.RequestNum = NEW.RequestNum AND k.DateRecorded IS NULL;
+    IF uncalled IS NOT NULL THEN
+        RAISE EXCEPTION 'Critical value not called: record whom you told of % of request % before it is verified.',
+            uncalled, NEW.RequestNum
+            USING ERRCODE = 'check_violation';
+    END IF;
+    RETURN NEW;
+END;
+$$;
+
+DROP TRIGGER IF EXISTS trLabResultVerificationCriticalCall ON laboratory.tbLabResultVerification;
+CREATE TRIGGER trLabResultVerificationCriticalCall
+BEFORE INSERT ON laboratory.tbLabResultVerification
+FOR EACH ROW EXECUTE FUNCTION laboratory.tessaly_critical_call();

@@ -459,3 +459,16 @@ CREATE TABLE IF NOT EXISTS tbLabReportDelivery (
     EmployeeCode TEXT
 );
 CREATE INDEX IF NOT EXISTS ixLabReportDeliveryRequestNum ON tbLabReportDelivery(RequestNum);
+
+-- No verification while a critical value of the request that still stands
+-- has not been told to anyone, whichever program asks. SQLite's RAISE takes
+-- a fixed text; the report viewer names the values before it gets here.
+CREATE TRIGGER IF NOT EXISTS trLabResultVerificationCriticalCall
+BEFORE INSERT ON tbLabResultVerification
+WHEN EXISTS (SELECT 1 FROM tbLabCriticalCall k
+               JOIN tbLabResultCutOff r
+                 ON r.RequestNum = k.RequestNum AND r.ItemID = k.ItemID AND r.PatientValue = k.PatientValue
+              WHERE k.RequestNum = NEW.RequestNum AND k.DateRecorded IS NULL)
+BEGIN
+    SELECT RAISE(ABORT, 'Critical value not called: record whom you told of this request''s critical value before it is verified');
+END;

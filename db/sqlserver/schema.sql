@@ -577,3 +577,27 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ixLabReportDeliveryReque
                                           AND object_id = OBJECT_ID(N'dbo.tbLabReportDelivery'))
     CREATE INDEX ixLabReportDeliveryRequestNum ON dbo.tbLabReportDelivery(RequestNum);
 GO
+
+-- No verification while a critical value of the request that still stands
+-- has not been told to anyone, whichever program asks.
+CREATE OR ALTER TRIGGER dbo.trLabResultVerificationCriticalCall
+ON dbo.tbLabResultVerification
+AFTER INSERT
+AS
+BEGIN
+    SET NOCOUNT ON;
+    DECLARE @request nvarchar(50), @value nvarchar(400);
+    SELECT TOP (1) @request = i.RequestNum, @value = COALESCE(k.ExamName, k.ItemID) + N' ' + k.PatientValue
+      FROM inserted i
+      JOIN dbo.tbLabCriticalCall k ON k.RequestNum = i.RequestNum AND k.DateRecorded IS NULL
+      JOIN dbo.tbLabResultCutOff r
+        ON r.RequestNum = k.RequestNum AND r.ItemID = k.ItemID AND r.PatientValue = k.PatientValue
+     ORDER BY k.CallID;
+    IF @request IS NULL
+        RETURN;
+    DECLARE @message nvarchar(2048) = CONCAT(N'Critical value not called: record whom you told of ', @value,
+                                             N' of request ', @request, N' before it is verified.');
+    -- Inside a trigger the error ends the statement and its transaction.
+    THROW 50002, @message, 1;
+END;
+GO

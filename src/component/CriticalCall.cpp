@@ -71,6 +71,7 @@ CriticalCall CriticalCall::fromRow(const db::Recordset &rows)
     c.recordedBy = text(rows, "RecordedBy");
     c.recordedByName = text(rows, "RecordedByName");
     c.dateRecorded = when(rows, "DateRecorded");
+    c.standing = !rows.hasColumn(QStringLiteral("Standing")) || text(rows, "Standing") == QLatin1String("Y");
     return c;
 }
 
@@ -124,7 +125,9 @@ QStringList CriticalCall::historyLines() const
     QStringList lines{QStringLiteral("%1  critical value %2 found (limits: low %3, high %4)")
                           .arg(opened, valueNamed(), criticalLow.isEmpty() ? QStringLiteral("none") : criticalLow,
                                criticalHigh.isEmpty() ? QStringLiteral("none") : criticalHigh)};
-    if (isOpen())
+    if (isOpen() && !standing)
+        lines << QStringLiteral("    not called: the value was changed before anyone was told of it");
+    else if (isOpen())
         lines << QStringLiteral("    not called yet: the report cannot be verified");
     else
         lines << QStringLiteral("%1  %2 (number %3, recorded by %4)")
@@ -155,7 +158,7 @@ QString CriticalCall::verificationRefusal(const QString &requestNum, const QList
 {
     QStringList open;
     for (const CriticalCall &c : calls)
-        if (c.isOpen())
+        if (c.awaitsCall())
             open << c.valueNamed();
     if (open.isEmpty())
         return QString();

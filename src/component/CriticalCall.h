@@ -38,12 +38,17 @@ struct TESSALY_COMPONENT_EXPORT CriticalCall
     bool readBack = false;
     QString recordedBy, recordedByName;
     QDateTime dateRecorded;
+    // The request's saved row holds this value still; a value changed before
+    // anyone was told of it is no critical value to call about.
+    bool standing = true;
 
     // The current row of `rows` (the columns of LabContract::criticalCalls).
     static CriticalCall fromRow(const db::Recordset &rows);
     static QList<CriticalCall> allOf(db::Recordset rows);
 
     bool isOpen() const { return !dateRecorded.isValid(); }
+    // Open, and about a value that stands: it keeps the report from being verified.
+    bool awaitsCall() const { return isOpen() && standing; }
 
     // "POTASSIUM 6.90"
     QString valueNamed() const;

@@ -439,14 +439,17 @@ Value orNull(const QDateTime &when) { return when.isValid() ? Value(when) : Valu
 const char *CriticalCallColumns = "c.CallID, c.RequestNum, c.ItemID, c.ExamName, c.PatientValue, c.CriticalLow, "
                                   "c.CriticalHigh, c.DateOpened, c.OpenedBy, c.CalledName, c.CalledNumber, "
                                   "c.DateCalled, c.Means, c.ReadBack, c.RecordedBy, c.DateRecorded, "
-                                  "o.Name as OpenedByName, r.Name as RecordedByName";
+                                  "o.Name as OpenedByName, r.Name as RecordedByName, case when exists (select 1 "
+                                  "from %5 v where v.RequestNum = c.RequestNum and v.ItemID = c.ItemID and "
+                                  "v.PatientValue = c.PatientValue) then 'Y' else 'N' end as Standing";
 
 QString criticalCallQuery(const Dialect &dialect, const QString &where)
 {
     return QStringLiteral("select %1 from %2 c left join %3 o on o.PersonnelID = c.OpenedBy left join %3 r on "
                           "r.PersonnelID = c.RecordedBy where %4 order by c.DateOpened, c.CallID")
-        .arg(QLatin1String(CriticalCallColumns), labTable(dialect, "tbLabCriticalCall"),
-             labTable(dialect, "tbLabPersonnel"), where);
+        .arg(QString::fromLatin1(CriticalCallColumns).replace(QLatin1String("%5"),
+                                                              labTable(dialect, "tbLabResultCutOff")),
+             labTable(dialect, "tbLabCriticalCall"), labTable(dialect, "tbLabPersonnel"), where);
 }
 
 } // namespace
@@ -509,7 +512,15 @@ Recordset criticalCalls(Connection &conn, const QString &requestNum)
 
 Recordset openCriticalCalls(Connection &conn)
 {
-    return conn.run(Command::query(criticalCallQuery(conn.dialect(), QStringLiteral("c.DateRecorded is null")), {}));
+    // A value changed before anyone was told of it no longer stands: it is no
+    // critical value to call about.
+    const Dialect &d = conn.dialect();
+    return conn.run(Command::query(
+        criticalCallQuery(d, QStringLiteral("c.DateRecorded is null and exists (select 1 from %1 s where s.RequestNum "
+                                            "= c.RequestNum and s.ItemID = c.ItemID and s.PatientValue = "
+                                            "c.PatientValue)")
+                                 .arg(labTable(d, "tbLabResultCutOff"))),
+        {}));
 }
 
 Recordset masterDeliveryAddresses(Connection &conn, const QString &requestNum)

@@ -197,9 +197,11 @@ struct TESSALY_DATABASE_EXPORT CriticalCallRecord
 TESSALY_DATABASE_EXPORT bool completeCriticalCall(Connection &conn, qint64 callId, const CriticalCallRecord &record);
 
 // The critical records of a request, oldest first, every column with
-// OpenedByName and RecordedByName (from tbLabPersonnel, Null when unknown).
+// OpenedByName and RecordedByName (from tbLabPersonnel, Null when unknown)
+// and Standing ("Y" while the request's saved row holds the value still).
 TESSALY_DATABASE_EXPORT Recordset criticalCalls(Connection &conn, const QString &requestNum);
-// Every open critical record of the laboratory, oldest first, with the names.
+// Every open critical record of the laboratory whose value stands, oldest
+// first, with the names.
 TESSALY_DATABASE_EXPORT Recordset openCriticalCalls(Connection &conn);
 
 struct TESSALY_DATABASE_EXPORT DeliveryRow

@@ -254,7 +254,7 @@ bool frmReportViewer::criticalValuesCalled()
     const QList<component::CriticalCall> calls =
         component::CriticalResults::openFor(conn, s.RequestNum, s.EmployeeCode, automation::Clock::currentDateTime());
     for (const component::CriticalCall &call : calls) {
-        if (!call.isOpen())
+        if (!call.awaitsCall())
             continue;
         frmCriticalCall record(call, automation::Clock::currentDateTime(), this);
         if (record.exec() != QDialog::Accepted)

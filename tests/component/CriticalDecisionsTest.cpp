@@ -131,7 +131,13 @@ TEST(CriticalCallTest, OnlyAnOpenRecordRefusesTheVerification)
     open.patientValue = QStringLiteral("98.50");
     EXPECT_TRUE(CriticalCall::verificationRefusal(QStringLiteral("24008"), {}).isEmpty());
     EXPECT_TRUE(CriticalCall::verificationRefusal(QStringLiteral("24008"), {called}).isEmpty());
-    const QString refusal = CriticalCall::verificationRefusal(QStringLiteral(" 24008 "), {called, open});
+    // A value changed before anyone was told of it refuses nothing.
+    CriticalCall superseded = open;
+    superseded.patientValue = QStringLiteral("97.00");
+    superseded.standing = false;
+    EXPECT_TRUE(superseded.isOpen());
+    EXPECT_TRUE(CriticalCall::verificationRefusal(QStringLiteral("24008"), {called, superseded}).isEmpty());
+    const QString refusal = CriticalCall::verificationRefusal(QStringLiteral(" 24008 "), {called, superseded, open});
     EXPECT_TRUE(refusal.startsWith(QStringLiteral("Request 24008 has a critical value nobody has been told of yet "
                                                   "(TSH 98.50)")))
         << refusal.toStdString();

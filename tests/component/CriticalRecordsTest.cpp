@@ -136,6 +136,35 @@ TEST_F(CriticalRecordsTest, AnOpenRecordIsListedWithItsAgeUntilTheCallIsRecorded
     EXPECT_EQ(CriticalResults::allOpen(*m_conn).size(), 1);
 }
 
+TEST_F(CriticalRecordsTest, AValueChangedBeforeAnyoneWasToldNoLongerAwaitsACall)
+{
+    limit("HBSAG", "NULL", "0.40");
+    ASSERT_EQ(CriticalResults::openFor(*m_conn, m_request, QStringLiteral("MT001"), m_found).size(), 1);
+    EXPECT_EQ(CriticalResults::allOpen(*m_conn).size(), 1);
+    // The laboratory refuses the verification itself while the call is missing.
+    EXPECT_ANY_THROW(m_lab.query(QStringLiteral("INSERT INTO tbLabResultVerification (RequestNum, EmployeeCode) "
+                                                "VALUES (?, 'SUP01')"),
+                                 {Value(m_request)}));
+
+    setValue(1, QStringLiteral("0.30"));
+    const QList<CriticalCall> calls = CriticalResults::openFor(*m_conn, m_request, QStringLiteral("MT001"), m_found);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_TRUE(calls.first().isOpen());
+    EXPECT_FALSE(calls.first().standing);
+    EXPECT_TRUE(CriticalCall::verificationRefusal(m_request, calls).isEmpty());
+    EXPECT_TRUE(CriticalResults::allOpen(*m_conn).isEmpty());
+    EXPECT_THAT(RequestHistory::read(*m_conn, m_request).lines().join(QLatin1Char('\n')).toStdString(),
+                HasSubstr("not called: the value was changed before anyone was told of it"));
+    m_lab.query(QStringLiteral("INSERT INTO tbLabResultVerification (RequestNum, EmployeeCode) VALUES (?, 'SUP01')"),
+                {Value(m_request)});
+    EXPECT_EQ(m_lab.query(QStringLiteral("SELECT count(*) FROM tbLabResultVerification WHERE RequestNum = ?"),
+                          {Value(m_request)})
+                  .field(0)
+                  .toText()
+                  .toInt(),
+              1);
+}
+
 TEST_F(CriticalRecordsTest, TheCutOffReportReturnsTheRecordedCallOfItsRow)
 {
     // The demo's 24008: TSH 98.50 telephoned at 09:32 and read back.
