@@ -59,10 +59,15 @@ frmCriticalCall::frmCriticalCall(const component::CriticalCall &call, const QDat
     m_cmdRecord->setDefault(true);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("&Told:"), m_txtCalledName);
-    form->addRow(QStringLiteral("&Number:"), m_txtCalledNumber);
-    form->addRow(QStringLiteral("&When:"), m_dtpCalled);
-    form->addRow(QStringLiteral("&By:"), m_cboMeans);
+    const auto addRow = [this, form](const char *name, const QString &caption, QWidget *field) {
+        auto *label = named(new QLabel(caption, this), name);
+        label->setBuddy(field);
+        form->addRow(label, field);
+    };
+    addRow("lblCalledName", QStringLiteral("&Told:"), m_txtCalledName);
+    addRow("lblCalledNumber", QStringLiteral("&Number:"), m_txtCalledNumber);
+    addRow("lblCalled", QStringLiteral("&When:"), m_dtpCalled);
+    addRow("lblMeans", QStringLiteral("&By:"), m_cboMeans);
     form->addRow(QString(), m_chkReadBack);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
