@@ -434,7 +434,16 @@ QString labTable(const Dialect &dialect, const char *object)
 
 Value orNull(const QString &text) { return text.isEmpty() ? Value::null() : Value(text); }
 
-Value orNull(const QDateTime &when) { return when.isValid() ? Value(when) : Value::null(); }
+// The tables keep whole seconds; a server rounds a fraction, which could put
+// a call a second after the moment it was recorded.
+QDateTime wholeSeconds(const QDateTime &when)
+{
+    QDateTime whole = when;
+    whole.setTime(QTime(when.time().hour(), when.time().minute(), when.time().second()));
+    return whole;
+}
+
+Value orNull(const QDateTime &when) { return when.isValid() ? Value(wholeSeconds(when)) : Value::null(); }
 
 const char *CriticalCallColumns = "c.CallID, c.RequestNum, c.ItemID, c.ExamName, c.PatientValue, c.CriticalLow, "
                                   "c.CriticalHigh, c.DateOpened, c.OpenedBy, c.CalledName, c.CalledNumber, "
@@ -479,7 +488,7 @@ void openCriticalCall(Connection &conn, const CriticalCallRow &row)
                            "DateOpened, OpenedBy) values (?, ?, ?, ?, ?, ?, ?, ?)")
                 .arg(labTable(d, "tbLabCriticalCall")),
             {Value(row.requestNum.trimmed()), Value(row.itemId), orNull(row.examName), Value(row.patientValue),
-             orNull(row.criticalLow), orNull(row.criticalHigh), Value(row.dateOpened), orNull(row.openedBy)}));
+             orNull(row.criticalLow), orNull(row.criticalHigh), orNull(row.dateOpened), orNull(row.openedBy)}));
     transaction.commit();
 }
 
@@ -499,7 +508,7 @@ bool completeCriticalCall(Connection &conn, qint64 callId, const CriticalCallRec
             .arg(labTable(d, "tbLabCriticalCall")),
         {Value(record.calledName), Value(record.calledNumber), orNull(record.dateCalled), Value(record.means),
          Value(record.readBack ? QStringLiteral("Y") : QStringLiteral("N")), orNull(record.recordedBy),
-         Value(record.dateRecorded), Value(static_cast<int64_t>(callId))}));
+         orNull(record.dateRecorded), Value(static_cast<int64_t>(callId))}));
     transaction.commit();
     return true;
 }
@@ -536,7 +545,7 @@ void recordDelivery(Connection &conn, const DeliveryRow &row)
                                            "Detail, EmployeeCode) values (?, ?, ?, ?, ?, ?, ?)")
                                 .arg(labTable(conn.dialect(), "tbLabReportDelivery")),
                             {Value(row.requestNum.trimmed()), Value(row.channel), Value(row.recipient),
-                             Value(row.dateAttempted), Value(row.outcome), orNull(row.detail),
+                             orNull(row.dateAttempted), Value(row.outcome), orNull(row.detail),
                              orNull(row.employeeCode)}));
 }
 
