@@ -172,9 +172,6 @@ void frmReportViewer::Form_Load()
                                                    "value type \"%3\"); it cannot be verified.")
                                         .arg(s.RequestNum.trimmed(), s.context.FormType, s.context.ValueType));
         setVerifyButtonsEnabled(m_reportShown);
-        if (m_withVerification && m_reportShown)
-            component::CriticalResults::openFor(component::sessionConnection(), s.RequestNum, s.EmployeeCode,
-                                                automation::Clock::currentDateTime());
     } catch (const automation::AutomationError &e) {
         // The user learns which template the failure concerns.
         if (!s.Report)
@@ -183,6 +180,11 @@ void frmReportViewer::Form_Load()
             e.number(), QStringLiteral("The report %1 cannot be shown: %2").arg(s.Report->filePath(), e.description()),
             e.source());
     }
+    // A report shown for verification opens the records of its critical
+    // values, so that they are listed open until someone is told of them.
+    if (m_withVerification && m_reportShown)
+        component::CriticalResults::openFor(component::sessionConnection(), s.RequestNum, s.EmployeeCode,
+                                            automation::Clock::currentDateTime());
 }
 
 void frmReportViewer::resizeEvent(QResizeEvent *event)
