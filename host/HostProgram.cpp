@@ -9,6 +9,9 @@
 #include "component/ConnSettings.h"
 #include "component/LaboratorySettings.h"
 #include "component/PatientContext.h"
+#include "automation/Clock.h"
+#include "component/CriticalResults.h"
+#include "component/ReportDelivery.h"
 #include "component/RequestHistory.h"
 #include "component/SessionConnection.h"
 #include "component/SessionState.h"
@@ -358,6 +361,34 @@ CommandSpec reportCommand(Handler handler)
             std::move(handler)};
 }
 
+CommandSpec criticalsCommand(Handler handler)
+{
+    return {QStringLiteral("criticals"),
+            {},
+            {},
+            QStringLiteral("Lists the critical values nobody has been told of yet, with their age."),
+            QStringLiteral("Lists every critical value the laboratory holds open, oldest first: the request, the exam "
+                           "and value, when it was found and by whom, and how long it has stood open. A value in its "
+                           "exam's critical range is opened when its report is shown for verification, and stays "
+                           "open until the technologist records whom they told; until then its report cannot be "
+                           "verified."),
+            std::move(handler)};
+}
+
+CommandSpec deliveriesCommand(Handler handler)
+{
+    return {QStringLiteral("deliveries"),
+            {{QStringLiteral("REQUEST"), QStringLiteral("the request number")}},
+            {},
+            QStringLiteral("Lists every delivery of REQUEST's report: recipient, time and outcome."),
+            QStringLiteral("Lists every delivery of the report of REQUEST the laboratory recorded, oldest first: the "
+                           "channel (FAX, EMAIL, PRINT), the recipient, when, the outcome (HANDED OVER: the PDF "
+                           "waits in the fax folder for the hospital's sender; PRINTED; DELIVERED: a sender "
+                           "confirmed it; FAILED, with why) and the employee; then whether the report was "
+                           "delivered, which needs a recipient to have it: a file in the fax folder is not."),
+            std::move(handler)};
+}
+
 CommandSpec historyCommand(Handler handler)
 {
     return {QStringLiteral("history"),
@@ -443,6 +474,8 @@ HostProgram::HostProgram()
     m_commands.add(settingsSetCommand(handler(&HostProgram::settingsSet)));
     m_commands.add(reportCommand(handler(&HostProgram::report)));
     m_commands.add(historyCommand(handler(&HostProgram::history)));
+    m_commands.add(criticalsCommand(handler(&HostProgram::criticals)));
+    m_commands.add(deliveriesCommand(handler(&HostProgram::deliveries)));
     m_commands.add(labGetCommand(handler(&HostProgram::labGet)));
     m_commands.add(labSetCommand(handler(&HostProgram::labSet)));
     m_commands.add(connstrCommand(handler(&HostProgram::connstr)));
@@ -687,6 +720,35 @@ int HostProgram::history(const CommandLine &line)
         throw HostError(0, QStringLiteral("The laboratory does not know request %1; it has no change trail.")
                                .arg(requestNum.trimmed()));
     for (const QString &text : component::RequestHistory::read(connection.get(), requestNum).lines())
+        out() << text << "\n";
+    return ExitCode::Success;
+}
+
+int HostProgram::criticals(const CommandLine &)
+{
+    component::SessionConnection connection;
+    if (!component::CriticalResults::isKept(connection.get()))
+        throw HostError(0, QStringLiteral("This laboratory keeps no records of critical values."));
+    const QDateTime now = automation::Clock::currentDateTime();
+    const QList<component::CriticalCall> open = component::CriticalResults::allOpen(connection.get());
+    for (const component::CriticalCall &c : open)
+        out() << c.requestNum << "  " << c.valueNamed() << "  found "
+              << c.dateOpened.toString(QStringLiteral("yyyy-MM-dd HH:mm")) << " by "
+              << (c.openedByName.isEmpty() ? c.openedBy : c.openedByName) << ", open " << c.ageAt(now) << "\n";
+    out() << open.size() << (open.size() == 1 ? " critical value" : " critical values") << " open.\n";
+    return ExitCode::Success;
+}
+
+int HostProgram::deliveries(const CommandLine &line)
+{
+    const QString requestNum = line.argument(0).trimmed();
+    component::SessionConnection connection;
+    if (db::LabContract::patientInformation(connection.get(), requestNum).recordCount() == 0)
+        throw HostError(0, QStringLiteral("The laboratory does not know request %1.").arg(requestNum));
+    if (!component::ReportDelivery::isKept(connection.get()))
+        throw HostError(0, QStringLiteral("This laboratory keeps no record of deliveries."));
+    for (const QString &text :
+         component::ReportDelivery::lines(requestNum, component::ReportDelivery::ofRequest(connection.get(), requestNum)))
         out() << text << "\n";
     return ExitCode::Success;
 }

@@ -28,6 +28,8 @@ private:
     int connstr(const CommandLine &line);
     int report(const CommandLine &line);
     int history(const CommandLine &line);
+    int criticals(const CommandLine &line);
+    int deliveries(const CommandLine &line);
     int labGet(const CommandLine &line);
     int labSet(const CommandLine &line);
 

@@ -242,6 +242,20 @@ SELECT r.RequestNum, r.RowNumber, 'CHANGED', r.ItemID, r.ItemID, r.ExamName,
  WHERE c.saved AND c.i % 4 = 1
  ORDER BY c.i, r.RowNumber;
 
+-- Every fiftieth saved cut-off form had its first value telephoned as a
+-- critical value, so the laboratory's records of calls grow with it.
+INSERT INTO laboratory.tbLabCriticalCall (RequestNum, ItemID, ExamName, PatientValue, CriticalLow, CriticalHigh,
+                                          DateOpened, OpenedBy, CalledName, CalledNumber, DateCalled, Means, ReadBack,
+                                          RecordedBy, DateRecorded)
+SELECT c.RequestNum, r.ItemID, r.ExamName, COALESCE(r.PatientValue, ''), NULL, '50',
+       c.RequestDate + interval '3 hours', c.EmployeeCode, 'DR. ELENA MARSH', 'local 4417',
+       c.RequestDate + interval '185 minutes', 'TELEPHONE', 'Y', c.EmployeeCode,
+       c.RequestDate + interval '186 minutes'
+  FROM tessaly_chunk c
+  JOIN laboratory.tbLabResultCutOff r ON r.RequestNum = c.RequestNum AND r.RowNumber = 1
+ WHERE c.saved AND c.i % 50 = 3
+ ORDER BY c.i;
+
 INSERT INTO laboratory.tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId, DateVerified)
 SELECT c.RequestNum, c.EmployeeCode, 'SUP01', c.RequestDate + interval '4 hours'
   FROM tessaly_chunk c

@@ -566,7 +566,8 @@ RETURNS TABLE (
     ItemID text, ExamName text, PatientValue text, CutOffValue text, result text, Unit text, Remarks text,
     AccessionNum text, DateSubmitted text, LRALogged text, VerifiedBy text, Supervisor text,
     DateVerified text, ReportMode text, Flag text, Amended text, PriorValue text, PriorResult text,
-    SavedBy text)
+    SavedBy text, CriticalMeans text, CriticalCalledName text, CriticalTimeCalled text,
+    CriticalReadBack text, CriticalCalledBy text)
 LANGUAGE sql STABLE
 AS $$
 WITH lastVerification AS (
@@ -635,7 +636,14 @@ SELECT
                 LEFT JOIN laboratory.tbLabPersonnel n ON n.PersonnelID = btrim(lb.EmployeeCode)
                WHERE lb.RequestNum = r.RequestNum
                ORDER BY lb.LogbookID
-               LIMIT 1), '')
+               LIMIT 1), ''),
+    -- The recorded call of a critical value: the latest completed record of
+    -- the row's item and value; empty texts when there is none.
+    COALESCE(cc.Means, ''),
+    COALESCE(cc.CalledName, ''),
+    COALESCE(to_char(cc.DateCalled, 'HH24:MI'), ''),
+    COALESCE(cc.ReadBack, ''),
+    COALESCE(NULLIF(btrim(caller.Name), ''), cc.RecordedBy, '')
 FROM laboratory.tbLabResultCutOff c
 JOIN laboratory.tbLabRequest r ON r.RequestNum = c.RequestNum
 LEFT JOIN patient_data.tbPatient p ON p.HospNum = r.HospNum
@@ -653,6 +661,13 @@ LEFT JOIN amendment a ON true
 LEFT JOIN laboratory.tbLabResultChange prior ON prior.ChangeID = (
     SELECT min(q.ChangeID) FROM laboratory.tbLabResultChange q
      WHERE q.RequestNum = c.RequestNum AND q.RowNumber = c.RowNumber AND q.ChangeID >= a.LastClear)
+LEFT JOIN laboratory.tbLabCriticalCall cc
+       ON cc.RequestNum = c.RequestNum AND cc.ItemID = c.ItemID AND cc.PatientValue = c.PatientValue
+      AND cc.CallID = (
+    SELECT max(k.CallID) FROM laboratory.tbLabCriticalCall k
+     WHERE k.RequestNum = c.RequestNum AND k.ItemID = c.ItemID AND k.PatientValue = c.PatientValue
+       AND k.DateRecorded IS NOT NULL)
+LEFT JOIN laboratory.tbLabPersonnel caller ON caller.PersonnelID = btrim(cc.RecordedBy)
 WHERE c.RequestNum = btrim(in_request_num)
 ORDER BY c.RowNumber
 $$;

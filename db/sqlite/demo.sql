@@ -184,3 +184,31 @@ INSERT INTO tbLabResultCutOff (RequestNum, RowNumber, ItemID, FormType, ExamName
      date('now', 'localtime') || ' 09:02:00');
 UPDATE tbLabResultCutOff SET PatientValue = '12.40', result = 'REACTIVE'
  WHERE RequestNum = '24007' AND RowNumber = 1;
+
+-- Critical limits and 24008: a TSH of PEÑA, MARÍA JOSÉ far above its
+-- critical limit, saved by MT001, telephoned to the requesting doctor and
+-- read back; not verified yet.
+INSERT INTO tbLabExamLimit (ItemID, CriticalLow, CriticalHigh, ReferenceLow, ReferenceHigh) VALUES
+    ('TSH', NULL, 50, 0.35, 4.94),
+    ('FT4', 0.3, 5, 0.70, 1.48);
+INSERT INTO tbLabRequest (RequestNum, RefNum, HospNum, RequestDate, RoomId, Class, Ward, DoctorID, Rush,
+                          Transplant, Dialysis, OrNum, ExamName, SectionID, code, FormType, ValueType,
+                          PathologistID, SpecimenId, ReaderID, PhysicianID, SupExamID, ResidentId) VALUES
+    ('24008', 'R-24-1008', 'H000103', date('now', 'localtime') || ' 08:20:00', '118', 'PAY', 'OBSTETRIC WARD',
+     'DR001', 'Y', 'N', 'N', 'OR-55108', 'TSH', 'IMM', 'IMM-TSH', '5', '5',
+     'PA001', 'SER', 'RD001', 'PH001', NULL, 'RS001');
+INSERT INTO tbLabRequestExam (RequestNum, ExamId, SortOrder) VALUES ('24008', 'TSH', 1);
+INSERT INTO tbLabLogbook (RequestNum, Remarks, EmployeeCode, DateSubmitted, LRALogged, AccessionNum, DateLogged) VALUES
+    ('24008', '', 'MT001', date('now', 'localtime') || ' 08:25:00', date('now', 'localtime') || ' 08:30:00',
+     '108', date('now', 'localtime') || ' 09:20:00');
+INSERT INTO tbLabResultCutOff (RequestNum, RowNumber, ItemID, FormType, ExamName, PatientValue, CutOffValue,
+                               result, Remarks, AccessionNum, DateSubmitted, LRALogged, DateSaved) VALUES
+    ('24008', 1, 'TSH', '5', 'TSH', '98.50', '', 'HIGH', '', '108',
+     date('now', 'localtime') || ' 08:25:00', date('now', 'localtime') || ' 08:30:00',
+     date('now', 'localtime') || ' 09:20:00');
+INSERT INTO tbLabCriticalCall (RequestNum, ItemID, ExamName, PatientValue, CriticalLow, CriticalHigh, DateOpened,
+                               OpenedBy, CalledName, CalledNumber, DateCalled, Means, ReadBack, RecordedBy,
+                               DateRecorded) VALUES
+    ('24008', 'TSH', 'TSH', '98.50', NULL, '50', date('now', 'localtime') || ' 09:25:00', 'MT001',
+     'DR. ELENA MARSH', 'local 4417', date('now', 'localtime') || ' 09:32:00', 'TELEPHONE', 'Y', 'MT001',
+     date('now', 'localtime') || ' 09:34:00');

@@ -242,6 +242,20 @@ SELECT r.RequestNum, r.RowNumber, 'CHANGED', r.ItemID, r.ItemID, r.ExamName,
  WHERE c.saved AND c.i % 4 = 1
  ORDER BY c.i, r.RowNumber;
 
+-- Every fiftieth saved cut-off form had its first value telephoned as a
+-- critical value, so the laboratory's records of calls grow with it.
+INSERT INTO tbLabCriticalCall (RequestNum, ItemID, ExamName, PatientValue, CriticalLow, CriticalHigh, DateOpened,
+                               OpenedBy, CalledName, CalledNumber, DateCalled, Means, ReadBack, RecordedBy,
+                               DateRecorded)
+SELECT c.RequestNum, r.ItemID, r.ExamName, COALESCE(r.PatientValue, ''), NULL, '50',
+       datetime(c.RequestDate, '+3 hours'), c.EmployeeCode, 'DR. ELENA MARSH', 'local 4417',
+       datetime(c.RequestDate, '+185 minutes'), 'TELEPHONE', 'Y', c.EmployeeCode,
+       datetime(c.RequestDate, '+186 minutes')
+  FROM tessaly_chunk c
+  JOIN tbLabResultCutOff r ON r.RequestNum = c.RequestNum AND r.RowNumber = 1
+ WHERE c.saved AND c.i % 50 = 3
+ ORDER BY c.i;
+
 INSERT INTO tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId, DateVerified)
 SELECT c.RequestNum, c.EmployeeCode, 'SUP01', datetime(c.RequestDate, '+4 hours')
   FROM tessaly_chunk c

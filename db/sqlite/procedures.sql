@@ -496,7 +496,14 @@ SELECT
                 LEFT JOIN tbLabPersonnel n ON n.PersonnelID = trim(lb.EmployeeCode)
                WHERE lb.RequestNum = r.RequestNum
                ORDER BY lb.LogbookID
-               LIMIT 1), '''') AS SavedBy
+               LIMIT 1), '''') AS SavedBy,
+    -- The recorded call of a critical value: the latest completed record of
+    -- the row''s item and value; empty texts when there is none.
+    COALESCE(cc.Means, '''') AS CriticalMeans,
+    COALESCE(cc.CalledName, '''') AS CriticalCalledName,
+    COALESCE(strftime(''%H:%M'', cc.DateCalled), '''') AS CriticalTimeCalled,
+    COALESCE(cc.ReadBack, '''') AS CriticalReadBack,
+    COALESCE(NULLIF(trim(caller.Name), ''''), cc.RecordedBy, '''') AS CriticalCalledBy
 FROM tbLabResultCutOff c
 JOIN tbLabRequest r ON r.RequestNum = c.RequestNum
 LEFT JOIN patient_data.tbPatient p ON p.HospNum = r.HospNum
@@ -514,6 +521,13 @@ LEFT JOIN amendment a ON 1
 LEFT JOIN tbLabResultChange prior ON prior.ChangeID = (
     SELECT min(p.ChangeID) FROM tbLabResultChange p
      WHERE p.RequestNum = c.RequestNum AND p.RowNumber = c.RowNumber AND p.ChangeID >= a.LastClear)
+LEFT JOIN tbLabCriticalCall cc
+       ON cc.RequestNum = c.RequestNum AND cc.ItemID = c.ItemID AND cc.PatientValue = c.PatientValue
+      AND cc.CallID = (
+    SELECT max(k.CallID) FROM tbLabCriticalCall k
+     WHERE k.RequestNum = c.RequestNum AND k.ItemID = c.ItemID AND k.PatientValue = c.PatientValue
+       AND k.DateRecorded IS NOT NULL)
+LEFT JOIN tbLabPersonnel caller ON caller.PersonnelID = trim(cc.RecordedBy)
 WHERE c.RequestNum = trim(?1)
 ORDER BY c.RowNumber
 ');

@@ -402,3 +402,73 @@ WHEN EXISTS (SELECT 1 FROM tbLabSetting s WHERE s.SettingName = 'FourEyesRule' A
 BEGIN
     SELECT RAISE(ABORT, 'Four-eyes rule: the employee who saved the results of this request may not verify them');
 END;
+
+-- ---------------------------------------------------------------------------
+-- Critical results and report deliveries
+-- ---------------------------------------------------------------------------
+
+-- The limits of an exam's values, one row per exam item: a value below
+-- CriticalLow or above CriticalHigh is critical (a value on the limit is
+-- not); an empty limit holds nothing on its side. The reference limits are
+-- the exam's normal range, kept beside them for the report and the rules.
+CREATE TABLE IF NOT EXISTS tbLabExamLimit (
+    ItemID TEXT NOT NULL PRIMARY KEY,
+    CriticalLow REAL,
+    CriticalHigh REAL,
+    ReferenceLow REAL,
+    ReferenceHigh REAL
+);
+
+-- One row per critical value of a request: opened when the value is found
+-- critical (DateOpened, OpenedBy), completed when the technologist records
+-- the call (whom, which number, when, by which means, read back, who
+-- recorded it). A row without DateRecorded is open and keeps the request
+-- from being verified. A changed value opens a row of its own.
+CREATE TABLE IF NOT EXISTS tbLabCriticalCall (
+    CallID INTEGER PRIMARY KEY AUTOINCREMENT,
+    RequestNum TEXT NOT NULL,
+    ItemID TEXT NOT NULL,
+    ExamName TEXT,
+    PatientValue TEXT NOT NULL,
+    CriticalLow TEXT,
+    CriticalHigh TEXT,
+    DateOpened TEXT NOT NULL,
+    OpenedBy TEXT,
+    CalledName TEXT,
+    CalledNumber TEXT,
+    DateCalled TEXT,
+    Means TEXT,
+    ReadBack TEXT,
+    RecordedBy TEXT,
+    DateRecorded TEXT,
+    UNIQUE (RequestNum, ItemID, PatientValue)
+);
+CREATE INDEX IF NOT EXISTS ixLabCriticalCallOpen ON tbLabCriticalCall(DateRecorded, DateOpened);
+
+-- Each delivery of a request's report to a recipient: the fax export, the
+-- e-mail hand-off and the print, with its outcome (DELIVERED, HANDED OVER,
+-- FAILED) and, for a failure, why.
+CREATE TABLE IF NOT EXISTS tbLabReportDelivery (
+    DeliveryID INTEGER PRIMARY KEY AUTOINCREMENT,
+    RequestNum TEXT NOT NULL,
+    Channel TEXT NOT NULL,
+    Recipient TEXT NOT NULL,
+    DateAttempted TEXT NOT NULL,
+    Outcome TEXT NOT NULL,
+    Detail TEXT,
+    EmployeeCode TEXT
+);
+CREATE INDEX IF NOT EXISTS ixLabReportDeliveryRequestNum ON tbLabReportDelivery(RequestNum);
+
+-- No verification while a critical value of the request that still stands
+-- has not been told to anyone, whichever program asks. SQLite's RAISE takes
+-- a fixed text; the report viewer names the values before it gets here.
+CREATE TRIGGER IF NOT EXISTS trLabResultVerificationCriticalCall
+BEFORE INSERT ON tbLabResultVerification
+WHEN EXISTS (SELECT 1 FROM tbLabCriticalCall k
+               JOIN tbLabResultCutOff r
+                 ON r.RequestNum = k.RequestNum AND r.ItemID = k.ItemID AND r.PatientValue = k.PatientValue
+              WHERE k.RequestNum = NEW.RequestNum AND k.DateRecorded IS NULL)
+BEGIN
+    SELECT RAISE(ABORT, 'Critical value not called: record whom you told of this request''s critical value before it is verified');
+END;

@@ -196,5 +196,34 @@ INSERT INTO LABORATORY.dbo.tbLabResultCutOff (RequestNum, RowNumber, ItemID, For
 UPDATE LABORATORY.dbo.tbLabResultCutOff SET PatientValue = N'12.40', result = N'REACTIVE'
  WHERE RequestNum = N'24007' AND RowNumber = 1;
 
+
+-- Critical limits and 24008: a TSH of PEÑA, MARÍA JOSÉ far above its
+-- critical limit, saved by MT001, telephoned to the requesting doctor and
+-- read back; not verified yet.
+INSERT INTO LABORATORY.dbo.tbLabExamLimit (ItemID, CriticalLow, CriticalHigh, ReferenceLow, ReferenceHigh) VALUES
+    (N'TSH', NULL, 50, 0.35, 4.94),
+    (N'FT4', 0.3, 5, 0.70, 1.48);
+INSERT INTO LABORATORY.dbo.tbLabRequest (RequestNum, RefNum, HospNum, RequestDate, RoomId, Class, Ward, DoctorID, Rush,
+                                         Transplant, Dialysis, OrNum, ExamName, SectionID, code, FormType, ValueType,
+                                         PathologistID, SpecimenId, ReaderID, PhysicianID, SupExamID, ResidentId) VALUES
+    (N'24008', N'R-24-1008', N'H000103', CAST(@today + N' 08:20:00' AS datetime2(0)), N'118', N'PAY', N'OBSTETRIC WARD',
+     N'DR001', N'Y', N'N', N'N', N'OR-55108', N'TSH', N'IMM', N'IMM-TSH', N'5', N'5',
+     N'PA001', N'SER', N'RD001', N'PH001', NULL, N'RS001');
+INSERT INTO LABORATORY.dbo.tbLabRequestExam (RequestNum, ExamId, SortOrder) VALUES (N'24008', N'TSH', 1);
+INSERT INTO LABORATORY.dbo.tbLabLogbook (RequestNum, Remarks, EmployeeCode, DateSubmitted, LRALogged, AccessionNum, DateLogged) VALUES
+    (N'24008', N'', N'MT001', CAST(@today + N' 08:25:00' AS datetime2(0)), CAST(@today + N' 08:30:00' AS datetime2(0)),
+     N'108', CAST(@today + N' 09:20:00' AS datetime2(0)));
+INSERT INTO LABORATORY.dbo.tbLabResultCutOff (RequestNum, RowNumber, ItemID, FormType, ExamName, PatientValue, CutOffValue,
+                                              result, Remarks, AccessionNum, DateSubmitted, LRALogged, DateSaved) VALUES
+    (N'24008', 1, N'TSH', N'5', N'TSH', N'98.50', N'', N'HIGH', N'', N'108',
+     CAST(@today + N' 08:25:00' AS datetime2(0)), CAST(@today + N' 08:30:00' AS datetime2(0)),
+     CAST(@today + N' 09:20:00' AS datetime2(0)));
+INSERT INTO LABORATORY.dbo.tbLabCriticalCall (RequestNum, ItemID, ExamName, PatientValue, CriticalLow, CriticalHigh,
+                                              DateOpened, OpenedBy, CalledName, CalledNumber, DateCalled, Means,
+                                              ReadBack, RecordedBy, DateRecorded) VALUES
+    (N'24008', N'TSH', N'TSH', N'98.50', NULL, N'50', CAST(@today + N' 09:25:00' AS datetime2(0)), N'MT001',
+     N'DR. ELENA MARSH', N'local 4417', CAST(@today + N' 09:32:00' AS datetime2(0)), N'TELEPHONE', N'Y', N'MT001',
+     CAST(@today + N' 09:34:00' AS datetime2(0)));
+
 COMMIT TRANSACTION;
 GO

@@ -689,7 +689,14 @@ BEGIN
                     FROM dbo.tbLabLogbook lb
                     LEFT JOIN dbo.tbLabPersonnel n ON n.PersonnelID = LTRIM(RTRIM(lb.EmployeeCode))
                    WHERE lb.RequestNum = r.RequestNum
-                   ORDER BY lb.LogbookID), N'') AS SavedBy
+                   ORDER BY lb.LogbookID), N'') AS SavedBy,
+        -- The recorded call of a critical value: the latest completed record
+        -- of the row's item and value; empty texts when there is none.
+        COALESCE(cc.Means, N'') AS CriticalMeans,
+        COALESCE(cc.CalledName, N'') AS CriticalCalledName,
+        COALESCE(CONVERT(nchar(5), cc.DateCalled, 108), N'') AS CriticalTimeCalled,
+        COALESCE(cc.ReadBack, N'') AS CriticalReadBack,
+        COALESCE(NULLIF(LTRIM(RTRIM(caller.Name)), N''), cc.RecordedBy, N'') AS CriticalCalledBy
     FROM dbo.tbLabResultCutOff c
     JOIN dbo.tbLabRequest r ON r.RequestNum = c.RequestNum
     LEFT JOIN patient_data.dbo.tbPatient p ON p.HospNum = r.HospNum COLLATE DATABASE_DEFAULT
@@ -707,6 +714,12 @@ BEGIN
     OUTER APPLY (SELECT TOP (1) q.OldValue, q.OldResult FROM dbo.tbLabResultChange q
                   WHERE q.RequestNum = c.RequestNum AND q.RowNumber = c.RowNumber AND q.ChangeID >= @lastClear
                   ORDER BY q.ChangeID) prior
+    OUTER APPLY (SELECT TOP (1) k.Means, k.CalledName, k.DateCalled, k.ReadBack, k.RecordedBy
+                   FROM dbo.tbLabCriticalCall k
+                  WHERE k.RequestNum = c.RequestNum AND k.ItemID = c.ItemID AND k.PatientValue = c.PatientValue
+                    AND k.DateRecorded IS NOT NULL
+                  ORDER BY k.CallID DESC) cc
+    LEFT JOIN dbo.tbLabPersonnel caller ON caller.PersonnelID = LTRIM(RTRIM(cc.RecordedBy))
     WHERE c.RequestNum = @request
     ORDER BY c.RowNumber;
 END;

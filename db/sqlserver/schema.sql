@@ -513,3 +513,91 @@ BEGIN
     THROW 50001, @message, 1;
 END;
 GO
+
+-- ---------------------------------------------------------------------------
+-- Critical results and report deliveries
+-- ---------------------------------------------------------------------------
+
+-- The limits of an exam's values, one row per exam item: a value below
+-- CriticalLow or above CriticalHigh is critical (a value on the limit is
+-- not); an empty limit holds nothing on its side.
+IF OBJECT_ID(N'dbo.tbLabExamLimit', N'U') IS NULL
+CREATE TABLE dbo.tbLabExamLimit (
+    ItemID nvarchar(50) NOT NULL PRIMARY KEY,
+    CriticalLow decimal(18, 4) NULL,
+    CriticalHigh decimal(18, 4) NULL,
+    ReferenceLow decimal(18, 4) NULL,
+    ReferenceHigh decimal(18, 4) NULL
+);
+GO
+
+-- One row per critical value of a request; a row without DateRecorded is
+-- open and keeps the request from being verified.
+IF OBJECT_ID(N'dbo.tbLabCriticalCall', N'U') IS NULL
+CREATE TABLE dbo.tbLabCriticalCall (
+    CallID int IDENTITY(1, 1) NOT NULL PRIMARY KEY,
+    RequestNum nvarchar(50) NOT NULL,
+    ItemID nvarchar(50) NOT NULL,
+    ExamName nvarchar(200) NULL,
+    PatientValue nvarchar(100) NOT NULL,
+    CriticalLow nvarchar(50) NULL,
+    CriticalHigh nvarchar(50) NULL,
+    DateOpened datetime2(0) NOT NULL,
+    OpenedBy nvarchar(50) NULL,
+    CalledName nvarchar(200) NULL,
+    CalledNumber nvarchar(100) NULL,
+    DateCalled datetime2(0) NULL,
+    Means nvarchar(50) NULL,
+    ReadBack nvarchar(1) NULL,
+    RecordedBy nvarchar(50) NULL,
+    DateRecorded datetime2(0) NULL,
+    CONSTRAINT uqLabCriticalCall UNIQUE (RequestNum, ItemID, PatientValue)
+);
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ixLabCriticalCallOpen'
+                                          AND object_id = OBJECT_ID(N'dbo.tbLabCriticalCall'))
+    CREATE INDEX ixLabCriticalCallOpen ON dbo.tbLabCriticalCall(DateRecorded, DateOpened);
+GO
+
+-- Each delivery of a request's report to a recipient (fax export, e-mail
+-- hand-off, print) with its outcome: DELIVERED, HANDED OVER or FAILED.
+IF OBJECT_ID(N'dbo.tbLabReportDelivery', N'U') IS NULL
+CREATE TABLE dbo.tbLabReportDelivery (
+    DeliveryID int IDENTITY(1, 1) NOT NULL PRIMARY KEY,
+    RequestNum nvarchar(50) NOT NULL,
+    Channel nvarchar(20) NOT NULL,
+    Recipient nvarchar(400) NOT NULL,
+    DateAttempted datetime2(0) NOT NULL,
+    Outcome nvarchar(20) NOT NULL,
+    Detail nvarchar(1000) NULL,
+    EmployeeCode nvarchar(50) NULL
+);
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ixLabReportDeliveryRequestNum'
+                                          AND object_id = OBJECT_ID(N'dbo.tbLabReportDelivery'))
+    CREATE INDEX ixLabReportDeliveryRequestNum ON dbo.tbLabReportDelivery(RequestNum);
+GO
+
+-- No verification while a critical value of the request that still stands
+-- has not been told to anyone, whichever program asks.
+CREATE OR ALTER TRIGGER dbo.trLabResultVerificationCriticalCall
+ON dbo.tbLabResultVerification
+AFTER INSERT
+AS
+BEGIN
+    SET NOCOUNT ON;
+    DECLARE @request nvarchar(50), @value nvarchar(400);
+    SELECT TOP (1) @request = i.RequestNum, @value = COALESCE(k.ExamName, k.ItemID) + N' ' + k.PatientValue
+      FROM inserted i
+      JOIN dbo.tbLabCriticalCall k ON k.RequestNum = i.RequestNum AND k.DateRecorded IS NULL
+      JOIN dbo.tbLabResultCutOff r
+        ON r.RequestNum = k.RequestNum AND r.ItemID = k.ItemID AND r.PatientValue = k.PatientValue
+     ORDER BY k.CallID;
+    IF @request IS NULL
+        RETURN;
+    DECLARE @message nvarchar(2048) = CONCAT(N'Critical value not called: record whom you told of ', @value,
+                                             N' of request ', @request, N' before it is verified.');
+    -- Inside a trigger the error ends the statement and its transaction.
+    THROW 50002, @message, 1;
+END;
+GO

@@ -1,5 +1,7 @@
 #include "RequestHistory.h"
 
+#include "CriticalResults.h"
+
 #include "database/Connection.h"
 #include "database/LabContract.h"
 #include "database/Recordset.h"
@@ -71,6 +73,9 @@ RequestHistory RequestHistory::read(db::Connection &conn, const QString &request
                           employee(text(rows, "SavedBy"), text(rows, "SavedByName")))}};
         }
     }
+    for (const CriticalCall &c : CriticalResults::ofRequest(conn, requestNum))
+        history.m_events << Event{c.dateOpened.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), Kind::Critical,
+                                  c.historyLines()};
     // Oldest first; at the same second a change comes before what followed it.
     std::stable_sort(history.m_events.begin(), history.m_events.end(),
                      [](const Event &a, const Event &b) { return a.when < b.when; });

@@ -451,4 +451,137 @@ Recordset cutOffNormalValues(Connection &conn, const QString &requestNum)
     return conn.run(Commands::cutOffNormalValues(conn.dialect(), requestNum));
 }
 
+namespace {
+
+QString labTable(const Dialect &dialect, const char *object)
+{
+    return table(dialect, QStringLiteral("Laboratory"), object);
+}
+
+Value orNull(const QString &text) { return text.isEmpty() ? Value::null() : Value(text); }
+
+// The tables keep whole seconds; a server rounds a fraction, which could put
+// a call a second after the moment it was recorded.
+QDateTime wholeSeconds(const QDateTime &when)
+{
+    QDateTime whole = when;
+    whole.setTime(QTime(when.time().hour(), when.time().minute(), when.time().second()));
+    return whole;
+}
+
+Value orNull(const QDateTime &when) { return when.isValid() ? Value(wholeSeconds(when)) : Value::null(); }
+
+const char *CriticalCallColumns = "c.CallID, c.RequestNum, c.ItemID, c.ExamName, c.PatientValue, c.CriticalLow, "
+                                  "c.CriticalHigh, c.DateOpened, c.OpenedBy, c.CalledName, c.CalledNumber, "
+                                  "c.DateCalled, c.Means, c.ReadBack, c.RecordedBy, c.DateRecorded, "
+                                  "o.Name as OpenedByName, r.Name as RecordedByName, case when exists (select 1 "
+                                  "from %5 v where v.RequestNum = c.RequestNum and v.ItemID = c.ItemID and "
+                                  "v.PatientValue = c.PatientValue) then 'Y' else 'N' end as Standing";
+
+QString criticalCallQuery(const Dialect &dialect, const QString &where)
+{
+    return QStringLiteral("select %1 from %2 c left join %3 o on o.PersonnelID = c.OpenedBy left join %3 r on "
+                          "r.PersonnelID = c.RecordedBy where %4 order by c.DateOpened, c.CallID")
+        .arg(QString::fromLatin1(CriticalCallColumns).replace(QLatin1String("%5"),
+                                                              labTable(dialect, "tbLabResultCutOff")),
+             labTable(dialect, "tbLabCriticalCall"), labTable(dialect, "tbLabPersonnel"), where);
+}
+
+} // namespace
+
+Recordset criticalLimitedResults(Connection &conn, const QString &requestNum)
+{
+    const Dialect &d = conn.dialect();
+    return conn.run(Command::query(
+        QStringLiteral("select r.ItemID, r.ExamName, r.PatientValue, l.CriticalLow, l.CriticalHigh from %1 r join %2 "
+                       "l on l.ItemID = r.ItemID where r.RequestNum = ? and (l.CriticalLow is not null or "
+                       "l.CriticalHigh is not null) order by r.RowNumber")
+            .arg(labTable(d, "tbLabResultCutOff"), labTable(d, "tbLabExamLimit")),
+        {Value(requestNum.trimmed())}));
+}
+
+void openCriticalCall(Connection &conn, const CriticalCallRow &row)
+{
+    const Dialect &d = conn.dialect();
+    Transaction transaction(conn);
+    const Recordset held = conn.run(Command::query(
+        QStringLiteral("select CallID from %1 where RequestNum = ? and ItemID = ? and PatientValue = ?")
+            .arg(labTable(d, "tbLabCriticalCall")),
+        {Value(row.requestNum.trimmed()), Value(row.itemId), Value(row.patientValue)}));
+    if (held.recordCount() == 0)
+        conn.run(Command::query(
+            QStringLiteral("insert into %1 (RequestNum, ItemID, ExamName, PatientValue, CriticalLow, CriticalHigh, "
+                           "DateOpened, OpenedBy) values (?, ?, ?, ?, ?, ?, ?, ?)")
+                .arg(labTable(d, "tbLabCriticalCall")),
+            {Value(row.requestNum.trimmed()), Value(row.itemId), orNull(row.examName), Value(row.patientValue),
+             orNull(row.criticalLow), orNull(row.criticalHigh), orNull(row.dateOpened), orNull(row.openedBy)}));
+    transaction.commit();
+}
+
+bool completeCriticalCall(Connection &conn, qint64 callId, const CriticalCallRecord &record)
+{
+    const Dialect &d = conn.dialect();
+    Transaction transaction(conn);
+    const Recordset open = conn.run(Command::query(
+        QStringLiteral("select CallID from %1 where CallID = ? and DateRecorded is null")
+            .arg(labTable(d, "tbLabCriticalCall")),
+        {Value(static_cast<int64_t>(callId))}));
+    if (open.recordCount() == 0)
+        return false;
+    conn.run(Command::query(
+        QStringLiteral("update %1 set CalledName = ?, CalledNumber = ?, DateCalled = ?, Means = ?, ReadBack = ?, "
+                       "RecordedBy = ?, DateRecorded = ? where CallID = ?")
+            .arg(labTable(d, "tbLabCriticalCall")),
+        {Value(record.calledName), Value(record.calledNumber), orNull(record.dateCalled), Value(record.means),
+         Value(record.readBack ? QStringLiteral("Y") : QStringLiteral("N")), orNull(record.recordedBy),
+         orNull(record.dateRecorded), Value(static_cast<int64_t>(callId))}));
+    transaction.commit();
+    return true;
+}
+
+Recordset criticalCalls(Connection &conn, const QString &requestNum)
+{
+    return conn.run(Command::query(criticalCallQuery(conn.dialect(), QStringLiteral("c.RequestNum = ?")),
+                                   {Value(requestNum.trimmed())}));
+}
+
+Recordset openCriticalCalls(Connection &conn)
+{
+    // A value changed before anyone was told of it no longer stands: it is no
+    // critical value to call about.
+    const Dialect &d = conn.dialect();
+    return conn.run(Command::query(
+        criticalCallQuery(d, QStringLiteral("c.DateRecorded is null and exists (select 1 from %1 s where s.RequestNum "
+                                            "= c.RequestNum and s.ItemID = c.ItemID and s.PatientValue = "
+                                            "c.PatientValue)")
+                                 .arg(labTable(d, "tbLabResultCutOff"))),
+        {}));
+}
+
+Recordset masterDeliveryAddresses(Connection &conn, const QString &requestNum)
+{
+    return conn.run(Command::query(QStringLiteral("select EmailAddress, FaxNumber from %1 where RequestNum = ?")
+                                       .arg(labTable(conn.dialect(), "tbLabMaster")),
+                                   {Value(requestNum.trimmed())}));
+}
+
+void recordDelivery(Connection &conn, const DeliveryRow &row)
+{
+    conn.run(Command::query(QStringLiteral("insert into %1 (RequestNum, Channel, Recipient, DateAttempted, Outcome, "
+                                           "Detail, EmployeeCode) values (?, ?, ?, ?, ?, ?, ?)")
+                                .arg(labTable(conn.dialect(), "tbLabReportDelivery")),
+                            {Value(row.requestNum.trimmed()), Value(row.channel), Value(row.recipient),
+                             orNull(row.dateAttempted), Value(row.outcome), orNull(row.detail),
+                             orNull(row.employeeCode)}));
+}
+
+Recordset reportDeliveries(Connection &conn, const QString &requestNum)
+{
+    return conn.run(Command::query(
+        QStringLiteral("select DeliveryID, RequestNum, Channel, Recipient, DateAttempted, Outcome, Detail, "
+                       "EmployeeCode from %1 where RequestNum = ? order by DateAttempted, DeliveryID")
+            .arg(labTable(conn.dialect(), "tbLabReportDelivery")),
+        {Value(requestNum.trimmed())}));
+}
+
 } // namespace tessaly::db::LabContract

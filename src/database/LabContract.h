@@ -169,6 +169,68 @@ TESSALY_DATABASE_EXPORT Recordset resultReport(Connection &conn, const QString &
 // saved cut-off rows.
 TESSALY_DATABASE_EXPORT Recordset cutOffNormalValues(Connection &conn, const QString &requestNum);
 
+// Critical results and report deliveries (tbLabExamLimit, tbLabCriticalCall,
+// tbLabReportDelivery); an older laboratory lacks the tables.
+
+// The saved result rows of a request whose exam has critical limits:
+// ItemID, ExamName, PatientValue, CriticalLow, CriticalHigh (Null for none).
+TESSALY_DATABASE_EXPORT Recordset criticalLimitedResults(Connection &conn, const QString &requestNum);
+
+// One critical value as the laboratory records it.
+struct TESSALY_DATABASE_EXPORT CriticalCallRow
+{
+    QString requestNum;
+    QString itemId;
+    QString examName;
+    QString patientValue;
+    QString criticalLow;
+    QString criticalHigh;
+    QDateTime dateOpened;
+    QString openedBy;
+};
+// Opens the record of a critical value unless the request holds one for the
+// same item and value already (open or completed).
+TESSALY_DATABASE_EXPORT void openCriticalCall(Connection &conn, const CriticalCallRow &row);
+
+// What the technologist records of the call.
+struct TESSALY_DATABASE_EXPORT CriticalCallRecord
+{
+    QString calledName;
+    QString calledNumber;
+    QDateTime dateCalled;
+    QString means;
+    bool readBack = false;
+    QString recordedBy;
+    QDateTime dateRecorded;
+};
+// Completes the open record `callId`; false when it is no longer open.
+TESSALY_DATABASE_EXPORT bool completeCriticalCall(Connection &conn, qint64 callId, const CriticalCallRecord &record);
+
+// The critical records of a request, oldest first, every column with
+// OpenedByName and RecordedByName (from tbLabPersonnel, Null when unknown)
+// and Standing ("Y" while the request's saved row holds the value still).
+TESSALY_DATABASE_EXPORT Recordset criticalCalls(Connection &conn, const QString &requestNum);
+// Every open critical record of the laboratory whose value stands, oldest
+// first, with the names.
+TESSALY_DATABASE_EXPORT Recordset openCriticalCalls(Connection &conn);
+
+struct TESSALY_DATABASE_EXPORT DeliveryRow
+{
+    QString requestNum;
+    QString channel;
+    QString recipient;
+    QDateTime dateAttempted;
+    QString outcome;
+    QString detail;
+    QString employeeCode;
+};
+// Laboratory..tbLabMaster: EmailAddress and FaxNumber of one request (no row
+// when it has no master row).
+TESSALY_DATABASE_EXPORT Recordset masterDeliveryAddresses(Connection &conn, const QString &requestNum);
+TESSALY_DATABASE_EXPORT void recordDelivery(Connection &conn, const DeliveryRow &row);
+// The deliveries of a request's report, oldest first, every column.
+TESSALY_DATABASE_EXPORT Recordset reportDeliveries(Connection &conn, const QString &requestNum);
+
 // The commands the functions above run, written in `dialect`: what each call
 // sends, without sending it.
 namespace Commands {

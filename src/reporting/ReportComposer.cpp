@@ -3,6 +3,7 @@
 #include "Report.h"
 #include "PrintableText.h"
 #include "ReportErrors.h"
+#include "ReportCriticalCall.h"
 #include "ReportResultFlags.h"
 #include "TemplateTags.h"
 
@@ -95,7 +96,7 @@ mustache::data columnValue(const QString &text)
 class TableData
 {
 public:
-    TableData(const db::Recordset &rows, const TagNames &names) : m_rows(rows), m_flags(rows)
+    TableData(const db::Recordset &rows, const TagNames &names) : m_rows(rows), m_flags(rows), m_criticalCall(rows)
     {
         for (const QString &column : rows.columns())
             m_keys.push_back(utf8(names.spelling(column)));
@@ -135,6 +136,8 @@ private:
             const QColor colour = interpretation.colour();
             object.set(utf8(ReportResultFlags::ColourName), columnValue(colour.isValid() ? colour.name() : QString()));
         }
+        if (m_criticalCall.applies())
+            object.set(utf8(ReportCriticalCall::Name), columnValue(m_criticalCall.of(row)));
         for (int column = 0; column < m_rows.columnCount(); ++column)
             object.set(m_keys[size_t(column)], columnValue(row.at(column).toText()));
         return object;
@@ -142,6 +145,7 @@ private:
 
     const db::Recordset &m_rows;
     const ReportResultFlags m_flags;
+    const ReportCriticalCall m_criticalCall;
     std::vector<std::string> m_keys;
     std::vector<component::ResultInterpretation> m_interpretations;
     std::vector<mustache::data> m_data;

@@ -8,6 +8,9 @@
 #include "ResultReportRule.h"
 #include "frmReportViewer.h"
 
+#include "automation/AutomationError.h"
+#include "automation/Clock.h"
+#include "component/ReportDelivery.h"
 #include "component/SessionConnection.h"
 #include "component/SessionState.h"
 #include "database/Connection.h"
@@ -18,6 +21,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <functional>
 
 namespace tessaly::reporting {
 
@@ -59,7 +63,45 @@ void exportTo(Report &report, const QString &path)
     report.exportReport(UserPrompt::None);
 }
 
+// Runs one delivery of the report and records it for the request's
+// recipient: the outcome `success` when `deliver` returns, FAILED with the
+// failure's description when it throws (and the failure goes on).
+void deliverRecorded(const QString &channel, const QString &success, const QString &detail,
+                     const std::function<void()> &deliver)
+{
+    component::SessionState &s = session();
+    db::Connection &conn = component::sessionConnection();
+    const QString address = component::ReportDelivery::addressFor(conn, s.RequestNum, channel);
+    component::ReportDelivery::Attempt attempt{s.RequestNum.trimmed(),
+                                               channel,
+                                               component::ReportDelivery::recipientOf(s.context, s.RequestNum,
+                                                                                      channel, address),
+                                               automation::Clock::currentDateTime(),
+                                               success,
+                                               detail,
+                                               s.EmployeeCode};
+    try {
+        deliver();
+    } catch (...) {
+        attempt.outcome = component::ReportDelivery::Failed;
+        attempt.detail = automation::describeFailure(std::current_exception());
+        try {
+            component::ReportDelivery::record(component::sessionConnection(), attempt);
+        } catch (...) {
+            // The delivery's own failure is the one the user must see.
+        }
+        throw;
+    }
+    component::ReportDelivery::record(component::sessionConnection(), attempt);
+}
+
 } // namespace
+
+void Print_Delivered(const std::function<void()> &print)
+{
+    deliverRecorded(component::ReportDelivery::Print, component::ReportDelivery::Printed, QStringLiteral("printed"),
+                    print);
+}
 
 void Open_LabReport(const QString &templatePath, const QString &databaseName, const QStringList &values)
 {
@@ -85,7 +127,7 @@ void Show_Report(const ViewerOptions &options, QWidget *parent)
         if (!report)
             return;
         report->setDisplayPrintTimestamp(false);
-        report->printOut(UserPrompt::None);
+        Print_Delivered([&report] { report->printOut(UserPrompt::None); });
         return;
     }
     frmReportViewer viewer(parent);
@@ -134,16 +176,23 @@ void Export_DeliveryPdf(QWidget *parent, DeliveryNotice notice)
     if (!s.EmailResult && !s.FaxResult)
         return;
     const QString path = ExportFile::pathFor(s.FaxPath, s.RequestNum);
-    if (!QFileInfo(s.FaxPath).isDir())
-        throw ReportError::make(PathNotFound, QStringLiteral("The fax folder %1 does not exist; the report of request "
-                                                             "%2 was not exported.")
-                                                  .arg(s.FaxPath, s.RequestNum.trimmed()));
-    if (!s.Report)
-        throw ReportError::make(ReportError::FileNotFound,
-                                QStringLiteral("Request %1 has no result report (form type \"%2\", value type \"%3\"); "
-                                               "%4 was not written.")
-                                    .arg(s.RequestNum.trimmed(), s.context.FormType, s.context.ValueType, path));
-    exportTo(*s.Report, path);
+    // The file waits in the fax folder for the hospital's sender: handed over,
+    // not yet delivered.
+    deliverRecorded(s.EmailResult ? component::ReportDelivery::Email : component::ReportDelivery::Fax,
+                    component::ReportDelivery::HandedOver, path, [&] {
+                        if (!QFileInfo(s.FaxPath).isDir())
+                            throw ReportError::make(PathNotFound,
+                                                    QStringLiteral("The fax folder %1 does not exist; the report of "
+                                                                   "request %2 was not exported.")
+                                                        .arg(s.FaxPath, s.RequestNum.trimmed()));
+                        if (!s.Report)
+                            throw ReportError::make(ReportError::FileNotFound,
+                                                    QStringLiteral("Request %1 has no result report (form type "
+                                                                   "\"%2\", value type \"%3\"); %4 was not written.")
+                                                        .arg(s.RequestNum.trimmed(), s.context.FormType,
+                                                             s.context.ValueType, path));
+                        exportTo(*s.Report, path);
+                    });
     if (notice == DeliveryNotice::Quiet)
         return;
     if (s.EmailResult)

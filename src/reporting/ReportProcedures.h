@@ -5,6 +5,8 @@
 #include "ViewerOptions.h"
 
 #include <QString>
+
+#include <functional>
 #include <QStringList>
 
 class QWidget;
@@ -15,6 +17,10 @@ class QWidget;
 // the result-entry window that use them. All work on the calling thread's
 // SessionState and its connection.
 namespace tessaly::reporting {
+
+// Runs `print` and records the print as a delivery of the request's report
+// to its recipient (PRINTED), or as FAILED when it throws (the failure goes on).
+TESSALY_REPORTING_EXPORT void Print_Delivered(const std::function<void()> &print);
 
 // Releases the session's Report and opens `templatePath` in its place: the
 // hospital name as text property, every table moved into `databaseName` and

@@ -1,6 +1,7 @@
 #include "frmReportViewer.h"
 
 #include "FaxPicture.h"
+#include "frmCriticalCall.h"
 #include "ReportErrors.h"
 #include "ReportProcedures.h"
 #include "ReportViewerControl.h"
@@ -8,6 +9,8 @@
 #include "Report.h"
 
 #include "automation/AutomationError.h"
+#include "automation/Clock.h"
+#include "component/CriticalResults.h"
 #include "component/FourEyesRule.h"
 #include "component/SessionConnection.h"
 #include "component/SessionState.h"
@@ -162,7 +165,7 @@ void frmReportViewer::Form_Load()
     m_crViewer1->setEnableGroupTree(m_showGroupTree);
     try {
         if (m_directPrint)
-            m_crViewer1->printReport();
+            printDelivered();
         else
             m_crViewer1->viewReport();
         m_reportShown = s.Report && m_crViewer1->pageCount() > 0;
@@ -180,6 +183,11 @@ void frmReportViewer::Form_Load()
             e.number(), QStringLiteral("The report %1 cannot be shown: %2").arg(s.Report->filePath(), e.description()),
             e.source());
     }
+    // A report shown for verification opens the records of its critical
+    // values, so that they are listed open until someone is told of them.
+    if (m_withVerification && m_reportShown)
+        component::CriticalResults::openFor(component::sessionConnection(), s.RequestNum, s.EmployeeCode,
+                                            automation::Clock::currentDateTime());
 }
 
 void frmReportViewer::resizeEvent(QResizeEvent *event)
@@ -227,6 +235,8 @@ void frmReportViewer::verify(bool thenPrint)
         widgets::MessageBoxService::show(refusal, ExclamationOk, VerificationTitle, this);
         return;
     }
+    if (!criticalValuesCalled())
+        return;
     if (refusedByFourEyesRule())
         return;
     const widgets::HourglassCursor hourglass;
@@ -237,6 +247,30 @@ void frmReportViewer::verify(bool thenPrint)
     if (thenPrint)
         session().PrintAfterVerify = true;
     close();
+}
+
+// A value in its exam's critical range must have been told to someone, and
+// the call recorded, before the report goes out: each open record is offered
+// for completion; one left open refuses the verification.
+bool frmReportViewer::criticalValuesCalled()
+{
+    component::SessionState &s = session();
+    db::Connection &conn = component::sessionConnection();
+    const QList<component::CriticalCall> calls =
+        component::CriticalResults::openFor(conn, s.RequestNum, s.EmployeeCode, automation::Clock::currentDateTime());
+    for (const component::CriticalCall &call : calls) {
+        if (!call.awaitsCall())
+            continue;
+        frmCriticalCall record(call, automation::Clock::currentDateTime(), this);
+        if (record.exec() != QDialog::Accepted)
+            break;
+    }
+    const QString refusal = component::CriticalCall::verificationRefusal(
+        s.RequestNum, component::CriticalResults::ofRequest(conn, s.RequestNum));
+    if (refusal.isEmpty())
+        return true;
+    widgets::MessageBoxService::show(refusal, ExclamationOk, VerificationTitle, this);
+    return false;
 }
 
 // The laboratory refuses such a verification itself; asking first lets the
@@ -261,9 +295,16 @@ void frmReportViewer::cmdEdit_Click()
     close();
 }
 
+// A print of no report reaches nobody, so it is recorded as no delivery.
+void frmReportViewer::printDelivered()
+{
+    if (session().Report)
+        Print_Delivered([this] { m_crViewer1->printReport(); });
+}
+
 void frmReportViewer::printFromViewer()
 {
-    m_crViewer1->printReport();
+    printDelivered();
     close();
 }
 

@@ -55,10 +55,12 @@ private:
     void verify(bool thenPrint);
     // Why this verification may not be recorded; empty when it may.
     QString verificationRefusal() const;
+    bool criticalValuesCalled();
     bool refusedByFourEyesRule();
     void setVerifyButtonsEnabled(bool enabled);
     void cmdEdit_Click();
     void printFromViewer();
+    void printDelivered();
     void runHandler(const std::function<void()> &handler);
 
     ReportViewerControl *m_crViewer1 = nullptr;

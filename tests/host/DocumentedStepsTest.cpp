@@ -357,20 +357,12 @@ int runBlock(const ShellBlock &block, QString &output)
                     .arg(TestEnvironment::sourceDir() + QStringLiteral("/tests/host/close_windows.py")));
     // xvfb-run -a takes the first free display from the number given: one
     // of this process's own, so that test runs beside it seldom race for one.
-    // On a loaded machine a display is now and then gone before the block
-    // reaches it (two runs took the same free number): that is the virtual
-    // display's failure, not the block's, so it is tried once more on
-    // another number.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const QString firstDisplay = QString::number(100 + (QCoreApplication::applicationPid() + 397 * attempt) % 800);
-        output = clone.run(QStringLiteral("xvfb-run"),
-                           {QStringLiteral("-a"), QStringLiteral("-n"), firstDisplay, QStringLiteral("-s"),
-                            QStringLiteral("-screen 0 1280x1024x24"),
-                            QStringLiteral("bash"), clone.path(QStringLiteral("with-display.sh"))},
-                           environment, exitCode, BlockGuardMs);
-        if (exitCode == 0 || !output.contains(QStringLiteral("could not connect to display")))
-            break;
-    }
+    const QString firstDisplay = QString::number(100 + QCoreApplication::applicationPid() % 800);
+    output = clone.run(QStringLiteral("xvfb-run"),
+                       {QStringLiteral("-a"), QStringLiteral("-n"), firstDisplay, QStringLiteral("-s"),
+                        QStringLiteral("-screen 0 1280x1024x24"),
+                        QStringLiteral("bash"), clone.path(QStringLiteral("with-display.sh"))},
+                       environment, exitCode, BlockGuardMs);
     return exitCode;
 }
 

@@ -224,7 +224,8 @@ TEST_F(HostProgram, HelpExplainsEveryCommand)
 {
     const HostRun help = host({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char *command : {"open", "register", "unregister", "init", "settings", "connstr", "report", "history", "lab"})
+    for (const char *command : {"open", "register", "unregister", "init", "settings", "connstr", "report", "history", "lab",
+                                "criticals", "deliveries"})
         EXPECT_TRUE(help.out.contains(QLatin1String(command))) << command;
     EXPECT_NE(host({"frobnicate"}).exitCode, 0);
     EXPECT_EQ(host({"frobnicate"}).exitCode, 2);
@@ -274,7 +275,7 @@ TEST_F(HostProgram, HelpOpenSaysWhatEachModeDoes)
 TEST_F(HostProgram, EveryOptionACommandsHelpNamesItsParserKnows)
 {
     const QStringList commands{"open", "register", "unregister", "init", "settings get", "settings set", "report",
-                               "history", "lab get", "lab set", "connstr", "help"};
+                               "history", "criticals", "deliveries", "lab get", "lab set", "connstr", "help"};
     const HostRun programHelp = host({"--help"});
     for (const QString &command : commands) {
         EXPECT_TRUE(programHelp.out.contains("\n  " + command)) << command.toStdString();
@@ -621,6 +622,55 @@ TEST_F(HostProgram, ReportRefusesUnknownRequestsAndMissingArguments)
     EXPECT_FALSE(QFile::exists(env.filePath("x.pdf")));
     EXPECT_NE(host({"report", "24003"}).exitCode, 0);
     EXPECT_NE(host({"report", "--pdf", env.filePath("y.pdf")}).exitCode, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The demo's 24008 was called and read back; a record opened for 24002 at a
+// time of the test's own stays open until someone records the call.
+TEST_F(HostProgram, CriticalsListsTheOpenRecordsWithTheirAgeAndDeliveriesTellWhoHasTheReport)
+{
+    prepareLaboratory();
+    const HostRun none = host({"criticals"});
+    ASSERT_EQ(none.exitCode, 0) << none.err.toStdString();
+    EXPECT_EQ(none.out, "0 critical values open.\n");
+
+    const QDateTime opened = QDateTime::currentDateTime().addSecs(-(26 * 3600 + 5 * 60));
+    {
+        tessaly::db::Connection conn;
+        conn.open(tessaly::db::LaboratoryBuilder::connectionString(env.filePath("lab")));
+        conn.execute(QStringLiteral("INSERT INTO tbLabCriticalCall (RequestNum, ItemID, ExamName, PatientValue, "
+                                    "CriticalHigh, DateOpened, OpenedBy) VALUES ('24002', 'HBSAG', 'HBsAg', '0.42', "
+                                    "'0.40', ?, 'MT001')"),
+                     {tessaly::db::Value(opened.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))});
+        conn.execute(QStringLiteral("INSERT INTO tbLabReportDelivery (RequestNum, Channel, Recipient, DateAttempted, "
+                                    "Outcome, Detail) VALUES ('24002', 'EMAIL', 'DR. OMAR HADDAD', "
+                                    "'2026-12-24 10:00:00', 'FAILED', 'no fax folder')"));
+    }
+    const HostRun open = host({"criticals"});
+    ASSERT_EQ(open.exitCode, 0) << open.err.toStdString();
+    EXPECT_TRUE(open.out.contains(QRegularExpression(QStringLiteral(
+        "^24002  HBsAg 0\\.42  found \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d by JOANA SILVA, RMT, open 1 d 2 h\\n"
+        "1 critical value open\\.\\n$"))))
+        << open.out.toStdString();
+
+    const HostRun failed = host({"deliveries", " 24002 "});
+    ASSERT_EQ(failed.exitCode, 0) << failed.err.toStdString();
+    EXPECT_EQ(failed.out, "2026-12-24 10:00:00  EMAIL to DR. OMAR HADDAD: FAILED (no fax folder)\n"
+                          "Request 24002: not delivered; no recipient has the report yet.\n");
+    const HostRun nothing = host({"deliveries", "24008"});
+    EXPECT_EQ(nothing.out, "No delivery of the report of request 24008 is recorded.\n"
+                           "Request 24008: not delivered; no recipient has the report yet.\n");
+    const HostRun unknown = host({"deliveries", "99999"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(unknown.err.contains("The laboratory does not know request 99999.")) << unknown.err.toStdString();
+
+    const HostRun history = host({"history", "24008"});
+    EXPECT_TRUE(history.out.contains("Critical value telephoned to DR. ELENA MARSH at 09:32 by JOANA SILVA, RMT, "
+                                     "read back (number local 4417, recorded by MT001)"))
+        << history.out.toStdString();
 }
 
 } // namespace

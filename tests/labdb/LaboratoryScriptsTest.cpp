@@ -61,8 +61,11 @@ const QMap<QString, QString> contractTables = {
     {"tbLabSetting", "laboratory"},           {"tbLabResultChange", "laboratory"},
     {"tbLabPersonnel", "laboratory"},         {"tbLabVerificationRefusal", "laboratory"},
     {"tbLabResultVerification", "laboratory"},
-    // The saved rows and the exams' normal values the exports of verified results read.
+    // The saved rows and the exams' normal values the exports of verified
+    // results read, and the critical values and report deliveries.
     {"tbLabResultCutOff", "laboratory"},      {"tbLabExam", "laboratory"},
+    {"tbLabExamLimit", "laboratory"},         {"tbLabCriticalCall", "laboratory"},
+    {"tbLabReportDelivery", "laboratory"},
 };
 
 QString argumentsOf(const char *name)

@@ -62,6 +62,8 @@ const QSet<QString> GrowingTables = {
     QStringLiteral("tblabinstrumentdlresult"),
     QStringLiteral("tblabresultchange"),
     QStringLiteral("tblabverificationrefusal"),
+    QStringLiteral("tblabcriticalcall"),
+    QStringLiteral("tblabreportdelivery"),
 };
 // Catalogues of a few dozen rows at most, which a plan may read whole.
 const QSet<QString> SmallTables = {
@@ -70,6 +72,8 @@ const QSet<QString> SmallTables = {
     QStringLiteral("tessaly_procedure"),
     // One row per setting; the marks of the saves under way.
     QStringLiteral("tblabsetting"),   QStringLiteral("tblabresultsavemark"),
+    // One row per exam with limits.
+    QStringLiteral("tblabexamlimit"),
 };
 // PostgreSQL functions that only compute a value from their arguments.
 const QSet<QString> Helpers = {
