@@ -192,7 +192,7 @@ UPDATE laboratory.tbLabResultCutOff SET PatientValue = '12.40', result = 'REACTI
 -- allows within 7 days.
 INSERT INTO laboratory.tbLabAutoVerifyRule (RuleID, ItemID, RuleKind, DeltaDays, DeltaPercent, Description) VALUES
     (1, 'AHBS', 'DELTA', 7, 20, 'Anti-HBs titre changed by more than 20 % within a week');
-SELECT setval(pg_get_serial_sequence('laboratory.tbLabAutoVerifyRule', 'ruleid'), 1);
+ALTER TABLE laboratory.tbLabAutoVerifyRule ALTER COLUMN RuleID RESTART WITH 2;
 INSERT INTO laboratory.tbLabRequest (RequestNum, RefNum, HospNum, RequestDate, RoomId, Class, Ward, DoctorID, Rush,
                                      Transplant, Dialysis, OrNum, ExamName, SectionID, code, FormType, ValueType,
                                      PathologistID, SpecimenId, ReaderID, PhysicianID, SupExamID, ResidentId) VALUES

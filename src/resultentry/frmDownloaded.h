@@ -10,6 +10,7 @@
 #include "RequestRow.h"
 #include "ResultEditor.h"
 #include "ResultTransfer.h"
+#include "RuleRelease.h"
 #include "SampleLookup.h"
 #include "SampleLookupView.h"
 #include "component/ResultEntryWindow.h"
@@ -115,6 +116,15 @@ private:
     // True when no row's analyser value reads otherwise, or the user saves
     // them all the same.
     bool confirmAnalyserReadings();
+    // Release by rule: the laboratory's rules and the patient's earlier
+    // results, read once the rows are filled; the held rows marked and the
+    // count of clear ones on cmdVerifyClear after every change of the rows.
+    void loadRules();
+    QList<RuleRelease::Decision> ruleDecisions() const;
+    void showRuleHolds();
+    // Verifies the rows no rule holds, records every decision, names the
+    // held rows and leaves them for a person.
+    void cmdVerifyClear_Click();
     // What the downloaded grid says of each row: not asked for, an earlier
     // run, the rerun taken, another request's.
     void showDownloadMarks();
@@ -159,6 +169,11 @@ private:
     AnalyserValues m_analyserValues;
     ModeControls m_mode;
     EntryChanges m_changes;
+    bool m_rulesKept = false;
+    bool m_autoVerifyOn = false;
+    bool m_releasedByRule = false;
+    component::AutoVerification m_rules;
+    RuleRelease::EarlierResults m_earlierResults;
 
     bool m_valuesSaved = true;
     // The user chose to enter the results by hand (no sample was found) on

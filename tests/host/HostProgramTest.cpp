@@ -509,7 +509,7 @@ TEST_F(HostProgram, LabSetSwitchesTheLaboratorysFourEyesRuleAndRefusesWhatItDoes
 
     for (const auto &[arguments, says] :
          {std::pair{QStringList{"lab", "set", "FourEyesRule", "yes"}, "FourEyesRule is switched on or off, not \"yes\"."},
-          std::pair{QStringList{"lab", "set", "AutoRelease", "on"}, "The laboratory has no setting \"AutoRelease\". Its settings are: FourEyesRule."},
+          std::pair{QStringList{"lab", "set", "AutoRelease", "on"}, "The laboratory has no setting \"AutoRelease\". Its settings are: FourEyesRule, AutoVerify."},
           std::pair{QStringList{"lab", "get", "AutoRelease"}, "no setting \"AutoRelease\""}}) {
         const HostRun refused = host(arguments);
         EXPECT_EQ(refused.exitCode, 1) << arguments.join(' ').toStdString();

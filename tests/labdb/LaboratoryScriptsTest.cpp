@@ -61,6 +61,10 @@ const QMap<QString, QString> contractTables = {
     {"tbLabSetting", "laboratory"},           {"tbLabResultChange", "laboratory"},
     {"tbLabPersonnel", "laboratory"},         {"tbLabVerificationRefusal", "laboratory"},
     {"tbLabResultVerification", "laboratory"},
+    // Autoverification: its rules and decisions, and the patient's earlier
+    // verified results a delta check compares.
+    {"tbLabAutoVerifyRule", "laboratory"},    {"tbLabAutoVerifyDecision", "laboratory"},
+    {"tbLabRequest", "laboratory"},           {"tbLabResultCutOff", "laboratory"},
 };
 
 QString argumentsOf(const char *name)
@@ -264,7 +268,7 @@ QStringList demoValues(const QString &file)
         if (!line.trimmed().startsWith(QStringLiteral("--")))
             code << line;
     static const QRegularExpression literal(QStringLiteral("N?'((?:[^']|'')*)'"));
-    static const QStringList dateWords = {"now", "localtime", "-1 day"};
+    static const QStringList dateWords = {"now", "localtime", "-1 day", "-2 day"};
     QStringList values;
     for (const auto &m : literal.globalMatch(code.join(u'\n'))) {
         const QString value = m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'")).trimmed();

@@ -57,6 +57,8 @@ const QSet<QString> GrowingTables = {
     QStringLiteral("tblabresultcutoff"),
     QStringLiteral("tblabresultshortform"),
     QStringLiteral("tblabresultverification"),
+    // A decision per result released or held by rule.
+    QStringLiteral("tblabautoverifydecision"),
     QStringLiteral("tblabinstrumenthemaworklist"),
     QStringLiteral("tblabinstrumentdlhemaresult"),
     QStringLiteral("tblabinstrumentdlresult"),
@@ -70,6 +72,8 @@ const QSet<QString> SmallTables = {
     QStringLiteral("tessaly_procedure"),
     // One row per setting; the marks of the saves under way.
     QStringLiteral("tblabsetting"),   QStringLiteral("tblabresultsavemark"),
+    // A few rules per exam.
+    QStringLiteral("tblabautoverifyrule"),
 };
 // PostgreSQL functions that only compute a value from their arguments.
 const QSet<QString> Helpers = {
