@@ -57,6 +57,9 @@ private:
     QString verificationRefusal() const;
     bool refusedByFourEyesRule();
     void setVerifyButtonsEnabled(bool enabled);
+    // What the autoverification rules hold of the request's saved results,
+    // with why; empty when they hold nothing.
+    QString ruleHolds() const;
     void cmdEdit_Click();
     void printFromViewer();
     void runHandler(const std::function<void()> &handler);

@@ -20,7 +20,9 @@
 #include "widgets/MessageRequest.h"
 #include "widgets/PictureButton.h"
 
+#include <QLabel>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -41,6 +43,7 @@ private Q_SLOTS:
     void theClearRowIsVerifiedAndTheHeldOneIsLeftWithItsReason();
     void theSaverIsRefusedByTheFourEyesRule();
     void withAutoverificationOffNothingIsReleased();
+    void theViewerNamesTheHeldResultForThePersonWhoVerifies();
 
 private:
     // As Show_ResultEntry opens 24020 for `employee`.
@@ -161,6 +164,29 @@ void frmDownloadedRuleReleaseTest::withAutoverificationOffNothingIsReleased()
     // The held row is marked all the same.
     QVERIFY(control<FlexGrid>(*m_window, "msfgRequest")->rowFlag(1).endsWith(QStringLiteral("HELD")));
     QCOMPARE(decisions(), QString());
+}
+
+// The supervisor opens the report of 24020 from the window: the viewer says,
+// under the pages, which result the rules hold and why, before anyone
+// verifies it.
+void frmDownloadedRuleReleaseTest::theViewerNamesTheHeldResultForThePersonWhoVerifies()
+{
+    openRequest(QStringLiteral("SUP01"));
+    tessaly::testing::ModalDriver viewer;
+    QString notice;
+    bool shown = false;
+    viewer.whenShown(QStringLiteral("frmReportViewer"), [&](QWidget *w) {
+        auto *label = w->findChild<QLabel *>(QStringLiteral("lblNotice"));
+        shown = label && label->isVisible();
+        notice = label ? label->text() : QString();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    QTest::mouseClick(control<QToolButton>(*m_window, "cmdPrint"), Qt::LeftButton);
+    QVERIFY2(viewer.seen() == QStringLiteral("frmReportViewer"), qPrintable(viewer.seen()));
+    QVERIFY(shown);
+    QVERIFY2(notice.contains(QStringLiteral("Anti-HBs (row 1): held: delta check, 12.40 against 8.40 on ")),
+             qPrintable(notice));
+    QVERIFY2(!notice.contains(QStringLiteral("Anti-HCV")), qPrintable(notice));
 }
 
 QTEST_MAIN(frmDownloadedRuleReleaseTest)
