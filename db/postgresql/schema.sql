@@ -503,3 +503,41 @@ CREATE INDEX IF NOT EXISTS ixLabAutoVerifyDecisionRequestNum ON laboratory.tbLab
 INSERT INTO laboratory.tbLabSetting (SettingName, SettingValue, Description)
 VALUES ('AutoVerify', 'N', 'Y: results no autoverification rule holds may be released by rule')
 ON CONFLICT (SettingName) DO NOTHING;
+
+-- A release by rule, kept by the laboratory: only with AutoVerify on, and,
+-- with the four-eyes rule on, never by an employee who saved the request's
+-- results, whichever program records it.
+CREATE OR REPLACE FUNCTION laboratory.tessaly_release_by_rule()
+RETURNS trigger
+LANGUAGE plpgsql
+AS $$
+DECLARE
+    releaser text := upper(btrim(COALESCE(NEW.EmployeeCode, '')));
+BEGIN
+    IF NEW.Decision <> 'RELEASED' THEN
+        RETURN NEW;
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM laboratory.tbLabSetting s
+                    WHERE s.SettingName = 'AutoVerify' AND btrim(s.SettingValue) = 'Y') THEN
+        RAISE EXCEPTION 'Autoverification is off in this laboratory: no result of request % is released by rule.',
+            NEW.RequestNum USING ERRCODE = 'check_violation';
+    END IF;
+    IF releaser <> ''
+       AND EXISTS (SELECT 1 FROM laboratory.tbLabSetting s
+                    WHERE s.SettingName = 'FourEyesRule' AND btrim(s.SettingValue) = 'Y')
+       AND EXISTS (SELECT 1 FROM laboratory.tbLabLogbook l
+                    WHERE l.RequestNum = NEW.RequestNum AND upper(btrim(l.EmployeeCode)) = releaser
+                   UNION ALL
+                   SELECT 1 FROM laboratory.tbLabResultChange c
+                    WHERE c.RequestNum = NEW.RequestNum AND upper(btrim(c.EmployeeCode)) = releaser) THEN
+        RAISE EXCEPTION 'Four-eyes rule: the results of request % were saved by %; they may not also be released by rule by %.',
+            NEW.RequestNum, btrim(NEW.EmployeeCode), btrim(NEW.EmployeeCode) USING ERRCODE = 'check_violation';
+    END IF;
+    RETURN NEW;
+END;
+$$;
+
+DROP TRIGGER IF EXISTS trLabAutoVerifyDecisionReleased ON laboratory.tbLabAutoVerifyDecision;
+CREATE TRIGGER trLabAutoVerifyDecisionReleased
+BEFORE INSERT ON laboratory.tbLabAutoVerifyDecision
+FOR EACH ROW EXECUTE FUNCTION laboratory.tessaly_release_by_rule();

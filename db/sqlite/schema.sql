@@ -457,3 +457,19 @@ CREATE INDEX IF NOT EXISTS ixLabAutoVerifyDecisionRequestNum ON tbLabAutoVerifyD
 
 INSERT OR IGNORE INTO tbLabSetting (SettingName, SettingValue, Description) VALUES
     ('AutoVerify', 'N', 'Y: results no autoverification rule holds may be released by rule');
+
+-- A release by rule, kept by the laboratory: only with AutoVerify on, and,
+-- with the four-eyes rule on, never by an employee who saved the request's
+-- results, whichever program records it.
+CREATE TRIGGER IF NOT EXISTS trLabAutoVerifyDecisionReleased
+BEFORE INSERT ON tbLabAutoVerifyDecision
+WHEN NEW.Decision = 'RELEASED'
+ AND (NOT EXISTS (SELECT 1 FROM tbLabSetting s WHERE s.SettingName = 'AutoVerify' AND trim(s.SettingValue) = 'Y')
+      OR (EXISTS (SELECT 1 FROM tbLabSetting s WHERE s.SettingName = 'FourEyesRule' AND trim(s.SettingValue) = 'Y')
+          AND trim(COALESCE(NEW.EmployeeCode, '')) <> ''
+          AND upper(trim(NEW.EmployeeCode)) IN (
+                SELECT upper(trim(l.EmployeeCode)) FROM tbLabLogbook l WHERE l.RequestNum = NEW.RequestNum
+                UNION SELECT upper(trim(c.EmployeeCode)) FROM tbLabResultChange c WHERE c.RequestNum = NEW.RequestNum)))
+BEGIN
+    SELECT RAISE(ABORT, 'Release by rule refused: autoverification is off, or the employee saved the results of this request');
+END;

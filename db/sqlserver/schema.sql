@@ -567,3 +567,28 @@ IF NOT EXISTS (SELECT 1 FROM dbo.tbLabSetting WHERE SettingName = N'AutoVerify')
     INSERT INTO dbo.tbLabSetting (SettingName, SettingValue, Description)
     VALUES (N'AutoVerify', N'N', N'Y: results no autoverification rule holds may be released by rule');
 GO
+
+-- A release by rule, kept by the laboratory: only with AutoVerify on, and,
+-- with the four-eyes rule on, never by an employee who saved the request's
+-- results, whichever program records it.
+CREATE OR ALTER TRIGGER dbo.trLabAutoVerifyDecisionReleased
+ON dbo.tbLabAutoVerifyDecision
+AFTER INSERT
+AS
+BEGIN
+    SET NOCOUNT ON;
+    IF NOT EXISTS (SELECT 1 FROM inserted WHERE Decision = N'RELEASED')
+        RETURN;
+    IF NOT EXISTS (SELECT 1 FROM dbo.tbLabSetting s
+                    WHERE s.SettingName = N'AutoVerify' AND LTRIM(RTRIM(s.SettingValue)) = N'Y')
+        THROW 50002, N'Autoverification is off in this laboratory: no result is released by rule.', 1;
+    IF EXISTS (SELECT 1 FROM dbo.tbLabSetting s
+                WHERE s.SettingName = N'FourEyesRule' AND LTRIM(RTRIM(s.SettingValue)) = N'Y')
+       AND EXISTS (SELECT 1 FROM inserted i
+                     JOIN (SELECT l.RequestNum, LTRIM(RTRIM(l.EmployeeCode)) AS code FROM dbo.tbLabLogbook l
+                           UNION ALL SELECT c.RequestNum, LTRIM(RTRIM(c.EmployeeCode)) FROM dbo.tbLabResultChange c) savers
+                       ON savers.RequestNum = i.RequestNum AND UPPER(savers.code) = UPPER(LTRIM(RTRIM(i.EmployeeCode)))
+                    WHERE i.Decision = N'RELEASED' AND LTRIM(RTRIM(ISNULL(i.EmployeeCode, N''))) <> N'')
+        THROW 50001, N'Four-eyes rule: the employee who saved the results of this request may not release them by rule.', 1;
+END;
+GO

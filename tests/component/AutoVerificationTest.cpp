@@ -219,6 +219,7 @@ TEST_F(AutoVerificationTest, TheLaboratoryFindsThePatientsEarlierResultAndRecord
     EXPECT_FALSE(clear.at(1).held());
     EXPECT_TRUE(rules.earlierResults(*m_conn, QStringLiteral("24003"), QStringLiteral("AHBS")).isEmpty());
 
+    m_lab.query(QStringLiteral("UPDATE tbLabSetting SET SettingValue = 'Y' WHERE SettingName = 'AutoVerify'"));
     AutoVerification::record(*m_conn, QStringLiteral("24020"), decisions, QStringLiteral("MT01"));
     AutoVerification::record(*m_conn, QStringLiteral("24002"), clear, QStringLiteral("MT01"));
     const tessaly::db::Recordset held =
@@ -236,6 +237,46 @@ TEST_F(AutoVerificationTest, TheLaboratoryFindsThePatientsEarlierResultAndRecord
         << history.toStdString();
     const QString released = RequestHistory::read(*m_conn, QStringLiteral("24002")).lines().join(QLatin1Char('\n'));
     EXPECT_EQ(released.count(QStringLiteral("released by rule (asked by MT01")), 2) << released.toStdString();
+}
+
+// The laboratory keeps the release by rule itself, whichever program
+// records it: a plain insert of a release is refused with autoverification
+// off, and by the employee who saved the results (24002: MT001) with the
+// four-eyes rule on; a hold is always recorded.
+TEST_F(AutoVerificationTest, TheLaboratoryRefusesAReleaseByRuleItDoesNotAllow)
+{
+    struct ReleaseCase
+    {
+        const char *autoVerify;
+        const char *fourEyes;
+        const char *decision;
+        const char *employee;
+        bool stored;
+    };
+    int stored = 0;
+    for (const ReleaseCase &c : {ReleaseCase{"N", "N", "RELEASED", "MT01", false},
+                                 ReleaseCase{"N", "N", "HELD", "MT01", true},
+                                 ReleaseCase{"Y", "N", "RELEASED", "MT001", true},
+                                 ReleaseCase{"Y", "Y", "RELEASED", " mt001 ", false},
+                                 ReleaseCase{"Y", "Y", "HELD", "MT001", true},
+                                 ReleaseCase{"Y", "Y", "RELEASED", "MT01", true}}) {
+        m_lab.query(QStringLiteral("UPDATE tbLabSetting SET SettingValue = ? WHERE SettingName = 'AutoVerify'"),
+                    {Value(c.autoVerify)});
+        m_lab.query(QStringLiteral("UPDATE tbLabSetting SET SettingValue = ? WHERE SettingName = 'FourEyesRule'"),
+                    {Value(c.fourEyes)});
+        bool refused = false;
+        try {
+            m_lab.query(QStringLiteral("INSERT INTO tbLabAutoVerifyDecision (RequestNum, RowNumber, Decision, "
+                                       "EmployeeCode) VALUES ('24002', 1, ?, ?)"),
+                        {Value(c.decision), Value(c.employee)});
+        } catch (const std::exception &) {
+            refused = true;
+        }
+        stored += c.stored ? 1 : 0;
+        EXPECT_EQ(refused, !c.stored) << c.autoVerify << c.fourEyes << c.decision << c.employee;
+        EXPECT_EQ(m_lab.query(QStringLiteral("SELECT count(*) FROM tbLabAutoVerifyDecision")).field(0).toInteger(),
+                  stored);
+    }
 }
 
 TEST_F(AutoVerificationTest, AutoVerifyIsALaboratorySettingOffUntilSwitchedOn)
