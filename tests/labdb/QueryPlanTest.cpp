@@ -198,6 +198,8 @@ protected:
             {"saveVerifyResults", Commands::saveVerifyResults(d, s.request, "MT001", "SUP01")},
             {"masterDeliveryMarks", Commands::masterDeliveryMarks(d, s.request)},
             {"instrumentHemaSampleNum", Commands::instrumentHemaSampleNum(d, "0", s.date, s.analyser, "")},
+            // A delta check's earlier results of the patient.
+            {"verifiedResultsOfPatient", Commands::verifiedResultsOfPatient(d, s.request, "HBSAG")},
         };
         QList<Statement> statements;
         for (const auto &[name, command] : commands) {
