@@ -2,6 +2,7 @@
 
 #include "widgets/FlexGrid.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -10,11 +11,43 @@ namespace tessaly::resultentry {
 
 const QString RuleRelease::HeldMark = QStringLiteral("HELD");
 
+RuleRelease::SpecimenIndices RuleRelease::specimenIndices(const widgets::FlexGrid &msfgDLresult)
+{
+    // Column 4 of the downloaded rows is the exam item identifier.
+    constexpr int ItemIdColumn = 4;
+    SpecimenIndices indices;
+    if (msfgDLresult.rows() < 2 || msfgDLresult.cols() <= ItemIdColumn)
+        return indices;
+    QList<std::pair<QString, int>> columns;
+    for (const auto &[index, name] : {std::pair{"HAEMOLYSIS", "HaemolysisIndex"}, std::pair{"LIPAEMIA", "LipaemiaIndex"},
+                                      std::pair{"ICTERUS", "IcterusIndex"}})
+        for (int c = 0; c < msfgDLresult.cols(); ++c)
+            if (msfgDLresult.textMatrix(0, c).trimmed().compare(QString::fromLatin1(name), Qt::CaseInsensitive) == 0) {
+                columns.append({QString::fromLatin1(index), c});
+                break;
+            }
+    if (columns.isEmpty())
+        return indices;
+    for (int r = 1; r < msfgDLresult.rows(); ++r) {
+        const QString itemId = msfgDLresult.textMatrix(r, ItemIdColumn).trimmed();
+        if (itemId.isEmpty())
+            continue;
+        QMap<QString, double> levels;
+        for (const auto &[index, c] : columns)
+            if (const std::optional<double> level =
+                    component::ResultInterpretation::number(msfgDLresult.textMatrix(r, c).trimmed(), QLocale()))
+                levels.insert(index, *level);
+        indices.insert(itemId.toUpper(), levels);
+    }
+    return indices;
+}
+
 QString RuleRelease::caption(int clear) { return QStringLiteral("Verify the %1 clear results").arg(clear); }
 
 QList<RuleRelease::Decision> RuleRelease::decide(const component::AutoVerification &rules,
                                                  const QList<RequestRow> &rows, const AnalyserFlags &flags,
-                                                 const QDateTime &submitted, const EarlierResults &earlier)
+                                                 const QDateTime &submitted, const EarlierResults &earlier,
+                                                 const SpecimenIndices &indices)
 {
     QList<Decision> decisions;
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -29,6 +62,7 @@ QList<RuleRelease::Decision> RuleRelease::decide(const component::AutoVerificati
         result.analyserFlag = flags.value(result.itemId);
         result.date = submitted;
         result.earlier = earlier.value(result.itemId.toUpper());
+        result.indices = indices.value(result.itemId.toUpper());
         decisions << rules.decide(result);
     }
     return decisions;

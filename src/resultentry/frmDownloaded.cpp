@@ -331,7 +331,7 @@ QList<RuleRelease::Decision> frmDownloaded::ruleDecisions() const
 {
     return RuleRelease::decide(m_rules, requestRows(), m_analyserFlags,
                                EntryDates::combine(m_ui.dtSubmitted->date(), m_ui.dtSubmittedTime->time()),
-                               m_earlierResults);
+                               m_earlierResults, m_specimenIndices);
 }
 
 void frmDownloaded::showRuleHolds()
@@ -822,6 +822,7 @@ void frmDownloaded::copyExamsForManualEntry()
                       && ResultSaver::laboratoryKeepsTypedValues(component::sessionConnection());
     ResultTransfer::Copy_ExamsToRequest(*m_ui.grdExams, *m_ui.msfgRequest);
     m_analyserFlags.clear();
+    m_specimenIndices.clear();
     showRowFlags();
     m_typedValuesKept = m_typedValuesKept || kept;
     applyValueRule();
@@ -895,6 +896,7 @@ void frmDownloaded::cmdResetResult_Click()
         m_analyserFlags = RequestFlags::analyserFlags(*m_ui.msfgDLresult);
     else
         m_analyserFlags.clear();
+    m_specimenIndices = m_dlResultsUsed ? RuleRelease::specimenIndices(*m_ui.msfgDLresult) : RuleRelease::SpecimenIndices();
     keepResultsInStep();
     showRowFlags();
     // Taken over, the values are the analyser's again; undone, the typed ones.

@@ -174,6 +174,8 @@ private:
     bool m_releasedByRule = false;
     component::AutoVerification m_rules;
     RuleRelease::EarlierResults m_earlierResults;
+    // The specimen indices of the downloaded rows taken over.
+    RuleRelease::SpecimenIndices m_specimenIndices;
 
     bool m_valuesSaved = true;
     // The user chose to enter the results by hand (no sample was found) on
