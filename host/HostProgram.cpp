@@ -401,8 +401,9 @@ CommandSpec historyCommand(Handler handler)
                            "or another program; the reason the employee gave for amending verified results; whether the request was verified at that moment, so that the "
                            "change cleared the verification and amended the request; the old and new value, "
                            "result, cut-off and remarks), each standing verification (a re-verification when it "
-                           "follows an amendment) and each verification the four-eyes rule refused, with who and "
-                           "when. The laboratory's own triggers write the change trail, whichever program made the "
+                           "follows an amendment), each verification the four-eyes rule refused and each decision "
+                           "of the autoverification rules (released by rule, or held by rule N and why, with the "
+                           "numbers), with who and when. The laboratory's own triggers write the change trail, whichever program made the "
                            "change; a laboratory without the trail says so."),
             std::move(handler)};
 }
@@ -423,7 +424,9 @@ CommandSpec labGetCommand(Handler handler)
             QStringLiteral("Prints whether a setting of the laboratory as a whole is on or off."),
             QStringLiteral("Prints SETTING and whether it is on or off, as the laboratory of the connection settings "
                            "keeps it for every workstation. FourEyesRule: when on, the employee who saved a "
-                           "request's results may not also verify them."),
+                           "request's results may not also verify them. AutoVerify: when on, results no "
+                           "autoverification rule holds may be released by rule (\"Verify the N clear results\" "
+                           "in the result entry)."),
             std::move(handler)};
 }
 

@@ -12,7 +12,7 @@ packages=(
   libkainjow-mustache-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  poppler-utils xvfb xauth fonts-dejavu-core python3 python3-hl7
+  poppler-utils xvfb xauth x11-utils fonts-dejavu-core python3 python3-hl7
   faketime
   wkhtmltopdf
   cups cups-client printer-driver-cups-pdf

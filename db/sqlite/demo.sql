@@ -212,3 +212,35 @@ INSERT INTO tbLabCriticalCall (RequestNum, ItemID, ExamName, PatientValue, Criti
     ('24008', 'TSH', 'TSH', '98.50', NULL, '50', date('now', 'localtime') || ' 09:25:00', 'MT001',
      'DR. ELENA MARSH', 'local 4417', date('now', 'localtime') || ' 09:32:00', 'TELEPHONE', 'Y', 'MT001',
      date('now', 'localtime') || ' 09:34:00');
+
+-- Autoverification: 24020, an Anti-HBs titre of MÜLLER, HANS saved by MT001
+-- today (12.40), is held by the delta check of rule 1 against his verified
+-- 8.40 of two days ago (24021): a change of 48 % over the 20 % the rule
+-- allows within 7 days.
+INSERT INTO tbLabAutoVerifyRule (RuleID, ItemID, RuleKind, DeltaDays, DeltaPercent, Description) VALUES
+    (1, 'AHBS', 'DELTA', 7, 20, 'Anti-HBs titre changed by more than 20 % within a week');
+INSERT INTO tbLabRequest (RequestNum, RefNum, HospNum, RequestDate, RoomId, Class, Ward, DoctorID, Rush,
+                          Transplant, Dialysis, OrNum, ExamName, SectionID, code, FormType, ValueType,
+                          PathologistID, SpecimenId, ReaderID, PhysicianID, SupExamID, ResidentId) VALUES
+    ('24021', 'R-24-1021', 'H000102', date('now', 'localtime', '-2 day') || ' 07:40:00', '210-A', 'SERVICE',
+     'SURGICAL WARD', 'DR002', 'N', 'Y', 'N', 'OR-55121', 'ANTI-HBs TITRE', 'IMM', 'IMM-AHBS', '5', '5',
+     'PA001', 'SER', 'RD001', 'PH001', NULL, 'RS001'),
+    ('24020', 'R-24-1020', 'H000102', date('now', 'localtime') || ' 07:48:00', '210-A', 'SERVICE',
+     'SURGICAL WARD', 'DR002', 'N', 'Y', 'N', 'OR-55120', 'ANTI-HBs TITRE', 'IMM', 'IMM-AHBS', '5', '5',
+     'PA001', 'SER', 'RD001', 'PH001', NULL, 'RS001');
+INSERT INTO tbLabRequestExam (RequestNum, ExamId, SortOrder) VALUES ('24021', 'AHBS', 1), ('24020', 'AHBS', 1);
+INSERT INTO tbLabLogbook (RequestNum, Remarks, EmployeeCode, DateSubmitted, LRALogged, AccessionNum, DateLogged) VALUES
+    ('24021', '', 'MT001', date('now', 'localtime', '-2 day') || ' 08:00:00',
+     date('now', 'localtime', '-2 day') || ' 08:05:00', '121', date('now', 'localtime', '-2 day') || ' 09:00:00'),
+    ('24020', '', 'MT001', date('now', 'localtime') || ' 08:07:00', date('now', 'localtime') || ' 08:12:00',
+     '120', date('now', 'localtime') || ' 09:05:00');
+INSERT INTO tbLabResultCutOff (RequestNum, RowNumber, ItemID, FormType, ExamName, PatientValue, CutOffValue,
+                               result, Remarks, AccessionNum, DateSubmitted, LRALogged, DateSaved) VALUES
+    ('24021', 1, 'AHBS', '5', 'Anti-HBs', '8.40', '10.00', 'NON-REACTIVE', '', '121',
+     date('now', 'localtime', '-2 day') || ' 08:00:00', date('now', 'localtime', '-2 day') || ' 08:05:00',
+     date('now', 'localtime', '-2 day') || ' 09:00:00'),
+    ('24020', 1, 'AHBS', '5', 'Anti-HBs', '12.40', '10.00', 'REACTIVE', '', '120',
+     date('now', 'localtime') || ' 08:07:00', date('now', 'localtime') || ' 08:12:00',
+     date('now', 'localtime') || ' 09:05:00');
+INSERT INTO tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId, DateVerified) VALUES
+    ('24021', 'MT002', 'SUP01', date('now', 'localtime', '-2 day') || ' 09:30:00');

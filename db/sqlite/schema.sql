@@ -472,3 +472,74 @@ WHEN EXISTS (SELECT 1 FROM tbLabCriticalCall k
 BEGIN
     SELECT RAISE(ABORT, 'Critical value not called: record whom you told of this request''s critical value before it is verified');
 END;
+
+------------------------------------------------------------------------
+-- Autoverification: rules per exam and the decisions made by them
+------------------------------------------------------------------------
+
+-- The laboratory's rules that hold a result for a person. Each row is one
+-- rule of one exam (ItemID as the results carry it), of one kind:
+--   LIMIT  LimitKind VALIDITY holds a value below LowLimit or above
+--          HighLimit (the analyser's measuring range; the limits themselves
+--          are valid); CRITICAL holds a value at or below LowLimit or at or
+--          above HighLimit. Either limit may be missing.
+--   DELTA  holds a value that differs from the same patient's previous
+--          verified result of the exam, at most DeltaDays days older, by more
+--          than DeltaAbsolute or by more than DeltaPercent per cent of it.
+--   FLAG   holds a result the analyser flagged with one of Flags (a comma-
+--          separated list, compared ignoring case and blanks).
+--   INDEX  holds a result whose specimen index SpecimenIndex (HAEMOLYSIS,
+--          LIPAEMIA, ICTERUS) is above HighLimit, when the downloaded row
+--          carries it.
+CREATE TABLE IF NOT EXISTS tbLabAutoVerifyRule (
+    RuleID INTEGER PRIMARY KEY,
+    ItemID TEXT NOT NULL,
+    RuleKind TEXT NOT NULL,
+    LimitKind TEXT,
+    LowLimit REAL,
+    HighLimit REAL,
+    DeltaDays INTEGER,
+    DeltaAbsolute REAL,
+    DeltaPercent REAL,
+    Flags TEXT,
+    SpecimenIndex TEXT,
+    Description TEXT
+);
+CREATE INDEX IF NOT EXISTS ixLabAutoVerifyRuleItemID ON tbLabAutoVerifyRule(ItemID);
+
+-- Each decision the rules made on a result row: RELEASED (no rule held it)
+-- or HELD (by RuleID, Reason says why with the numbers). EmployeeCode is
+-- who asked for the release by rule.
+CREATE TABLE IF NOT EXISTS tbLabAutoVerifyDecision (
+    DecisionID INTEGER PRIMARY KEY,
+    RequestNum TEXT NOT NULL,
+    RowNumber INTEGER,
+    ItemID TEXT,
+    ExamName TEXT,
+    PatientValue TEXT,
+    Decision TEXT NOT NULL,
+    RuleID INTEGER,
+    Reason TEXT,
+    EmployeeCode TEXT,
+    DateDecided TEXT NOT NULL DEFAULT (datetime('now', 'localtime'))
+);
+CREATE INDEX IF NOT EXISTS ixLabAutoVerifyDecisionRequestNum ON tbLabAutoVerifyDecision(RequestNum);
+
+INSERT OR IGNORE INTO tbLabSetting (SettingName, SettingValue, Description) VALUES
+    ('AutoVerify', 'N', 'Y: results no autoverification rule holds may be released by rule');
+
+-- A release by rule, kept by the laboratory: only with AutoVerify on, and,
+-- with the four-eyes rule on, never by an employee who saved the request's
+-- results, whichever program records it.
+CREATE TRIGGER IF NOT EXISTS trLabAutoVerifyDecisionReleased
+BEFORE INSERT ON tbLabAutoVerifyDecision
+WHEN NEW.Decision = 'RELEASED'
+ AND (NOT EXISTS (SELECT 1 FROM tbLabSetting s WHERE s.SettingName = 'AutoVerify' AND trim(s.SettingValue) = 'Y')
+      OR (EXISTS (SELECT 1 FROM tbLabSetting s WHERE s.SettingName = 'FourEyesRule' AND trim(s.SettingValue) = 'Y')
+          AND trim(COALESCE(NEW.EmployeeCode, '')) <> ''
+          AND upper(trim(NEW.EmployeeCode)) IN (
+                SELECT upper(trim(l.EmployeeCode)) FROM tbLabLogbook l WHERE l.RequestNum = NEW.RequestNum
+                UNION SELECT upper(trim(c.EmployeeCode)) FROM tbLabResultChange c WHERE c.RequestNum = NEW.RequestNum)))
+BEGIN
+    SELECT RAISE(ABORT, 'Release by rule refused: autoverification is off, or the employee saved the results of this request');
+END;

@@ -225,5 +225,40 @@ INSERT INTO LABORATORY.dbo.tbLabCriticalCall (RequestNum, ItemID, ExamName, Pati
      N'DR. ELENA MARSH', N'local 4417', CAST(@today + N' 09:32:00' AS datetime2(0)), N'TELEPHONE', N'Y', N'MT001',
      CAST(@today + N' 09:34:00' AS datetime2(0)));
 
+-- Autoverification: 24020, an Anti-HBs titre of MÜLLER, HANS saved by MT001
+-- today (12.40), is held by the delta check of rule 1 against his verified
+-- 8.40 of two days ago (24021): a change of 48 % over the 20 % the rule
+-- allows within 7 days.
+DECLARE @twoDaysAgo char(10) = CONVERT(char(10), DATEADD(day, -2, SYSDATETIME()), 23);
+SET IDENTITY_INSERT LABORATORY.dbo.tbLabAutoVerifyRule ON;
+INSERT INTO LABORATORY.dbo.tbLabAutoVerifyRule (RuleID, ItemID, RuleKind, DeltaDays, DeltaPercent, Description) VALUES
+    (1, N'AHBS', N'DELTA', 7, 20, N'Anti-HBs titre changed by more than 20 % within a week');
+SET IDENTITY_INSERT LABORATORY.dbo.tbLabAutoVerifyRule OFF;
+INSERT INTO LABORATORY.dbo.tbLabRequest (RequestNum, RefNum, HospNum, RequestDate, RoomId, Class, Ward, DoctorID, Rush,
+                                         Transplant, Dialysis, OrNum, ExamName, SectionID, code, FormType, ValueType,
+                                         PathologistID, SpecimenId, ReaderID, PhysicianID, SupExamID, ResidentId) VALUES
+    (N'24021', N'R-24-1021', N'H000102', CAST(@twoDaysAgo + N' 07:40:00' AS datetime2(0)), N'210-A', N'SERVICE',
+     N'SURGICAL WARD', N'DR002', N'N', N'Y', N'N', N'OR-55121', N'ANTI-HBs TITRE', N'IMM', N'IMM-AHBS', N'5', N'5',
+     N'PA001', N'SER', N'RD001', N'PH001', NULL, N'RS001'),
+    (N'24020', N'R-24-1020', N'H000102', CAST(@today + N' 07:48:00' AS datetime2(0)), N'210-A', N'SERVICE',
+     N'SURGICAL WARD', N'DR002', N'N', N'Y', N'N', N'OR-55120', N'ANTI-HBs TITRE', N'IMM', N'IMM-AHBS', N'5', N'5',
+     N'PA001', N'SER', N'RD001', N'PH001', NULL, N'RS001');
+INSERT INTO LABORATORY.dbo.tbLabRequestExam (RequestNum, ExamId, SortOrder) VALUES (N'24021', N'AHBS', 1), (N'24020', N'AHBS', 1);
+INSERT INTO LABORATORY.dbo.tbLabLogbook (RequestNum, Remarks, EmployeeCode, DateSubmitted, LRALogged, AccessionNum, DateLogged) VALUES
+    (N'24021', N'', N'MT001', CAST(@twoDaysAgo + N' 08:00:00' AS datetime2(0)), CAST(@twoDaysAgo + N' 08:05:00' AS datetime2(0)),
+     N'121', CAST(@twoDaysAgo + N' 09:00:00' AS datetime2(0))),
+    (N'24020', N'', N'MT001', CAST(@today + N' 08:07:00' AS datetime2(0)), CAST(@today + N' 08:12:00' AS datetime2(0)),
+     N'120', CAST(@today + N' 09:05:00' AS datetime2(0)));
+INSERT INTO LABORATORY.dbo.tbLabResultCutOff (RequestNum, RowNumber, ItemID, FormType, ExamName, PatientValue, CutOffValue,
+                                              result, Remarks, AccessionNum, DateSubmitted, LRALogged, DateSaved) VALUES
+    (N'24021', 1, N'AHBS', N'5', N'Anti-HBs', N'8.40', N'10.00', N'NON-REACTIVE', N'', N'121',
+     CAST(@twoDaysAgo + N' 08:00:00' AS datetime2(0)), CAST(@twoDaysAgo + N' 08:05:00' AS datetime2(0)),
+     CAST(@twoDaysAgo + N' 09:00:00' AS datetime2(0))),
+    (N'24020', 1, N'AHBS', N'5', N'Anti-HBs', N'12.40', N'10.00', N'REACTIVE', N'', N'120',
+     CAST(@today + N' 08:07:00' AS datetime2(0)), CAST(@today + N' 08:12:00' AS datetime2(0)),
+     CAST(@today + N' 09:05:00' AS datetime2(0)));
+INSERT INTO LABORATORY.dbo.tbLabResultVerification (RequestNum, EmployeeCode, SupervisorId, DateVerified) VALUES
+    (N'24021', N'MT002', N'SUP01', CAST(@twoDaysAgo + N' 09:30:00' AS datetime2(0)));
+
 COMMIT TRANSACTION;
 GO

@@ -601,3 +601,82 @@ BEGIN
     THROW 50002, @message, 1;
 END;
 GO
+
+------------------------------------------------------------------------
+-- Autoverification: rules per exam and the decisions made by them
+------------------------------------------------------------------------
+
+-- The laboratory's rules that hold a result for a person, one row per rule
+-- of one exam (db/README.md and db/sqlite/schema.sql say what each kind
+-- holds): LIMIT (VALIDITY or CRITICAL), DELTA, FLAG, INDEX.
+IF OBJECT_ID(N'dbo.tbLabAutoVerifyRule', N'U') IS NULL
+CREATE TABLE dbo.tbLabAutoVerifyRule (
+    RuleID int IDENTITY(1, 1) NOT NULL PRIMARY KEY,
+    ItemID nvarchar(50) NOT NULL,
+    RuleKind nvarchar(20) NOT NULL,
+    LimitKind nvarchar(20) NULL,
+    LowLimit float NULL,
+    HighLimit float NULL,
+    DeltaDays int NULL,
+    DeltaAbsolute float NULL,
+    DeltaPercent float NULL,
+    Flags nvarchar(255) NULL,
+    SpecimenIndex nvarchar(20) NULL,
+    Description nvarchar(1000) NULL
+);
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ixLabAutoVerifyRuleItemID'
+                                          AND object_id = OBJECT_ID(N'dbo.tbLabAutoVerifyRule'))
+    CREATE INDEX ixLabAutoVerifyRuleItemID ON dbo.tbLabAutoVerifyRule(ItemID);
+GO
+
+-- Each decision the rules made on a result row: RELEASED or HELD (by RuleID,
+-- Reason with the numbers); EmployeeCode asked for the release by rule.
+IF OBJECT_ID(N'dbo.tbLabAutoVerifyDecision', N'U') IS NULL
+CREATE TABLE dbo.tbLabAutoVerifyDecision (
+    DecisionID int IDENTITY(1, 1) NOT NULL PRIMARY KEY,
+    RequestNum nvarchar(50) NOT NULL,
+    RowNumber int NULL,
+    ItemID nvarchar(50) NULL,
+    ExamName nvarchar(255) NULL,
+    PatientValue nvarchar(255) NULL,
+    Decision nvarchar(20) NOT NULL,
+    RuleID int NULL,
+    Reason nvarchar(1000) NULL,
+    EmployeeCode nvarchar(50) NULL,
+    DateDecided datetime2(0) NOT NULL DEFAULT CONVERT(datetime2(0), CONVERT(char(19), SYSDATETIME(), 120), 120)
+);
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ixLabAutoVerifyDecisionRequestNum'
+                                          AND object_id = OBJECT_ID(N'dbo.tbLabAutoVerifyDecision'))
+    CREATE INDEX ixLabAutoVerifyDecisionRequestNum ON dbo.tbLabAutoVerifyDecision(RequestNum);
+GO
+IF NOT EXISTS (SELECT 1 FROM dbo.tbLabSetting WHERE SettingName = N'AutoVerify')
+    INSERT INTO dbo.tbLabSetting (SettingName, SettingValue, Description)
+    VALUES (N'AutoVerify', N'N', N'Y: results no autoverification rule holds may be released by rule');
+GO
+
+-- A release by rule, kept by the laboratory: only with AutoVerify on, and,
+-- with the four-eyes rule on, never by an employee who saved the request's
+-- results, whichever program records it.
+CREATE OR ALTER TRIGGER dbo.trLabAutoVerifyDecisionReleased
+ON dbo.tbLabAutoVerifyDecision
+AFTER INSERT
+AS
+BEGIN
+    SET NOCOUNT ON;
+    IF NOT EXISTS (SELECT 1 FROM inserted WHERE Decision = N'RELEASED')
+        RETURN;
+    IF NOT EXISTS (SELECT 1 FROM dbo.tbLabSetting s
+                    WHERE s.SettingName = N'AutoVerify' AND LTRIM(RTRIM(s.SettingValue)) = N'Y')
+        THROW 50002, N'Autoverification is off in this laboratory: no result is released by rule.', 1;
+    IF EXISTS (SELECT 1 FROM dbo.tbLabSetting s
+                WHERE s.SettingName = N'FourEyesRule' AND LTRIM(RTRIM(s.SettingValue)) = N'Y')
+       AND EXISTS (SELECT 1 FROM inserted i
+                     JOIN (SELECT l.RequestNum, LTRIM(RTRIM(l.EmployeeCode)) AS code FROM dbo.tbLabLogbook l
+                           UNION ALL SELECT c.RequestNum, LTRIM(RTRIM(c.EmployeeCode)) FROM dbo.tbLabResultChange c) savers
+                       ON savers.RequestNum = i.RequestNum AND UPPER(savers.code) = UPPER(LTRIM(RTRIM(i.EmployeeCode)))
+                    WHERE i.Decision = N'RELEASED' AND LTRIM(RTRIM(ISNULL(i.EmployeeCode, N''))) <> N'')
+        THROW 50001, N'Four-eyes rule: the employee who saved the results of this request may not release them by rule.', 1;
+END;
+GO

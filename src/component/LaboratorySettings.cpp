@@ -1,5 +1,6 @@
 #include "LaboratorySettings.h"
 
+#include "AutoVerification.h"
 #include "FourEyesRule.h"
 
 #include "database/Connection.h"
@@ -29,6 +30,8 @@ const QList<LaboratorySettings::Setting> &LaboratorySettings::known()
     static const QList<Setting> settings{
         {FourEyesRule::SettingName,
          QStringLiteral("the employee who saved a request's results may not also verify them")},
+        {AutoVerification::SettingName,
+         QStringLiteral("results no autoverification rule holds may be released by rule")},
     };
     return settings;
 }

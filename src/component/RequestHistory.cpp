@@ -36,6 +36,20 @@ bool kept(db::Connection &conn, const QString &table)
     return db::LabContract::tableExists(conn, LaboratoryCatalogue, table);
 }
 
+// "2027-01-04 09:30:00  row 1 Anti-HBs 12.40 held by rule 3 (asked by MT01 (ANA REYES, RMT)): held: ..."
+RequestHistory::Event decisionEvent(const db::Recordset &rows)
+{
+    const QString when = text(rows, "DateDecided");
+    const bool held = text(rows, "Decision").toUpper() == QLatin1String("HELD");
+    const QString exam = text(rows, "ExamName").isEmpty() ? text(rows, "ItemID") : text(rows, "ExamName");
+    return {when, RequestHistory::Kind::Decision,
+            {QStringLiteral("%1  row %2 %3 %4 %5 (asked by %6): %7")
+                 .arg(when, text(rows, "RowNumber"), exam, text(rows, "PatientValue"),
+                      held ? QStringLiteral("held by rule %1").arg(text(rows, "RuleID"))
+                           : QStringLiteral("released by rule"),
+                      employee(text(rows, "EmployeeCode"), text(rows, "EmployeeName")), text(rows, "Reason"))}};
+}
+
 } // namespace
 
 RequestHistory RequestHistory::read(db::Connection &conn, const QString &requestNum)
@@ -76,6 +90,11 @@ RequestHistory RequestHistory::read(db::Connection &conn, const QString &request
     for (const CriticalCall &c : CriticalResults::ofRequest(conn, requestNum))
         history.m_events << Event{c.dateOpened.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), Kind::Critical,
                                   c.historyLines()};
+    if (kept(conn, QStringLiteral("tbLabAutoVerifyDecision"))) {
+        db::Recordset rows = db::LabContract::autoVerifyDecisions(conn, requestNum);
+        for (rows.moveFirst(); !rows.eof(); rows.moveNext())
+            history.m_events << decisionEvent(rows);
+    }
     // Oldest first; at the same second a change comes before what followed it.
     std::stable_sort(history.m_events.begin(), history.m_events.end(),
                      [](const Event &a, const Event &b) { return a.when < b.when; });

@@ -16,12 +16,13 @@ namespace tessaly::component {
 // What the laboratory recorded of a request's results after they were saved,
 // in time order: each change of a saved row (the change trail), each standing
 // verification (a re-verification when a change had cleared an earlier one)
-// and each verification the four-eyes rule refused, with who and when; and
-// each critical value with the call that told someone of it.
+// each verification the four-eyes rule refused, each critical value with the
+// call that told someone of it, and each decision of the autoverification
+// rules (released or held, and why), with who and when.
 class TESSALY_COMPONENT_EXPORT RequestHistory
 {
 public:
-    enum class Kind { Change, Verification, Reverification, Refusal, Critical };
+    enum class Kind { Change, Verification, Reverification, Refusal, Critical, Decision };
 
     struct Event
     {

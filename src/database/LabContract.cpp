@@ -301,6 +301,46 @@ Command cutOffNormalValues(const Dialect &dialect, const QString &requestNum)
                           {Value(requestNum.trimmed())});
 }
 
+Command autoVerifyRules(const Dialect &dialect)
+{
+    return Command::query(QStringLiteral("select * from %1 order by RuleID")
+                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabAutoVerifyRule")));
+}
+
+Command verifiedResultsOfPatient(const Dialect &dialect, const QString &requestNum, const QString &itemId)
+{
+    const QString requests = table(dialect, QStringLiteral("Laboratory"), "tbLabRequest");
+    return Command::query(
+        QStringLiteral("select c.RequestNum, c.PatientValue, coalesce(c.DateSubmitted, c.DateSaved) as ResultDate "
+                       "from %1 me join %1 r on r.HospNum = me.HospNum and r.RequestNum <> me.RequestNum "
+                       "join %2 c on c.RequestNum = r.RequestNum where me.RequestNum = ? and c.ItemID = ? "
+                       "and exists (select 1 from %3 v where v.RequestNum = c.RequestNum) "
+                       "order by coalesce(c.DateSubmitted, c.DateSaved) desc, c.RequestNum desc")
+            .arg(requests, table(dialect, QStringLiteral("Laboratory"), "tbLabResultCutOff"),
+                 table(dialect, QStringLiteral("Laboratory"), "tbLabResultVerification")),
+        {Value(requestNum.trimmed()), Value(itemId.trimmed())});
+}
+
+Command recordAutoVerifyDecision(const Dialect &dialect, const AutoVerifyDecisionRow &row)
+{
+    return Command::query(QStringLiteral("insert into %1 (RequestNum, RowNumber, ItemID, ExamName, PatientValue, "
+                                         "Decision, RuleID, Reason, EmployeeCode) values (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabAutoVerifyDecision")),
+                          {Value(row.requestNum.trimmed()), Value(row.rowNumber), Value(row.itemId),
+                           Value(row.examName), Value(row.patientValue), Value(row.decision), row.ruleId,
+                           Value(row.reason), Value(row.employeeCode.trimmed())});
+}
+
+Command autoVerifyDecisions(const Dialect &dialect, const QString &requestNum)
+{
+    return Command::query(QStringLiteral("select d.*, p.Name as EmployeeName from %1 d left join %2 p on "
+                                         "p.PersonnelID = d.EmployeeCode where d.RequestNum = ? order by "
+                                         "d.DateDecided, d.DecisionID")
+                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabAutoVerifyDecision"),
+                                   table(dialect, QStringLiteral("Laboratory"), "tbLabPersonnel")),
+                          {Value(requestNum.trimmed())});
+}
+
 } // namespace Commands
 
 Recordset hospitalInfo(Connection &conn) { return conn.run(Commands::hospitalInfo(conn.dialect())); }
@@ -582,6 +622,23 @@ Recordset reportDeliveries(Connection &conn, const QString &requestNum)
                        "EmployeeCode from %1 where RequestNum = ? order by DateAttempted, DeliveryID")
             .arg(labTable(conn.dialect(), "tbLabReportDelivery")),
         {Value(requestNum.trimmed())}));
+}
+
+Recordset autoVerifyRules(Connection &conn) { return conn.run(Commands::autoVerifyRules(conn.dialect())); }
+
+Recordset verifiedResultsOfPatient(Connection &conn, const QString &requestNum, const QString &itemId)
+{
+    return conn.run(Commands::verifiedResultsOfPatient(conn.dialect(), requestNum, itemId));
+}
+
+void recordAutoVerifyDecision(Connection &conn, const AutoVerifyDecisionRow &row)
+{
+    conn.run(Commands::recordAutoVerifyDecision(conn.dialect(), row));
+}
+
+Recordset autoVerifyDecisions(Connection &conn, const QString &requestNum)
+{
+    return conn.run(Commands::autoVerifyDecisions(conn.dialect(), requestNum));
 }
 
 } // namespace tessaly::db::LabContract

@@ -231,6 +231,37 @@ TESSALY_DATABASE_EXPORT void recordDelivery(Connection &conn, const DeliveryRow 
 // The deliveries of a request's report, oldest first, every column.
 TESSALY_DATABASE_EXPORT Recordset reportDeliveries(Connection &conn, const QString &requestNum);
 
+// Autoverification (a laboratory made before it has no tbLabAutoVerifyRule).
+
+// Laboratory..tbLabAutoVerifyRule: every rule, by RuleID.
+TESSALY_DATABASE_EXPORT Recordset autoVerifyRules(Connection &conn);
+
+// The saved values of exam `itemId` of the same patient as `requestNum`, in
+// other requests the laboratory holds verified: RequestNum, PatientValue and
+// ResultDate (submitted, else saved), latest first.
+TESSALY_DATABASE_EXPORT Recordset verifiedResultsOfPatient(Connection &conn, const QString &requestNum,
+                                                           const QString &itemId);
+
+struct AutoVerifyDecisionRow
+{
+    QString requestNum;
+    int rowNumber = 0;
+    QString itemId;
+    QString examName;
+    QString patientValue;
+    QString decision; // RELEASED or HELD
+    Value ruleId;     // Null for a release
+    QString reason;
+    QString employeeCode;
+};
+
+// Laboratory..tbLabAutoVerifyDecision: records one decision.
+TESSALY_DATABASE_EXPORT void recordAutoVerifyDecision(Connection &conn, const AutoVerifyDecisionRow &row);
+
+// Laboratory..tbLabAutoVerifyDecision: the decisions on a request, oldest
+// first, every column with EmployeeName.
+TESSALY_DATABASE_EXPORT Recordset autoVerifyDecisions(Connection &conn, const QString &requestNum);
+
 // The commands the functions above run, written in `dialect`: what each call
 // sends, without sending it.
 namespace Commands {
@@ -274,6 +305,11 @@ TESSALY_DATABASE_EXPORT Command insertLaboratorySetting(const Dialect &dialect, 
                                                         const QString &description);
 TESSALY_DATABASE_EXPORT Command resultVerifications(const Dialect &dialect, const QString &requestNum);
 TESSALY_DATABASE_EXPORT Command verificationRefusals(const Dialect &dialect, const QString &requestNum);
+TESSALY_DATABASE_EXPORT Command autoVerifyRules(const Dialect &dialect);
+TESSALY_DATABASE_EXPORT Command verifiedResultsOfPatient(const Dialect &dialect, const QString &requestNum,
+                                                         const QString &itemId);
+TESSALY_DATABASE_EXPORT Command recordAutoVerifyDecision(const Dialect &dialect, const AutoVerifyDecisionRow &row);
+TESSALY_DATABASE_EXPORT Command autoVerifyDecisions(const Dialect &dialect, const QString &requestNum);
 
 TESSALY_DATABASE_EXPORT Command resultReport(const Dialect &dialect, const QString &requestNum, bool cutOffForm);
 TESSALY_DATABASE_EXPORT Command cutOffNormalValues(const Dialect &dialect, const QString &requestNum);

@@ -49,6 +49,12 @@ ReportViewerControl::ReportViewerControl(QWidget *parent) : QWidget(parent)
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({180, 600});
     layout->addWidget(m_splitter, 1);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("lblNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setContentsMargins(8, 4, 8, 4);
+    m_notice->hide();
+    layout->addWidget(m_notice);
 
     m_chooseExportFile = [this](const QString &suggested) {
         return QFileDialog::getSaveFileName(this, tr("Export Report"), suggested, tr("PDF files (*.pdf)"));
@@ -100,6 +106,14 @@ void ReportViewerControl::buildToolbar()
     m_pageLabel->setContentsMargins(8, 0, 8, 0);
     m_toolbar->addWidget(m_pageLabel);
 }
+
+void ReportViewerControl::setNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
+}
+
+QString ReportViewerControl::notice() const { return m_notice->text(); }
 
 void ReportViewerControl::setReport(std::shared_ptr<Report> report) { m_report = std::move(report); }
 

@@ -57,6 +57,9 @@ public:
     void setEnableGroupTree(bool enable);
     bool enableGroupTree() const { return m_enableGroupTree; }
     void setEnableExportButton(bool enable);
+    // A line of text under the pages (lblNotice), hidden while empty.
+    void setNotice(const QString &text);
+    QString notice() const;
     bool enableExportButton() const { return m_enableExportButton; }
 
     // Renders the report and shows its first page; with no report, an empty
@@ -113,6 +116,7 @@ private:
     QAction *m_next = nullptr;
     QAction *m_last = nullptr;
     QLabel *m_pageLabel = nullptr;
+    QLabel *m_notice = nullptr;
     QSplitter *m_splitter = nullptr;
     QTreeWidget *m_groupTree = nullptr;
     PdfPages *m_pages = nullptr; // drawn by the pages library (PdfPages.h)

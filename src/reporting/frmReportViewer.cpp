@@ -11,6 +11,7 @@
 #include "automation/AutomationError.h"
 #include "automation/Clock.h"
 #include "component/CriticalResults.h"
+#include "component/AutoVerification.h"
 #include "component/FourEyesRule.h"
 #include "component/SessionConnection.h"
 #include "component/SessionState.h"
@@ -158,6 +159,8 @@ void frmReportViewer::Form_Load()
     setVerifyButtonsEnabled(false);
     Load_DeliveryFlags();
     m_fmeFax->setVisible(s.FaxResult);
+    if (m_withVerification)
+        m_crViewer1->setNotice(ruleHolds());
     if (offersExport(s.context.FormType, s.context.ValueType))
         m_crViewer1->setEnableExportButton(true);
     m_crViewer1->setReport(s.Report);
@@ -188,6 +191,21 @@ void frmReportViewer::Form_Load()
     if (m_withVerification && m_reportShown)
         component::CriticalResults::openFor(component::sessionConnection(), s.RequestNum, s.EmployeeCode,
                                             automation::Clock::currentDateTime());
+}
+
+QString frmReportViewer::ruleHolds() const
+{
+    db::Connection &conn = component::sessionConnection();
+    if (!component::AutoVerification::isKept(conn))
+        return QString();
+    QStringList held;
+    for (const component::AutoVerification::Decision &d :
+         component::AutoVerification::read(conn).decideRequest(conn, session().RequestNum))
+        if (d.held())
+            held << QStringLiteral("%1: %2").arg(d.described(), d.hold->reason);
+    if (held.isEmpty())
+        return QString();
+    return QStringLiteral("Held by the laboratory's rules for a person to verify: ") + held.join(QStringLiteral("; "));
 }
 
 void frmReportViewer::resizeEvent(QResizeEvent *event)

@@ -58,6 +58,9 @@ private:
     bool criticalValuesCalled();
     bool refusedByFourEyesRule();
     void setVerifyButtonsEnabled(bool enabled);
+    // What the autoverification rules hold of the request's saved results,
+    // with why; empty when they hold nothing.
+    QString ruleHolds() const;
     void cmdEdit_Click();
     void printFromViewer();
     void printDelivered();

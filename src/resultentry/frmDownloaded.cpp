@@ -13,6 +13,7 @@
 #include "automation/Clock.h"
 #include "component/AmendmentTrail.h"
 #include "component/FormRules.h"
+#include "component/FourEyesRule.h"
 #include "component/RecordsetBinding.h"
 #include "component/SessionConnection.h"
 #include "component/SessionState.h"
@@ -136,6 +137,8 @@ void frmDownloaded::connectHandlers()
     connect(m_ui.cmdClose, &widgets::PictureButton::clicked, this, [this] { runHandler([this] { cmdClose_Click(); }); });
     connect(m_ui.cmdSave, &widgets::PictureButton::clicked, this, [this] { runHandler([this] { Save_AndReport(ViewerUse::WithVerification, ReportStep::SaveOnly); }); });
     connect(m_ui.cmdPrint, &widgets::PictureButton::clicked, this, [this] { runHandler([this] { Save_AndReport(ViewerUse::WithVerification, ReportStep::ShowReport); }); });
+
+    connect(m_ui.cmdVerifyClear, &widgets::PictureButton::clicked, this, [this] { runHandler([this] { cmdVerifyClear_Click(); }); });
 
     connect(m_ui.cmdSearchSampleNum, &QPushButton::clicked, this,
             [this] { runHandler([this] { runSampleLookup(SampleLookup::Trigger::SearchButton); }); });
@@ -300,6 +303,8 @@ void frmDownloaded::Fill_Results()
 
     m_ui.msfgRequest->setRow(1);
     Fill_RequestGrid();
+    loadRules();
+    showRowFlags();
     showDownloadMarks();
     if (m_requestKnown)
         showOpeningStatus();
@@ -319,6 +324,82 @@ void frmDownloaded::showRowFlags()
     RequestFlags::show(*m_ui.msfgRequest, m_analyserFlags,
                        component::FormRules::isCutOffForm(context.FormType, context.ValueType));
     CutOffResult::showConflicts(*m_ui.msfgRequest, m_analyserValues);
+    showRuleHolds();
+}
+
+void frmDownloaded::loadRules()
+{
+    db::Connection &conn = component::sessionConnection();
+    m_rulesKept = m_requestKnown && cutOffForm() && component::AutoVerification::isKept(conn);
+    m_ui.cmdVerifyClear->setVisible(m_rulesKept);
+    if (!m_rulesKept)
+        return;
+    m_rules = component::AutoVerification::read(conn);
+    m_autoVerifyOn = component::AutoVerification::isOn(conn);
+    m_earlierResults.clear();
+    for (const RequestRow &row : requestRows()) {
+        const QString item = row.itemId.trimmed().toUpper();
+        if (!item.isEmpty() && !m_earlierResults.contains(item))
+            m_earlierResults.insert(item, m_rules.earlierResults(conn, session().RequestNum, item));
+    }
+}
+
+QList<RuleRelease::Decision> frmDownloaded::ruleDecisions() const
+{
+    return RuleRelease::decide(m_rules, requestRows(), m_analyserFlags,
+                               EntryDates::combine(m_ui.dtSubmitted->date(), m_ui.dtSubmittedTime->time()),
+                               m_earlierResults, m_specimenIndices);
+}
+
+void frmDownloaded::showRuleHolds()
+{
+    if (!m_rulesKept)
+        return;
+    const QList<RuleRelease::Decision> decisions = ruleDecisions();
+    RuleRelease::markHeld(*m_ui.msfgRequest, decisions);
+    const int clear = RuleRelease::clearCount(decisions);
+    const QString caption = RuleRelease::caption(clear);
+    m_ui.cmdVerifyClear->setCaption(caption.left(caption.indexOf(QLatin1String(" clear"))) +
+                                    QStringLiteral("\nclear results"));
+    m_ui.cmdVerifyClear->setAccessibleName(caption);
+    m_ui.cmdVerifyClear->setToolTip(
+        m_autoVerifyOn ? caption
+                       : caption + QStringLiteral(": autoverification is off in this laboratory "
+                                                  "(tessaly-host lab set AutoVerify on)"));
+    m_ui.cmdVerifyClear->setEnabled(m_autoVerifyOn && !m_releasedByRule && !session().context.ResultVerified &&
+                                    m_mode.medTechEnabled && clear > 0);
+}
+
+void frmDownloaded::cmdVerifyClear_Click()
+{
+    const component::SessionState &s = session();
+    db::Connection &conn = component::sessionConnection();
+    const QString title = QStringLiteral("Verification");
+    if (!component::AutoVerification::isOn(conn)) {
+        MessageBoxService::show(QStringLiteral("Autoverification is off in this laboratory; the results of request "
+                                               "%1 are verified by a person.")
+                                    .arg(s.RequestNum.trimmed()),
+                                48, title, this);
+        return;
+    }
+    if (m_changes.hasUnsavedResults(requestRows(), m_ui.txtRemarks->text())) {
+        MessageBoxService::show(QStringLiteral("Save the results of request %1 before they are verified by rule.")
+                                    .arg(s.RequestNum.trimmed()),
+                                48, title, this);
+        return;
+    }
+    // Released by rule or held, a result is verified by someone other than
+    // its saver where the laboratory keeps the four-eyes rule.
+    if (const auto refusal = component::FourEyesRule::read(conn).check(conn, s.RequestNum, s.EmployeeCode)) {
+        component::FourEyesRule::record(conn, *refusal, s.SupervisorId);
+        MessageBoxService::show(refusal->message(), 48, title, this);
+        return;
+    }
+    const QList<RuleRelease::Decision> decisions = ruleDecisions();
+    component::AutoVerification::record(conn, s.RequestNum, decisions, s.EmployeeCode);
+    m_releasedByRule = true;
+    showRowFlags();
+    MessageBoxService::show(RuleRelease::releasedMessage(s.RequestNum, decisions), 64, title, this);
 }
 
 bool frmDownloaded::cutOffForm() const
@@ -839,6 +920,7 @@ void frmDownloaded::copyExamsForManualEntry()
                       && ResultSaver::laboratoryKeepsTypedValues(component::sessionConnection());
     ResultTransfer::Copy_ExamsToRequest(*m_ui.grdExams, *m_ui.msfgRequest);
     m_analyserFlags.clear();
+    m_specimenIndices.clear();
     showRowFlags();
     m_typedValuesKept = m_typedValuesKept || kept;
     applyValueRule();
@@ -912,6 +994,7 @@ void frmDownloaded::cmdResetResult_Click()
         m_analyserFlags = RequestFlags::analyserFlags(*m_ui.msfgDLresult);
     else
         m_analyserFlags.clear();
+    m_specimenIndices = m_dlResultsUsed ? RuleRelease::specimenIndices(*m_ui.msfgDLresult) : RuleRelease::SpecimenIndices();
     keepResultsInStep();
     showRowFlags();
     // Taken over, the values are the analyser's again; undone, the typed ones.

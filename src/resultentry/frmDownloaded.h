@@ -10,6 +10,7 @@
 #include "RequestRow.h"
 #include "ResultEditor.h"
 #include "ResultTransfer.h"
+#include "RuleRelease.h"
 #include "SampleLookup.h"
 #include "SampleLookupView.h"
 #include "component/ResultEntryWindow.h"
@@ -116,6 +117,15 @@ private:
     // True when no row's analyser value reads otherwise, or the user saves
     // them all the same.
     bool confirmAnalyserReadings();
+    // Release by rule: the laboratory's rules and the patient's earlier
+    // results, read once the rows are filled; the held rows marked and the
+    // count of clear ones on cmdVerifyClear after every change of the rows.
+    void loadRules();
+    QList<RuleRelease::Decision> ruleDecisions() const;
+    void showRuleHolds();
+    // Verifies the rows no rule holds, records every decision, names the
+    // held rows and leaves them for a person.
+    void cmdVerifyClear_Click();
     // What the downloaded grid says of each row: not asked for, an earlier
     // run, the rerun taken, another request's.
     void showDownloadMarks();
@@ -166,6 +176,13 @@ private:
     AnalyserValues m_analyserValues;
     ModeControls m_mode;
     EntryChanges m_changes;
+    bool m_rulesKept = false;
+    bool m_autoVerifyOn = false;
+    bool m_releasedByRule = false;
+    component::AutoVerification m_rules;
+    RuleRelease::EarlierResults m_earlierResults;
+    // The specimen indices of the downloaded rows taken over.
+    RuleRelease::SpecimenIndices m_specimenIndices;
 
     bool m_remarksExpanded = false;
     bool m_valuesSaved = true;

@@ -411,6 +411,15 @@ void frmDownloadedForm::buildButtons()
     cmdVerify->setFont(centuryGothic());
     fitCaption(cmdVerify);
     cmdVerify->hide();
+    // Release by rule; shown where the laboratory keeps autoverification rules.
+    cmdVerifyClear = pictureButton(fraAll, "cmdVerifyClear", QStringLiteral("Verify the 0\nclear results"),
+                                   QStyle::SP_DialogYesButton, QStringLiteral("Verify the 0 clear results"), 60,
+                                   1700, 1125, 1200);
+    cmdVerifyClear->setFont(widgets::TextFit::narrowed(centuryGothic(), {QStringLiteral("Verify the 000"),
+                                                                         QStringLiteral("clear results")},
+                                                       cmdVerifyClear->width() - 8,
+                                                       widgets::TextFit::Narrowing::ShrinkOnly));
+    cmdVerifyClear->hide();
 
     cmdSave = pictureButton(fraAll, "cmdSave", QStringLiteral("&Save"), QStyle::SP_DialogSaveButton,
                               QStringLiteral("For Clerk"), 150, 3750, 975, 765);
@@ -419,6 +428,7 @@ void frmDownloadedForm::buildButtons()
 
     m_tabIndex << qMakePair(31, static_cast<QWidget *>(cmdPrint))
                << qMakePair(30, static_cast<QWidget *>(cmdVerify))
+               << qMakePair(31, static_cast<QWidget *>(cmdVerifyClear))
                << qMakePair(28, static_cast<QWidget *>(cmdSave))
                << qMakePair(32, static_cast<QWidget *>(cmdClose));
 }

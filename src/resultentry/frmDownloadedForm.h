@@ -94,6 +94,7 @@ public:
     QGroupBox *fraMedTech = nullptr;
     widgets::PictureButton *cmdPrint = nullptr;
     widgets::PictureButton *cmdVerify = nullptr;
+    widgets::PictureButton *cmdVerifyClear = nullptr;
     widgets::PictureButton *cmdSave = nullptr;
     widgets::PictureButton *cmdClose = nullptr;
 

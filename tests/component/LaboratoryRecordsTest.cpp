@@ -67,7 +67,7 @@ TEST_F(LaboratoryRecordsTest, AMissingRowIsAddedAndUnknownSettingsOrValuesAreRef
     EXPECT_EQ(storedValue(QStringLiteral("FourEyesRule")), QStringLiteral("Y"));
 
     for (const auto &[name, value, says] :
-         {std::tuple{"FourEyes", "on", "no setting \"FourEyes\". Its settings are: FourEyesRule."},
+         {std::tuple{"FourEyes", "on", "no setting \"FourEyes\". Its settings are: FourEyesRule, AutoVerify."},
           std::tuple{"FourEyesRule", "Y", "switched on or off, not \"Y\""},
           std::tuple{"FourEyesRule", "", "switched on or off, not \"\""},
           std::tuple{"", "off", "no setting \"\""}}) {

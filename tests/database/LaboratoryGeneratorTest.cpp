@@ -113,8 +113,8 @@ TEST_P(LaboratoryGeneratorTest, HoldsTheDemoAndTheGeneratedHistory)
     // request is pending, the other 180 are logged; four in five of those
     // are verified.
     const Expected expected[] = {
-        {"tbLabRequest", "1 = 1", 8 + Requests},
-        {"tbLabRequestExam", "1 = 1", 15 + 441},
+        {"tbLabRequest", "1 = 1", 10 + Requests},
+        {"tbLabRequestExam", "1 = 1", 17 + 441},
         {"tbLabMaster", "1 = 1", 4 + Requests / 3},            // every third request
         {"patient_data.tbPatient", "1 = 1", 5 + 34},           // one patient for six requests
         {"tbLabInstrument", "1 = 1", 2 + 1},                   // AX3 beside AX1 and AX2
@@ -123,11 +123,11 @@ TEST_P(LaboratoryGeneratorTest, HoldsTheDemoAndTheGeneratedHistory)
         {"tbLabInstrumentDLHemaResult", "RequestNum is not null", 48}, // used by a saved short form
         {"tbLabInstrumentDLHemaResult", "refnum is null", 1 + 9},      // one run in eleven came without
         {"tbLabInstrumentDLResult", "1 = 1", 14 + 441 + 25},   // every exam, reruns of every eighth request
-        {"tbLabLogbook", "1 = 1", 4 + 180},
-        {"tbLabResultCutOff", "1 = 1", 7 + 278},               // the saved cut-off forms' exams
+        {"tbLabLogbook", "1 = 1", 6 + 180},
+        {"tbLabResultCutOff", "1 = 1", 9 + 278},               // the saved cut-off forms' exams
         // The first value of every fiftieth saved cut-off form, telephoned.
         {"tbLabCriticalCall", "1 = 1", 1 + 4},
-        {"tbLabResultVerification", "1 = 1", 1 + 140},
+        {"tbLabResultVerification", "1 = 1", 2 + 140},
         // The trail of every fourth saved cut-off form, saved again by its
         // employee under the save, before the verification: one change a row.
         {"tbLabResultChange", "length(RequestNum) = 7", 79},

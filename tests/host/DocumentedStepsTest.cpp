@@ -349,7 +349,9 @@ int runBlock(const ShellBlock &block, QString &output)
     environment.remove(QStringLiteral("LD_PRELOAD"));
     environment.insert(QStringLiteral("TESSALY_BLOCK_PRELOAD"), preload);
     clone.write(QStringLiteral("with-display.sh"),
-                QStringLiteral("python3 \"%1\" & closer=$!\n"
+                QStringLiteral("# A loaded machine may start the display's server late: wait until it answers.\n"
+                               "for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done\n"
+                               "python3 \"%1\" & closer=$!\n"
                                "[ -z \"$TESSALY_BLOCK_PRELOAD\" ] || export LD_PRELOAD=\"$TESSALY_BLOCK_PRELOAD\"\n"
                                "bash -e block.sh && status=0 || status=$?\n"
                                "kill \"$closer\"\n"
@@ -359,10 +361,15 @@ int runBlock(const ShellBlock &block, QString &output)
     // of this process's own, so that test runs beside it seldom race for one.
     const QString firstDisplay = QString::number(100 + QCoreApplication::applicationPid() % 800);
     output = clone.run(QStringLiteral("xvfb-run"),
-                       {QStringLiteral("-a"), QStringLiteral("-n"), firstDisplay, QStringLiteral("-s"),
+                       {QStringLiteral("-a"), QStringLiteral("-n"), firstDisplay, QStringLiteral("-e"),
+                        clone.path(QStringLiteral("xvfb-errors.log")), QStringLiteral("-s"),
                         QStringLiteral("-screen 0 1280x1024x24"),
                         QStringLiteral("bash"), clone.path(QStringLiteral("with-display.sh"))},
                        environment, exitCode, BlockGuardMs);
+    // When the block could not reach its display, the display server's own
+    // words say why.
+    if (exitCode != 0 && output.contains(QStringLiteral("could not connect to display")))
+        output += QStringLiteral("\nThe virtual display's server said:\n") + readAll(clone.path(QStringLiteral("xvfb-errors.log")));
     return exitCode;
 }
 

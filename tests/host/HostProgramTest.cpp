@@ -510,7 +510,7 @@ TEST_F(HostProgram, LabSetSwitchesTheLaboratorysFourEyesRuleAndRefusesWhatItDoes
 
     for (const auto &[arguments, says] :
          {std::pair{QStringList{"lab", "set", "FourEyesRule", "yes"}, "FourEyesRule is switched on or off, not \"yes\"."},
-          std::pair{QStringList{"lab", "set", "AutoRelease", "on"}, "The laboratory has no setting \"AutoRelease\". Its settings are: FourEyesRule."},
+          std::pair{QStringList{"lab", "set", "AutoRelease", "on"}, "The laboratory has no setting \"AutoRelease\". Its settings are: FourEyesRule, AutoVerify."},
           std::pair{QStringList{"lab", "get", "AutoRelease"}, "no setting \"AutoRelease\""}}) {
         const HostRun refused = host(arguments);
         EXPECT_EQ(refused.exitCode, 1) << arguments.join(' ').toStdString();
@@ -520,6 +520,40 @@ TEST_F(HostProgram, LabSetSwitchesTheLaboratorysFourEyesRuleAndRefusesWhatItDoes
     EXPECT_EQ(host({"lab", "set", "FourEyesRule"}).exitCode, 2);
     EXPECT_EQ(host({"lab", "set", "FourEyesRule", "off"}).exitCode, 0);
     EXPECT_EQ(host({"lab", "get", "FourEyesRule"}).out, "FourEyesRule off\n");
+}
+
+// The supervisor turns autoverification on without SQL; a release by rule
+// of the demo's 24020 records its hold, which the history gives with why.
+TEST_F(HostProgram, LabSetSwitchesAutoVerifyAndTheHistoryGivesTheRulesDecisions)
+{
+    prepareLaboratory();
+    EXPECT_EQ(host({"lab", "get", "AutoVerify"}).out, "AutoVerify off\n");
+    const HostRun on = host({"lab", "set", "autoverify", "on"});
+    ASSERT_EQ(on.exitCode, 0) << on.err.toStdString();
+    EXPECT_EQ(on.out, "AutoVerify is now on for every workstation of this laboratory.\n");
+    EXPECT_EQ(host({"lab", "get", "AutoVerify"}).out, "AutoVerify on\n");
+    {
+        namespace lab = tessaly::db::LabContract;
+        tessaly::db::Connection conn;
+        conn.open(tessaly::db::LaboratoryBuilder::connectionString(env.filePath("lab")));
+        lab::AutoVerifyDecisionRow held;
+        held.requestNum = "24020";
+        held.rowNumber = 1;
+        held.itemId = "AHBS";
+        held.examName = "Anti-HBs";
+        held.patientValue = "12.40";
+        held.decision = "HELD";
+        held.ruleId = tessaly::db::Value(1);
+        held.reason = "held: delta check, 12.40 against 8.40 on 2027-01-02, change 48 % over 20 %";
+        held.employeeCode = "MT01";
+        lab::recordAutoVerifyDecision(conn, held);
+    }
+    const HostRun history = host({"history", "24020"});
+    ASSERT_EQ(history.exitCode, 0) << history.err.toStdString();
+    EXPECT_TRUE(history.out.contains(QStringLiteral(
+        "  row 1 Anti-HBs 12.40 held by rule 1 (asked by MT01 (ANA REYES, RMT)): held: delta check, 12.40 against "
+        "8.40 on 2027-01-02, change 48 % over 20 %\n")))
+        << history.out.toStdString();
 }
 
 // The README's way of loading one's own requests into a new embedded

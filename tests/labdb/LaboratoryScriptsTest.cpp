@@ -66,6 +66,10 @@ const QMap<QString, QString> contractTables = {
     {"tbLabResultCutOff", "laboratory"},      {"tbLabExam", "laboratory"},
     {"tbLabExamLimit", "laboratory"},         {"tbLabCriticalCall", "laboratory"},
     {"tbLabReportDelivery", "laboratory"},
+    // Autoverification: its rules and decisions, and the patient's earlier
+    // verified results a delta check compares.
+    {"tbLabAutoVerifyRule", "laboratory"},    {"tbLabAutoVerifyDecision", "laboratory"},
+    {"tbLabRequest", "laboratory"},
 };
 
 QString argumentsOf(const char *name)
@@ -269,7 +273,7 @@ QStringList demoValues(const QString &file)
         if (!line.trimmed().startsWith(QStringLiteral("--")))
             code << line;
     static const QRegularExpression literal(QStringLiteral("N?'((?:[^']|'')*)'"));
-    static const QStringList dateWords = {"now", "localtime", "-1 day"};
+    static const QStringList dateWords = {"now", "localtime", "-1 day", "-2 day"};
     QStringList values;
     for (const auto &m : literal.globalMatch(code.join(u'\n'))) {
         const QString value = m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'")).trimmed();

@@ -57,6 +57,8 @@ const QSet<QString> GrowingTables = {
     QStringLiteral("tblabresultcutoff"),
     QStringLiteral("tblabresultshortform"),
     QStringLiteral("tblabresultverification"),
+    // A decision per result released or held by rule.
+    QStringLiteral("tblabautoverifydecision"),
     QStringLiteral("tblabinstrumenthemaworklist"),
     QStringLiteral("tblabinstrumentdlhemaresult"),
     QStringLiteral("tblabinstrumentdlresult"),
@@ -74,6 +76,8 @@ const QSet<QString> SmallTables = {
     QStringLiteral("tblabsetting"),   QStringLiteral("tblabresultsavemark"),
     // One row per exam with limits.
     QStringLiteral("tblabexamlimit"),
+    // A few rules per exam.
+    QStringLiteral("tblabautoverifyrule"),
 };
 // PostgreSQL functions that only compute a value from their arguments.
 const QSet<QString> Helpers = {
@@ -200,6 +204,8 @@ protected:
             {"instrumentHemaSampleNum", Commands::instrumentHemaSampleNum(d, "0", s.date, s.analyser, "")},
             {"resultReport", Commands::resultReport(d, s.request, true)},
             {"cutOffNormalValues", Commands::cutOffNormalValues(d, s.request)},
+            // A delta check's earlier results of the patient.
+            {"verifiedResultsOfPatient", Commands::verifiedResultsOfPatient(d, s.request, "HBSAG")},
         };
         QList<Statement> statements;
         for (const auto &[name, command] : commands) {

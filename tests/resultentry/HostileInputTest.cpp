@@ -96,11 +96,11 @@ TEST_P(HostileInput, ASaveStoresItVerbatimAndChangesNoStatement)
     EXPECT_EQ(logbook.field(0).toText(), hostile);
     EXPECT_EQ(logbook.field(1).toText(), hostile);
     EXPECT_EQ(tableCount(), tables);
-    // The other requests' rows are untouched: the demo's seven.
+    // The other requests' rows are untouched: the demo's nine.
     EXPECT_EQ(m_lab.query(QStringLiteral("SELECT COUNT(*) FROM tbLabResultCutOff WHERE RequestNum <> 'H-1'"))
                   .field(0)
                   .toInteger(),
-              7);
+              9);
 }
 
 TEST_P(HostileInput, LookupsTakeItLiterally)
