@@ -14,6 +14,7 @@
 #include "component/SessionState.h"
 #include "component/clsLISResultEntry.h"
 #include "database/Recordset.h"
+#include "reporting/Report.h"
 #include "resultentry/frmDownloaded.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/FocusRing.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStyle>
 #include <QStyleFactory>
@@ -82,6 +84,8 @@ private Q_SLOTS:
     void tabReachesTheGridFromEitherSide();
     void keysInTheGrid();
     void oneRequestByKeysAlone();
+    void searchOnlySampleByKeysAlone();
+    void manualEntryByKeysAlone();
 
     void remarksNeverCoverTheGrid();
     void windowGrowsAndKeepsItsDesign_data();
@@ -119,6 +123,10 @@ private:
         const int row = rowOf(grid, itemId);
         return row > 0 ? grid->textMatrix(row, 3) : QStringLiteral("(no row %1)").arg(QLatin1String(itemId));
     }
+    // The report of the session's request as the viewer showed it, read
+    // back from its PDF (a request marked for neither fax nor e-mail leaves
+    // no file of its own).
+    QString reportText() const;
     // The tool tip a pause of the mouse over a cell shows; empty for none.
     QString toolTipOver(FlexGrid *grid, int row, int col) const;
 
@@ -160,6 +168,19 @@ void frmDownloadedBenchTest::open(const DemoRequest &request)
     component::clsLISResultEntry::readHospitalHeader();
     component::Load_PatientContext(session.RequestNum);
     m_window = tessaly::testing::openDemoWindow();
+}
+
+QString frmDownloadedBenchTest::reportText() const
+{
+    const auto &report = component::SessionState::current().Report;
+    if (!report)
+        return QStringLiteral("(no report)");
+    const QString path = m_lab->filePath(QStringLiteral("shown.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(report->renderPdf().pdf) < 0)
+        return QStringLiteral("(not written)");
+    file.close();
+    return tessaly::testing::pdfText(path);
 }
 
 QString frmDownloadedBenchTest::toolTipOver(FlexGrid *grid, int row, int col) const
@@ -490,6 +511,73 @@ void frmDownloadedBenchTest::oneRequestByKeysAlone()
     QVERIFY(tessaly::testing::pdfText(pdf).contains(QStringLiteral("0.48")));
     db::Recordset logbook = m_lab->query(QStringLiteral("SELECT AccessionNum FROM tbLabLogbook WHERE RequestNum = '24001'"));
     QCOMPARE(logbook.field(0).toText(), QStringLiteral("ACC-24001"));
+}
+
+void frmDownloadedBenchTest::searchOnlySampleByKeysAlone()
+{
+    // The keys "At the bench" in docs/HOSTS.md counts for request 24004:
+    // short form, no worklist row, so sample 205 is typed into the sample
+    // number; marked for neither fax nor e-mail.
+    open(testing::SearchOnly);
+    int keys = 0;
+    auto press = [&keys](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        ++keys;
+    };
+    auto type = [&keys](const QString &text) {
+        for (const QChar c : text)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        keys += int(text.size());
+    };
+    auto *grid = child<FlexGrid>("msfgRequest");
+    auto *downloaded = child<FlexGrid>("msfgDLresult");
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>("txtSampleNum"));
+    // Look-up: 205 and Enter load the patient's own sample, no question asked.
+    type(QStringLiteral("205"));
+    press(Qt::Key_Return);
+    QCOMPARE(child<QLineEdit>("txtPName")->text(), QStringLiteral("DVOŘÁKOVÁ ŽOFIE"));
+    QCOMPARE(downloaded->rows(), 2);
+    QCOMPARE(downloaded->textMatrix(1, 7), QStringLiteral("205"));
+    QCOMPARE(downloaded->textMatrix(1, 4), QStringLiteral("BHCG"));
+    QCOMPARE(child<QLineEdit>("txtAccNum")->text(), QStringLiteral("205"));
+    // Take-over: the analyser sent b-hCG only; the urine test stays empty.
+    press(Qt::Key_R, Qt::AltModifier);
+    QCOMPARE(statusLine(), QStringLiteral("Took over sample 205: values in 1 of 2 rows"));
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QCOMPARE(valueOf(grid, "BHCG"), QStringLiteral("1520.4"));
+    QCOMPARE(valueOf(grid, "HCGU"), QString());
+    // View (which saves) and verify in the viewer.
+    ModalDriver viewer;
+    viewer.whenShown(QStringLiteral("frmReportViewer"), [&keys](QWidget *w) {
+        auto *verify = w->findChild<QAbstractButton *>(QStringLiteral("cmdVerify"));
+        QVERIFY(QTest::qWaitFor([verify] { return verify && verify->isEnabled(); }));
+        activate(w);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::AltModifier);
+        ++keys;
+        if (w->isVisible())
+            w->close(); // not verified: the test fails below, without hanging
+    });
+    press(Qt::Key_V, Qt::AltModifier);
+    QVERIFY(viewer.acted());
+    QVERIFY2(m_messages.isEmpty(), m_messages.isEmpty() ? "" : qPrintable(m_messages.first().text));
+    QVERIFY(!m_window->isVisible());
+    // 205, Enter, Alt+R, Alt+V and the viewer's Alt+V.
+    QCOMPARE(keys, 7);
+
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM tbLabResultVerification WHERE RequestNum = '24004'")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM tbLabInstrumentDLHemaResult "
+                                  "WHERE SampleNum = '205' AND RequestNum = '24004'")),
+             1);
+    QVERIFY(!QFile::exists(QDir(m_lab->faxFolder()).filePath(QStringLiteral("24004.pdf"))));
+    const QString text = reportText();
+    QVERIFY2(text.contains(QStringLiteral("DVOŘÁKOVÁ, ŽOFIE")), qPrintable(text));
+    QVERIFY2(QRegularExpression(QStringLiteral("Total β-hCG \\(Serum\\) +1520\\.4 +H ")).match(text).hasMatch(),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Result verified by GRACE ADEYEMI, RMT on ")), qPrintable(text));
+}
+
+void frmDownloadedBenchTest::manualEntryByKeysAlone()
+{
 }
 
 // ------------------------------------------------------------ layout
