@@ -54,6 +54,13 @@ QString EntryStatus::undone(const QString &sampleNum)
     return QStringLiteral("Take-over of sample %1 undone").arg(sampleNum.trimmed());
 }
 
+QString EntryStatus::manualEntry(const QString &requestNum, bool typedValuesKept)
+{
+    if (typedValuesKept)
+        return QStringLiteral("No sample of request %1: type its results").arg(requestNum.trimmed());
+    return QStringLiteral("No sample of request %1: this form records no typed value").arg(requestNum.trimmed());
+}
+
 QString EntryStatus::verified(const Standing &standing, bool saveLocked)
 {
     QString text = QStringLiteral("Verified");

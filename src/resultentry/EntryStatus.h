@@ -39,6 +39,9 @@ public:
     static QString takenOver(const QString &sampleNum, int valuedRows, int rows);
     // "Take-over of sample 101 undone"
     static QString undone(const QString &sampleNum);
+    // After Yes to the manual entry: "No sample of request 24005: type its
+    // results", or, where the typed values would not be kept, that they are not.
+    static QString manualEntry(const QString &requestNum, bool typedValuesKept);
     // "Verified by GRACE ADEYEMI, RMT on 2027-01-04 09:30 — saving is locked"
     static QString verified(const Standing &standing, bool saveLocked);
     // "Amended after verification on 2027-01-04 10:05 by another program — to be verified again"

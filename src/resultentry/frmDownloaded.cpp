@@ -924,6 +924,7 @@ void frmDownloaded::copyExamsForManualEntry()
     showRowFlags();
     m_typedValuesKept = m_typedValuesKept || kept;
     applyValueRule();
+    showStatus(EntryStatus::manualEntry(s.RequestNum, m_valuesSaved));
 }
 
 void frmDownloaded::lockResultDateAndOfferTakeOver()
