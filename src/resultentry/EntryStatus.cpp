@@ -41,6 +41,16 @@ QString EntryStatus::nothingToSave(const QString &requestNum, const QDateTime &a
         .arg(at.toString(TimeForm), requestNum.trimmed());
 }
 
+QString EntryStatus::lookedUp(const QString &sampleNum, const QString &patientName, int downloaded)
+{
+    QString text = QStringLiteral("Sample ") + sampleNum.trimmed();
+    if (!patientName.trimmed().isEmpty())
+        text += QStringLiteral(" of ") + patientName.trimmed();
+    return text + QStringLiteral(": %1 downloaded %2")
+                      .arg(downloaded)
+                      .arg(downloaded == 1 ? QStringLiteral("result") : QStringLiteral("results"));
+}
+
 QString EntryStatus::takenOver(const QString &sampleNum, int valuedRows, int rows)
 {
     return QStringLiteral("Took over sample %1: values in %2 of %3 rows")

@@ -35,6 +35,8 @@ public:
     // A save that found every row as the laboratory holds it wrote nothing:
     // "Nothing to save at 09:12: the laboratory holds request 24002 as shown"
     static QString nothingToSave(const QString &requestNum, const QDateTime &at);
+    // "Sample 205 of DVOŘÁKOVÁ ŽOFIE: 1 downloaded result"
+    static QString lookedUp(const QString &sampleNum, const QString &patientName, int downloaded);
     // "Took over sample 101: values in 3 of 3 rows"
     static QString takenOver(const QString &sampleNum, int valuedRows, int rows);
     // "Take-over of sample 101 undone"

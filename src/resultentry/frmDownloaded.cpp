@@ -961,6 +961,8 @@ void frmDownloaded::runSampleLookup(SampleLookup::Trigger trigger)
         return samplesearch::Show_SampleSearch(date, id, name, search, patient);
     };
     SampleLookup::run(*this, context, m_dlResultsUsed, trigger);
+    if (!m_shownSample.isEmpty() && m_ui.msfgDLresult->rows() > 1)
+        showStatus(EntryStatus::lookedUp(m_shownSample, m_ui.txtPName->text(), m_ui.msfgDLresult->rows() - 1));
 }
 
 void frmDownloaded::cmdResetResult_Click()

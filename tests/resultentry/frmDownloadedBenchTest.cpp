@@ -535,6 +535,7 @@ void frmDownloadedBenchTest::searchOnlySampleByKeysAlone()
     // Look-up: 205 and Enter load the patient's own sample, no question asked.
     type(QStringLiteral("205"));
     press(Qt::Key_Return);
+    QCOMPARE(statusLine(), QStringLiteral("Sample 205 of DVOŘÁKOVÁ ŽOFIE: 1 downloaded result"));
     QCOMPARE(child<QLineEdit>("txtPName")->text(), QStringLiteral("DVOŘÁKOVÁ ŽOFIE"));
     QCOMPARE(downloaded->rows(), 2);
     QCOMPARE(downloaded->textMatrix(1, 7), QStringLiteral("205"));
