@@ -949,6 +949,8 @@ void frmDownloaded::runSampleLookup(SampleLookup::Trigger trigger)
                              == SampleLookup::Step::OpenSearch;
     if (opensSearch && !mayDropUnsavedResults())
         return;
+    // What the line said belongs to the sample being replaced.
+    showStatus(QString());
     SampleLookupContext context;
     context.conn = session().Conn;
     context.instrumentId = m_instrumentId;

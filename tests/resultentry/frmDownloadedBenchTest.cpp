@@ -83,6 +83,7 @@ private Q_SLOTS:
 
     void tabReachesTheGridFromEitherSide();
     void keysInTheGrid();
+    void lookupSaysWhatItFound();
     void oneRequestByKeysAlone();
     void searchOnlySampleByKeysAlone();
     void manualEntryByKeysAlone();
@@ -454,6 +455,23 @@ void frmDownloadedBenchTest::keysInTheGrid()
         [](const MessageRequest &) { return widgets::MessageAnswer::Yes; });
     QTest::keyClick(grid, Qt::Key_Escape);
     QVERIFY(!m_window->isVisible());
+}
+
+void frmDownloadedBenchTest::lookupSaysWhatItFound()
+{
+    open(testing::SearchOnly);
+    auto *box = child<QLineEdit>("txtSampleNum");
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("205"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(statusLine(), QStringLiteral("Sample 205 of DVOŘÁKOVÁ ŽOFIE: 1 downloaded result"));
+    // A look-up that finds nothing, No to the manual entry: the line names no sample.
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("NOBODY"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(m_messages.size(), 2);
+    QCOMPARE(m_messages.last().text, QStringLiteral("Sample not found.\r\nWould you like to manually enter the results."));
+    QCOMPARE(statusLine(), QString());
 }
 
 void frmDownloadedBenchTest::oneRequestByKeysAlone()
