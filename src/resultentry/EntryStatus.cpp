@@ -41,6 +41,16 @@ QString EntryStatus::nothingToSave(const QString &requestNum, const QDateTime &a
         .arg(at.toString(TimeForm), requestNum.trimmed());
 }
 
+QString EntryStatus::lookedUp(const QString &sampleNum, const QString &patientName, int downloaded)
+{
+    QString text = QStringLiteral("Sample ") + sampleNum.trimmed();
+    if (!patientName.trimmed().isEmpty())
+        text += QStringLiteral(" of ") + patientName.trimmed();
+    return text + QStringLiteral(": %1 downloaded %2")
+                      .arg(downloaded)
+                      .arg(downloaded == 1 ? QStringLiteral("result") : QStringLiteral("results"));
+}
+
 QString EntryStatus::takenOver(const QString &sampleNum, int valuedRows, int rows)
 {
     return QStringLiteral("Took over sample %1: values in %2 of %3 rows")
@@ -52,6 +62,13 @@ QString EntryStatus::takenOver(const QString &sampleNum, int valuedRows, int row
 QString EntryStatus::undone(const QString &sampleNum)
 {
     return QStringLiteral("Take-over of sample %1 undone").arg(sampleNum.trimmed());
+}
+
+QString EntryStatus::manualEntry(const QString &requestNum, bool typedValuesKept)
+{
+    if (typedValuesKept)
+        return QStringLiteral("No sample of request %1: type its results").arg(requestNum.trimmed());
+    return QStringLiteral("No sample of request %1: this form records no typed value").arg(requestNum.trimmed());
 }
 
 QString EntryStatus::verified(const Standing &standing, bool saveLocked)

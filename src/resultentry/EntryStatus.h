@@ -35,10 +35,15 @@ public:
     // A save that found every row as the laboratory holds it wrote nothing:
     // "Nothing to save at 09:12: the laboratory holds request 24002 as shown"
     static QString nothingToSave(const QString &requestNum, const QDateTime &at);
+    // "Sample 205 of DVOŘÁKOVÁ ŽOFIE: 1 downloaded result"
+    static QString lookedUp(const QString &sampleNum, const QString &patientName, int downloaded);
     // "Took over sample 101: values in 3 of 3 rows"
     static QString takenOver(const QString &sampleNum, int valuedRows, int rows);
     // "Take-over of sample 101 undone"
     static QString undone(const QString &sampleNum);
+    // After Yes to the manual entry: "No sample of request 24005: type its
+    // results", or, where the typed values would not be kept, that they are not.
+    static QString manualEntry(const QString &requestNum, bool typedValuesKept);
     // "Verified by GRACE ADEYEMI, RMT on 2027-01-04 09:30 — saving is locked"
     static QString verified(const Standing &standing, bool saveLocked);
     // "Amended after verification on 2027-01-04 10:05 by another program — to be verified again"

@@ -924,6 +924,7 @@ void frmDownloaded::copyExamsForManualEntry()
     showRowFlags();
     m_typedValuesKept = m_typedValuesKept || kept;
     applyValueRule();
+    showStatus(EntryStatus::manualEntry(s.RequestNum, m_valuesSaved));
 }
 
 void frmDownloaded::lockResultDateAndOfferTakeOver()
@@ -948,6 +949,8 @@ void frmDownloaded::runSampleLookup(SampleLookup::Trigger trigger)
                              == SampleLookup::Step::OpenSearch;
     if (opensSearch && !mayDropUnsavedResults())
         return;
+    // What the line said belongs to the sample being replaced.
+    showStatus(QString());
     SampleLookupContext context;
     context.conn = session().Conn;
     context.instrumentId = m_instrumentId;
@@ -960,6 +963,8 @@ void frmDownloaded::runSampleLookup(SampleLookup::Trigger trigger)
         return samplesearch::Show_SampleSearch(date, id, name, search, patient);
     };
     SampleLookup::run(*this, context, m_dlResultsUsed, trigger);
+    if (!m_shownSample.isEmpty() && m_ui.msfgDLresult->rows() > 1)
+        showStatus(EntryStatus::lookedUp(m_shownSample, m_ui.txtPName->text(), m_ui.msfgDLresult->rows() - 1));
 }
 
 void frmDownloaded::cmdResetResult_Click()

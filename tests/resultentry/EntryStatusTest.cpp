@@ -54,6 +54,20 @@ TEST(EntryStatusText, AmendedAndNeither)
     EXPECT_EQ(EntryStatus::undone(QStringLiteral("101")), "Take-over of sample 101 undone");
 }
 
+TEST(EntryStatusText, LookedUpNamesSamplePatientAndDownloads)
+{
+    EXPECT_EQ(EntryStatus::lookedUp(QStringLiteral("205 "), QStringLiteral("DVOŘÁKOVÁ ŽOFIE"), 1),
+              QStringLiteral("Sample 205 of DVOŘÁKOVÁ ŽOFIE: 1 downloaded result"));
+    EXPECT_EQ(EntryStatus::lookedUp(QStringLiteral("101"), QString(), 5), "Sample 101: 5 downloaded results");
+}
+
+TEST(EntryStatusText, ManualEntrySaysWhetherTypedValuesAreKept)
+{
+    EXPECT_EQ(EntryStatus::manualEntry(QStringLiteral("24005 "), true), "No sample of request 24005: type its results");
+    EXPECT_EQ(EntryStatus::manualEntry(QStringLiteral("24005"), false),
+              "No sample of request 24005: this form records no typed value");
+}
+
 class EntryStatusRead : public ::testing::Test
 {
 protected:

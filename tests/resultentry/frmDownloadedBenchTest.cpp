@@ -14,6 +14,7 @@
 #include "component/SessionState.h"
 #include "component/clsLISResultEntry.h"
 #include "database/Recordset.h"
+#include "reporting/Report.h"
 #include "resultentry/frmDownloaded.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/FocusRing.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStyle>
 #include <QStyleFactory>
@@ -81,7 +83,10 @@ private Q_SLOTS:
 
     void tabReachesTheGridFromEitherSide();
     void keysInTheGrid();
+    void lookupSaysWhatItFound();
     void oneRequestByKeysAlone();
+    void searchOnlySampleByKeysAlone();
+    void manualEntryByKeysAlone();
 
     void remarksNeverCoverTheGrid();
     void windowGrowsAndKeepsItsDesign_data();
@@ -119,6 +124,10 @@ private:
         const int row = rowOf(grid, itemId);
         return row > 0 ? grid->textMatrix(row, 3) : QStringLiteral("(no row %1)").arg(QLatin1String(itemId));
     }
+    // The report of the session's request as the viewer showed it, read
+    // back from its PDF (a request marked for neither fax nor e-mail leaves
+    // no file of its own).
+    QString reportText() const;
     // The tool tip a pause of the mouse over a cell shows; empty for none.
     QString toolTipOver(FlexGrid *grid, int row, int col) const;
 
@@ -160,6 +169,19 @@ void frmDownloadedBenchTest::open(const DemoRequest &request)
     component::clsLISResultEntry::readHospitalHeader();
     component::Load_PatientContext(session.RequestNum);
     m_window = tessaly::testing::openDemoWindow();
+}
+
+QString frmDownloadedBenchTest::reportText() const
+{
+    const auto &report = component::SessionState::current().Report;
+    if (!report)
+        return QStringLiteral("(no report)");
+    const QString path = m_lab->filePath(QStringLiteral("shown.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(report->renderPdf().pdf) < 0)
+        return QStringLiteral("(not written)");
+    file.close();
+    return tessaly::testing::pdfText(path);
 }
 
 QString frmDownloadedBenchTest::toolTipOver(FlexGrid *grid, int row, int col) const
@@ -435,6 +457,23 @@ void frmDownloadedBenchTest::keysInTheGrid()
     QVERIFY(!m_window->isVisible());
 }
 
+void frmDownloadedBenchTest::lookupSaysWhatItFound()
+{
+    open(testing::SearchOnly);
+    auto *box = child<QLineEdit>("txtSampleNum");
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("205"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(statusLine(), QStringLiteral("Sample 205 of DVOŘÁKOVÁ ŽOFIE: 1 downloaded result"));
+    // A look-up that finds nothing, No to the manual entry: the line names no sample.
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("NOBODY"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(m_messages.size(), 2);
+    QCOMPARE(m_messages.last().text, QStringLiteral("Sample not found.\r\nWould you like to manually enter the results."));
+    QCOMPARE(statusLine(), QString());
+}
+
 void frmDownloadedBenchTest::oneRequestByKeysAlone()
 {
     // The keys "At the bench" in docs/HOSTS.md counts for request 24001.
@@ -490,6 +529,175 @@ void frmDownloadedBenchTest::oneRequestByKeysAlone()
     QVERIFY(tessaly::testing::pdfText(pdf).contains(QStringLiteral("0.48")));
     db::Recordset logbook = m_lab->query(QStringLiteral("SELECT AccessionNum FROM tbLabLogbook WHERE RequestNum = '24001'"));
     QCOMPARE(logbook.field(0).toText(), QStringLiteral("ACC-24001"));
+}
+
+void frmDownloadedBenchTest::searchOnlySampleByKeysAlone()
+{
+    // The keys "At the bench" in docs/HOSTS.md counts for request 24004:
+    // short form, no worklist row, so sample 205 is typed into the sample
+    // number; marked for neither fax nor e-mail.
+    open(testing::SearchOnly);
+    int keys = 0;
+    auto press = [&keys](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        ++keys;
+    };
+    auto type = [&keys](const QString &text) {
+        for (const QChar c : text)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        keys += int(text.size());
+    };
+    auto *grid = child<FlexGrid>("msfgRequest");
+    auto *downloaded = child<FlexGrid>("msfgDLresult");
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>("txtSampleNum"));
+    // Look-up: 205 and Enter load the patient's own sample, no question asked.
+    type(QStringLiteral("205"));
+    press(Qt::Key_Return);
+    QCOMPARE(statusLine(), QStringLiteral("Sample 205 of DVOŘÁKOVÁ ŽOFIE: 1 downloaded result"));
+    QCOMPARE(child<QLineEdit>("txtPName")->text(), QStringLiteral("DVOŘÁKOVÁ ŽOFIE"));
+    QCOMPARE(downloaded->rows(), 2);
+    QCOMPARE(downloaded->textMatrix(1, 7), QStringLiteral("205"));
+    QCOMPARE(downloaded->textMatrix(1, 4), QStringLiteral("BHCG"));
+    QCOMPARE(child<QLineEdit>("txtAccNum")->text(), QStringLiteral("205"));
+    // Take-over: the analyser sent b-hCG only; the urine test stays empty.
+    press(Qt::Key_R, Qt::AltModifier);
+    QCOMPARE(statusLine(), QStringLiteral("Took over sample 205: values in 1 of 2 rows"));
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QCOMPARE(valueOf(grid, "BHCG"), QStringLiteral("1520.4"));
+    QCOMPARE(valueOf(grid, "HCGU"), QString());
+    // View (which saves) and verify in the viewer.
+    ModalDriver viewer;
+    QString savedStatus;
+    viewer.whenShown(QStringLiteral("frmReportViewer"), [&keys, &savedStatus, this](QWidget *w) {
+        savedStatus = statusLine();
+        auto *verify = w->findChild<QAbstractButton *>(QStringLiteral("cmdVerify"));
+        QVERIFY(QTest::qWaitFor([verify] { return verify && verify->isEnabled(); }));
+        activate(w);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::AltModifier);
+        ++keys;
+        if (w->isVisible())
+            w->close(); // not verified: the test fails below, without hanging
+    });
+    press(Qt::Key_V, Qt::AltModifier);
+    QVERIFY(viewer.acted());
+    QVERIFY2(m_messages.isEmpty(), m_messages.isEmpty() ? "" : qPrintable(m_messages.first().text));
+    // The short form keeps no result rows of its own: the logbook entry and the sample marked.
+    QVERIFY2(savedStatus.startsWith(QStringLiteral("Saved "))
+                 && savedStatus.endsWith(QStringLiteral(" of request 24004 at 09:12 by JOANA SILVA, RMT")),
+             qPrintable(savedStatus));
+    QVERIFY(!m_window->isVisible());
+    // 205, Enter, Alt+R, Alt+V and the viewer's Alt+V.
+    QCOMPARE(keys, 7);
+
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM tbLabResultVerification WHERE RequestNum = '24004'")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM tbLabInstrumentDLHemaResult "
+                                  "WHERE SampleNum = '205' AND RequestNum = '24004'")),
+             1);
+    QVERIFY(!QFile::exists(QDir(m_lab->faxFolder()).filePath(QStringLiteral("24004.pdf"))));
+    const QString text = reportText();
+    QVERIFY2(text.contains(QStringLiteral("DVOŘÁKOVÁ, ŽOFIE")), qPrintable(text));
+    QVERIFY2(QRegularExpression(QStringLiteral("Total β-hCG \\(Serum\\) +1520\\.4 +H ")).match(text).hasMatch(),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Result verified by GRACE ADEYEMI, RMT on ")), qPrintable(text));
+}
+
+void frmDownloadedBenchTest::manualEntryByKeysAlone()
+{
+    // The keys "At the bench" in docs/HOSTS.md counts for request 24005:
+    // short form, no sample anywhere, the values typed; its master marks
+    // ("y", "YES") mark it for neither fax nor e-mail.
+    open(testing::NoSample);
+    int keys = 0;
+    auto press = [&keys](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        ++keys;
+    };
+    auto type = [&keys](const QString &text) {
+        for (const QChar c : text)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        keys += int(text.size());
+    };
+    // The manual-entry question is answered Yes (Alt+Y in its box), the rest by their defaults.
+    m_answerer.reset();
+    m_answerer = std::make_unique<widgets::ScopedMessageAnswerer>([this, &keys](const MessageRequest &request) {
+        m_messages << request;
+        ++keys;
+        return request.text.startsWith(QStringLiteral("Sample not found.")) ? int(widgets::MessageAnswer::Yes)
+                                                                             : request.defaultAnswer();
+    });
+    auto *grid = child<FlexGrid>("msfgRequest");
+    auto *sample = child<QLineEdit>("txtSampleNum");
+    QCOMPARE(QApplication::focusWidget(), sample);
+    // Look-up: Enter in the empty box opens the search, which offers none of
+    // the other patients' samples; Esc leaves it and the question comes.
+    ModalDriver search;
+    search.whenShown(QStringLiteral("frmSampleSearch"), [&keys](QWidget *dialog) {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        ++keys;
+    });
+    press(Qt::Key_Return);
+    QVERIFY(search.acted());
+    activate(m_window.get());
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages.first().text,
+             QStringLiteral("Sample not found.\r\nWould you like to manually enter the results."));
+    QCOMPARE(QApplication::focusWidget(), sample);
+    QCOMPARE(sample->text(), QString());
+    QCOMPARE(statusLine(), QStringLiteral("No sample of request 24005: type its results"));
+    // Accession number, then Tab on past the dates and times to the grid's VALUE cell.
+    press(Qt::Key_Tab);
+    type(QStringLiteral("ACC-24005"));
+    const int accession = 9;
+    int tabs = 0;
+    while (QApplication::focusWidget() != grid && tabs < 8) {
+        press(Qt::Key_Tab);
+        ++tabs;
+    }
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QCOMPARE(grid->row(), 1);
+    QCOMPARE(grid->col(), 3);
+    // The values typed, Enter after each: TSH, then FT4.
+    QCOMPARE(grid->textMatrix(1, 1), QStringLiteral("TSH"));
+    QCOMPARE(grid->textMatrix(2, 1), QStringLiteral("FT4"));
+    type(QStringLiteral("4.75"));
+    press(Qt::Key_Return);
+    type(QStringLiteral("12.1"));
+    press(Qt::Key_Return);
+    QCOMPARE(valueOf(grid, "TSH"), QStringLiteral("4.75"));
+    QCOMPARE(valueOf(grid, "FT4"), QStringLiteral("12.1"));
+    // View saves, says so behind the viewer, and the viewer verifies.
+    ModalDriver viewer;
+    QString savedStatus;
+    viewer.whenShown(QStringLiteral("frmReportViewer"), [&keys, &savedStatus, this](QWidget *w) {
+        savedStatus = statusLine();
+        auto *verify = w->findChild<QAbstractButton *>(QStringLiteral("cmdVerify"));
+        QVERIFY(QTest::qWaitFor([verify] { return verify && verify->isEnabled(); }));
+        activate(w);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::AltModifier);
+        ++keys;
+        if (w->isVisible())
+            w->close(); // not verified: the test fails below, without hanging
+    });
+    press(Qt::Key_V, Qt::AltModifier);
+    QVERIFY(viewer.acted());
+    QCOMPARE(m_messages.size(), 1); // no failure, no delivery notice
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(savedStatus, QStringLiteral("Saved 2 results of request 24005 at 09:12 by JOANA SILVA, RMT"));
+    // Enter, Esc, Alt+Y, Tab, the Tabs to the grid, two values with Enter
+    // after each, Alt+V and the viewer's Alt+V, besides the accession number.
+    QCOMPARE(tabs, 5);
+    QCOMPARE(keys - accession, 3 + 1 + tabs + (4 + 1) * 2 + 2);
+
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM tbLabResultVerification WHERE RequestNum = '24005'")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM tbLabResultShortForm WHERE RequestNum = '24005'")), 2);
+    db::Recordset logbook = m_lab->query(QStringLiteral("SELECT AccessionNum FROM tbLabLogbook WHERE RequestNum = '24005'"));
+    QCOMPARE(logbook.field(0).toText(), QStringLiteral("ACC-24005"));
+    QVERIFY(!QFile::exists(QDir(m_lab->faxFolder()).filePath(QStringLiteral("24005.pdf"))));
+    const QString text = reportText();
+    QVERIFY2(text.contains(QStringLiteral("NAKAMURA, KEN")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("4.75")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("12.1")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Result verified by GRACE ADEYEMI, RMT on ")), qPrintable(text));
 }
 
 // ------------------------------------------------------------ layout
