@@ -31,7 +31,9 @@ DemoTour::DemoTour(QString outputFolder, const QString &request, QObject *parent
     if (request.trimmed() == QLatin1String(ShortFormRequest))
         addShortFormRoad();
     else if (request.trimmed() == QLatin1String(FlagsRequest))
-        addFlagsRoad();
+        addRecordedRoad(QStringLiteral("result-entry-flags.png"));
+    else if (request.trimmed() == QLatin1String(HeldRequest))
+        addRecordedRoad(QStringLiteral("result-entry-held.png"));
     else
         addTypicalRoad();
 }
@@ -90,17 +92,17 @@ void DemoTour::addShortFormRoad()
     step(QStringLiteral("the result-entry window closes"), [] { return window("frmDownloaded") == nullptr; }, [] {});
 }
 
-void DemoTour::addFlagsRoad()
+void DemoTour::addRecordedRoad(const QString &screenshotName)
 {
     // The recorded results fill the grid as the window opens; each row
-    // shows its letters and colour.
+    // shows its letters and colour, and a result a rule holds its HELD.
     step(QStringLiteral("the result-entry window opens on the recorded results"),
          [] {
              auto *grid = child<QWidget>("frmDownloaded", "msfgRequest");
              return isActiveModal("frmDownloaded") && grid && !cellText(grid, 1, 3).isEmpty();
          },
-         [this] {
-             screenshot(window("frmDownloaded"), QStringLiteral("result-entry-flags.png"));
+         [this, screenshotName] {
+             screenshot(window("frmDownloaded"), screenshotName);
              click(child<QAbstractButton>("frmDownloaded", "cmdClose"));
          });
     step(QStringLiteral("the result-entry window closes"), [] { return window("frmDownloaded") == nullptr; }, [] {});

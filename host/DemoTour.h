@@ -18,7 +18,8 @@ namespace tessaly::host {
 // the entry is saved with an accession number, so that its result report
 // has something to show. Request 24003, whose recorded results include a
 // reactive one the analyser flagged, only opens to have its grid's flags
-// pictured and closes again. Every other request walks the
+// pictured and closes again, and so does request 24020, whose result the
+// laboratory's delta-check rule holds. Every other request walks the
 // typical road of 24001: look-up by list, take-over, a corrected value, the
 // report verified in the viewer and exported.
 class DemoTour : public UiScript
@@ -28,6 +29,7 @@ class DemoTour : public UiScript
 public:
     static constexpr const char *ShortFormRequest = "24004";
     static constexpr const char *FlagsRequest = "24003";
+    static constexpr const char *HeldRequest = "24020";
 
     explicit DemoTour(QString outputFolder, const QString &request = {}, QObject *parent = nullptr);
 
@@ -36,7 +38,8 @@ public:
 private:
     void addTypicalRoad();
     void addShortFormRoad();
-    void addFlagsRoad();
+    // Opens on the recorded results, pictures the window as `screenshotName`, closes.
+    void addRecordedRoad(const QString &screenshotName);
     void screenshot(QWidget *window, const QString &name);
 
     QString m_outputFolder;

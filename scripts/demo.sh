@@ -99,6 +99,16 @@ if $headless; then
   "$host" history 24007
   "$host" report 24007 --pdf "$demo/24007.pdf" --employee-name "Ana Reyes, RMT"
   picture "$demo/24007.pdf" "$demo/report-amended.png"
+  # Request 24020's Anti-HBs is held by the laboratory's delta-check rule
+  # against the patient's verified result of two days before: the grid says
+  # HELD beside its flag, and the history says why.
+  echo "The demo opens request 24020 to picture a result a rule holds."
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bin/tessaly-demo" 24020 "$demo"
+  # Request 24008's critical TSH was telephoned and read back: the record is
+  # in its history and printed on its report.
+  "$host" history 24008
+  "$host" report 24008 --pdf "$demo/24008.pdf" --employee-name "Ana Reyes, RMT"
+  picture "$demo/24008.pdf" "$demo/report-critical.png"
   echo "Screenshots, the PDFs and the HL7 and FHIR exports are in $demo"
   exit 0
 fi
