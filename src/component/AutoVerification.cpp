@@ -142,7 +142,8 @@ QMap<QString, AutoVerification::ExamLimits> AutoVerification::examLimitsFrom(db:
 {
     QMap<QString, ExamLimits> limits;
     for (rows.moveFirst(); !rows.eof(); rows.moveNext())
-        limits.insert(text(rows, "ItemID").toUpper(), ExamLimits{number(rows, "CriticalLow"), number(rows, "CriticalHigh")});
+        limits.insert(text(rows, "ItemID").toUpper(),
+                      ExamLimits{number(rows, "CriticalLow"), number(rows, "CriticalHigh")});
     return limits;
 }
 

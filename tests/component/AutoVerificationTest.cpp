@@ -53,8 +53,8 @@ protected:
                      double high)
     {
         const auto age = [](std::optional<int> years) { return years ? Value(*years) : Value::null(); };
-        m_lab.query(QStringLiteral("INSERT INTO tbLabReferenceInterval (ItemID, Sex, AgeFromYears, AgeToYears, Low, High) "
-                                   "VALUES (?, ?, ?, ?, ?, ?)"),
+        m_lab.query(QStringLiteral("INSERT INTO tbLabReferenceInterval "
+                                   "(ItemID, Sex, AgeFromYears, AgeToYears, Low, High) VALUES (?, ?, ?, ?, ?, ?)"),
                     {Value(itemId), Value(sex), age(from), age(to), Value(low), Value(high)});
     }
 
@@ -192,7 +192,8 @@ TEST_F(AutoVerificationTest, AReferenceRuleHoldsAValueOutsideThePatientsInterval
 // limits (tbLabExamLimit), on which a value is not critical.
 TEST_F(AutoVerificationTest, ACriticalRuleWithoutLimitsTakesTheExamsCriticalLimits)
 {
-    m_lab.query(QStringLiteral("INSERT INTO tbLabExamLimit (ItemID, CriticalLow, CriticalHigh) VALUES ('GLU', 2.5, 25)"));
+    m_lab.query(
+        QStringLiteral("INSERT INTO tbLabExamLimit (ItemID, CriticalLow, CriticalHigh) VALUES ('GLU', 2.5, 25)"));
     addRule(QStringLiteral("LimitKind"), {Value(7), Value("GLU"), Value("LIMIT"), Value("CRITICAL")});
     addRule(QStringLiteral("LimitKind"), {Value(8), Value("K"), Value("LIMIT"), Value("CRITICAL")});
     const AutoVerification rules = AutoVerification::read(*m_conn);
