@@ -191,6 +191,13 @@ UPDATE tbLabResultCutOff SET PatientValue = '12.40', result = 'REACTIVE'
 INSERT INTO tbLabExamLimit (ItemID, CriticalLow, CriticalHigh, ReferenceLow, ReferenceHigh) VALUES
     ('TSH', NULL, 50, 0.35, 4.94),
     ('FT4', 0.3, 5, 0.70, 1.48);
+-- TSH reference intervals: children of either sex, men, women up to 65
+-- and women from 65.
+INSERT INTO tbLabReferenceInterval (ItemID, Sex, AgeFromYears, AgeToYears, Low, High) VALUES
+    ('TSH', '', NULL, 18, 0.70, 6.00),
+    ('TSH', 'M', 18, NULL, 0.35, 4.94),
+    ('TSH', 'F', 18, 65, 0.40, 4.50),
+    ('TSH', 'F', 65, NULL, 0.40, 6.00);
 INSERT INTO tbLabRequest (RequestNum, RefNum, HospNum, RequestDate, RoomId, Class, Ward, DoctorID, Rush,
                           Transplant, Dialysis, OrNum, ExamName, SectionID, code, FormType, ValueType,
                           PathologistID, SpecimenId, ReaderID, PhysicianID, SupExamID, ResidentId) VALUES

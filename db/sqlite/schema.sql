@@ -543,3 +543,22 @@ WHEN NEW.Decision = 'RELEASED'
 BEGIN
     SELECT RAISE(ABORT, 'Release by rule refused: autoverification is off, or the employee saved the results of this request');
 END;
+
+-- ---------------------------------------------------------------------------
+-- Reference intervals by sex and age
+-- ---------------------------------------------------------------------------
+
+-- An exam's reference interval for a sex ('M', 'F'; empty for both) and an
+-- age band in whole years at the request date (AgeFromYears up to, not
+-- including, AgeToYears; Null for an open end). A value on Low or High lies
+-- inside the interval. Read by the REFERENCE limit rules.
+CREATE TABLE IF NOT EXISTS tbLabReferenceInterval (
+    IntervalID INTEGER PRIMARY KEY AUTOINCREMENT,
+    ItemID TEXT NOT NULL,
+    Sex TEXT NOT NULL DEFAULT '',
+    AgeFromYears INTEGER,
+    AgeToYears INTEGER,
+    Low REAL,
+    High REAL
+);
+CREATE INDEX IF NOT EXISTS ixLabReferenceIntervalItemID ON tbLabReferenceInterval(ItemID);

@@ -203,6 +203,13 @@ UPDATE LABORATORY.dbo.tbLabResultCutOff SET PatientValue = N'12.40', result = N'
 INSERT INTO LABORATORY.dbo.tbLabExamLimit (ItemID, CriticalLow, CriticalHigh, ReferenceLow, ReferenceHigh) VALUES
     (N'TSH', NULL, 50, 0.35, 4.94),
     (N'FT4', 0.3, 5, 0.70, 1.48);
+-- TSH reference intervals: children of either sex, men, women up to 65
+-- and women from 65.
+INSERT INTO LABORATORY.dbo.tbLabReferenceInterval (ItemID, Sex, AgeFromYears, AgeToYears, Low, High) VALUES
+    (N'TSH', N'', NULL, 18, 0.70, 6.00),
+    (N'TSH', N'M', 18, NULL, 0.35, 4.94),
+    (N'TSH', N'F', 18, 65, 0.40, 4.50),
+    (N'TSH', N'F', 65, NULL, 0.40, 6.00);
 INSERT INTO LABORATORY.dbo.tbLabRequest (RequestNum, RefNum, HospNum, RequestDate, RoomId, Class, Ward, DoctorID, Rush,
                                          Transplant, Dialysis, OrNum, ExamName, SectionID, code, FormType, ValueType,
                                          PathologistID, SpecimenId, ReaderID, PhysicianID, SupExamID, ResidentId) VALUES

@@ -680,3 +680,27 @@ BEGIN
         THROW 50001, N'Four-eyes rule: the employee who saved the results of this request may not release them by rule.', 1;
 END;
 GO
+
+-- ---------------------------------------------------------------------------
+-- Reference intervals by sex and age
+-- ---------------------------------------------------------------------------
+
+-- An exam's reference interval for a sex ('M', 'F'; empty for both) and an
+-- age band in whole years at the request date (AgeFromYears up to, not
+-- including, AgeToYears; Null for an open end). A value on Low or High lies
+-- inside the interval. Read by the REFERENCE limit rules.
+IF OBJECT_ID(N'dbo.tbLabReferenceInterval', N'U') IS NULL
+CREATE TABLE dbo.tbLabReferenceInterval (
+    IntervalID int IDENTITY(1, 1) NOT NULL PRIMARY KEY,
+    ItemID nvarchar(50) NOT NULL,
+    Sex nvarchar(1) NOT NULL DEFAULT N'',
+    AgeFromYears int NULL,
+    AgeToYears int NULL,
+    Low decimal(18, 4) NULL,
+    High decimal(18, 4) NULL
+);
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ixLabReferenceIntervalItemID'
+                                          AND object_id = OBJECT_ID(N'dbo.tbLabReferenceInterval'))
+    CREATE INDEX ixLabReferenceIntervalItemID ON dbo.tbLabReferenceInterval(ItemID);
+GO

@@ -110,7 +110,66 @@ AutoVerification AutoVerification::read(db::Connection &conn)
 {
     if (!isKept(conn))
         return AutoVerification();
-    return AutoVerification(rulesFrom(db::LabContract::autoVerifyRules(conn)));
+    QList<ReferenceInterval> intervals;
+    if (db::LabContract::tableExists(conn, LaboratoryCatalogue, QStringLiteral("tbLabReferenceInterval")))
+        intervals = intervalsFrom(db::LabContract::referenceIntervals(conn));
+    QMap<QString, ExamLimits> examLimits;
+    if (db::LabContract::tableExists(conn, LaboratoryCatalogue, QStringLiteral("tbLabExamLimit")))
+        examLimits = examLimitsFrom(db::LabContract::examLimits(conn));
+    return AutoVerification(rulesFrom(db::LabContract::autoVerifyRules(conn)), std::move(intervals),
+                            std::move(examLimits));
+}
+
+QList<AutoVerification::ReferenceInterval> AutoVerification::intervalsFrom(db::Recordset rows)
+{
+    QList<ReferenceInterval> intervals;
+    for (rows.moveFirst(); !rows.eof(); rows.moveNext()) {
+        ReferenceInterval interval;
+        interval.itemId = text(rows, "ItemID");
+        interval.sex = text(rows, "Sex").toUpper();
+        if (const std::optional<double> from = number(rows, "AgeFromYears"))
+            interval.ageFrom = int(*from);
+        if (const std::optional<double> to = number(rows, "AgeToYears"))
+            interval.ageTo = int(*to);
+        interval.low = number(rows, "Low");
+        interval.high = number(rows, "High");
+        intervals << interval;
+    }
+    return intervals;
+}
+
+QMap<QString, AutoVerification::ExamLimits> AutoVerification::examLimitsFrom(db::Recordset rows)
+{
+    QMap<QString, ExamLimits> limits;
+    for (rows.moveFirst(); !rows.eof(); rows.moveNext())
+        limits.insert(text(rows, "ItemID").toUpper(),
+                      ExamLimits{number(rows, "CriticalLow"), number(rows, "CriticalHigh")});
+    return limits;
+}
+
+std::optional<AutoVerification::ReferenceInterval>
+AutoVerification::intervalFor(const QString &itemId, const QString &sex, std::optional<int> age) const
+{
+    const QString patientSex = sex.trimmed().toUpper();
+    std::optional<ReferenceInterval> best;
+    int bestScore = -1;
+    for (const ReferenceInterval &interval : m_intervals) {
+        if (interval.itemId.compare(itemId.trimmed(), Qt::CaseInsensitive) != 0)
+            continue;
+        const bool namesSex = !interval.sex.isEmpty();
+        const bool namesAge = interval.ageFrom || interval.ageTo;
+        if (namesSex && interval.sex != patientSex)
+            continue;
+        if (namesAge && (!age || (interval.ageFrom && *age < *interval.ageFrom) ||
+                         (interval.ageTo && *age >= *interval.ageTo)))
+            continue;
+        const int score = (namesSex ? 2 : 0) + (namesAge ? 1 : 0);
+        if (score > bestScore) {
+            best = interval;
+            bestScore = score;
+        }
+    }
+    return best;
 }
 
 QList<AutoVerification::Rule> AutoVerification::rulesFrom(db::Recordset rows)
@@ -126,8 +185,10 @@ QList<AutoVerification::Rule> AutoVerification::rulesFrom(db::Recordset rows)
             continue;
         rule.id = int(rows.field(QStringLiteral("RuleID")).toInteger());
         rule.itemId = text(rows, "ItemID");
-        rule.limitKind = text(rows, "LimitKind").toUpper() == QLatin1String("CRITICAL") ? LimitKind::Critical
-                                                                                        : LimitKind::Validity;
+        const QString limitKind = text(rows, "LimitKind").toUpper();
+        rule.limitKind = limitKind == QLatin1String("CRITICAL")    ? LimitKind::Critical
+                         : limitKind == QLatin1String("REFERENCE") ? LimitKind::Reference
+                                                                   : LimitKind::Validity;
         rule.low = number(rows, "LowLimit");
         rule.high = number(rows, "HighLimit");
         rule.days = int(number(rows, "DeltaDays").value_or(0));
@@ -166,6 +227,23 @@ std::optional<AutoVerification::Hold> AutoVerification::holdBy(const Rule &rule,
     const auto held = [&](const QString &why) { return Hold{rule.id, QStringLiteral("held: ") + why}; };
     switch (rule.kind) {
     case RuleKind::Limit: {
+        if (rule.limitKind == LimitKind::Reference)
+            return referenceHold(rule, result);
+        if (rule.limitKind == LimitKind::Critical && !rule.low && !rule.high) {
+            // The exam's own critical limits, read as the laboratory reads
+            // them: a value on a limit is not critical.
+            const auto exam = m_examLimits.constFind(result.itemId.trimmed().toUpper());
+            if (exam == m_examLimits.constEnd() || (!exam->low && !exam->high))
+                return std::nullopt;
+            const std::optional<double> v = numberOf(value);
+            if (!v)
+                return held(QStringLiteral("critical range, %1 does not read as a number").arg(quoted(value)));
+            if (exam->low && *v < *exam->low)
+                return held(QStringLiteral("critical range, %1 below %2").arg(value, limit(*exam->low)));
+            if (exam->high && *v > *exam->high)
+                return held(QStringLiteral("critical range, %1 above %2").arg(value, limit(*exam->high)));
+            return std::nullopt;
+        }
         const bool critical = rule.limitKind == LimitKind::Critical;
         const QString range = critical ? QStringLiteral("critical range") : QStringLiteral("validity range");
         const std::optional<double> v = numberOf(value);
@@ -236,6 +314,40 @@ std::optional<AutoVerification::Hold> AutoVerification::holdBy(const Rule &rule,
     return std::nullopt;
 }
 
+std::optional<AutoVerification::Hold> AutoVerification::referenceHold(const Rule &rule, const Result &result) const
+{
+    const std::optional<ReferenceInterval> interval = intervalFor(result.itemId, result.sex, result.age);
+    if (!interval || (!interval->low && !interval->high))
+        return std::nullopt;
+    const QString value = result.value.trimmed();
+    const auto held = [&](const QString &why) {
+        return Hold{rule.id, QStringLiteral("held: reference interval, ") + why};
+    };
+    const std::optional<double> v = numberOf(value);
+    if (!v)
+        return held(QStringLiteral("%1 does not read as a number").arg(quoted(value)));
+    // "F, 18–65 y": whom the interval is for.
+    QStringList whom;
+    if (!interval->sex.isEmpty())
+        whom << interval->sex;
+    if (interval->ageFrom && interval->ageTo)
+        whom << QStringLiteral("%1\u2013%2 y").arg(*interval->ageFrom).arg(*interval->ageTo);
+    else if (interval->ageFrom)
+        whom << QStringLiteral("%1 y and over").arg(*interval->ageFrom);
+    else if (interval->ageTo)
+        whom << QStringLiteral("under %1 y").arg(*interval->ageTo);
+    const QString forWhom = whom.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(whom.join(QStringLiteral(", ")));
+    // The limit with the value's decimals: 6.10 above 4.50.
+    const auto shown = [&](double bound) {
+        return QString::number(bound, 'f', std::max(decimalsOf(value), decimalsOf(limit(bound))));
+    };
+    if (interval->low && *v < *interval->low)
+        return held(QStringLiteral("%1 below %2%3").arg(value, shown(*interval->low), forWhom));
+    if (interval->high && *v > *interval->high)
+        return held(QStringLiteral("%1 above %2%3").arg(value, shown(*interval->high), forWhom));
+    return std::nullopt;
+}
+
 QList<AutoVerification::Earlier> AutoVerification::earlierResults(db::Connection &conn, const QString &requestNum,
                                                                   const QString &itemId) const
 {
@@ -255,6 +367,20 @@ QList<AutoVerification::Earlier> AutoVerification::earlierResults(db::Connection
 QList<AutoVerification::Decision> AutoVerification::decideRequest(db::Connection &conn, const QString &requestNum) const
 {
     QList<Decision> decisions;
+    // The patient's sex and age at the request date, for the reference intervals.
+    QString sex;
+    std::optional<int> age;
+    if (std::any_of(m_rules.begin(), m_rules.end(),
+                    [](const Rule &r) { return r.kind == RuleKind::Limit && r.limitKind == LimitKind::Reference; })) {
+        const db::Recordset patient = db::LabContract::patientInformation(conn, requestNum);
+        if (patient.recordCount() > 0) {
+            sex = text(patient, "Sex").toUpper();
+            bool ok = false;
+            const int years = text(patient, "Age").toInt(&ok);
+            if (ok)
+                age = years;
+        }
+    }
     db::Recordset rows = db::LabContract::resultWithCutOff(conn, requestNum);
     int position = 0;
     for (rows.moveFirst(); !rows.eof(); rows.moveNext()) {
@@ -279,6 +405,8 @@ QList<AutoVerification::Decision> AutoVerification::decideRequest(db::Connection
             if (const std::optional<double> v = number(rows, column))
                 result.indices.insert(QString::fromLatin1(index), *v);
         result.earlier = earlierResults(conn, requestNum, result.itemId);
+        result.sex = sex;
+        result.age = age;
         decisions << decide(result);
     }
     return decisions;

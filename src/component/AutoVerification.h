@@ -29,7 +29,10 @@ public:
     static inline const QString SettingName = QStringLiteral("AutoVerify");
 
     enum class RuleKind { Limit, Delta, Flag, SpecimenIndex };
-    enum class LimitKind { Validity, Critical };
+    // A REFERENCE limit holds a value outside the patient's reference interval
+    // (tbLabReferenceInterval); a CRITICAL limit without limits of its own
+    // takes the exam's critical limits (tbLabExamLimit).
+    enum class LimitKind { Validity, Critical, Reference };
 
     struct Rule
     {
@@ -42,6 +45,22 @@ public:
         std::optional<double> absolute, percent;
         QStringList flags;     // upper case, without blanks
         QString specimenIndex; // HAEMOLYSIS, LIPAEMIA or ICTERUS
+    };
+
+    // An exam's reference interval for a sex ("M", "F"; empty for both) and
+    // an age band in whole years: from `ageFrom` up to, not including, `ageTo`.
+    struct ReferenceInterval
+    {
+        QString itemId;
+        QString sex;
+        std::optional<int> ageFrom, ageTo;
+        std::optional<double> low, high;
+    };
+
+    // An exam's critical limits: a value below low or above high is critical.
+    struct ExamLimits
+    {
+        std::optional<double> low, high;
     };
 
     // A verified result of the same patient and exam in another request.
@@ -64,6 +83,10 @@ public:
         QMap<QString, double> indices;
         // The patient's verified results of the exam, latest first.
         QList<Earlier> earlier;
+        // The patient's sex ("M", "F") and age in whole years at the request
+        // date, where the laboratory knows them.
+        QString sex;
+        std::optional<int> age;
     };
 
     struct Hold
@@ -82,7 +105,11 @@ public:
         QString described() const;
     };
 
-    explicit AutoVerification(QList<Rule> rules = {}) : m_rules(std::move(rules)) {}
+    explicit AutoVerification(QList<Rule> rules = {}, QList<ReferenceInterval> intervals = {},
+                              QMap<QString, ExamLimits> examLimits = {})
+        : m_rules(std::move(rules)), m_intervals(std::move(intervals)), m_examLimits(std::move(examLimits))
+    {
+    }
 
     // Whether the laboratory of `conn` keeps rules and decisions.
     static bool isKept(db::Connection &conn);
@@ -91,6 +118,16 @@ public:
     // Its rules; none where it keeps none.
     static AutoVerification read(db::Connection &conn);
     static QList<Rule> rulesFrom(db::Recordset rows);
+    static QList<ReferenceInterval> intervalsFrom(db::Recordset rows);
+    // By upper-case ItemID.
+    static QMap<QString, ExamLimits> examLimitsFrom(db::Recordset rows);
+
+    // The interval of `itemId` that applies to a patient: one naming the
+    // patient's sex before one for both, one with an age band before one
+    // without. A patient without sex or age has only the intervals naming no
+    // sex or no age band.
+    std::optional<ReferenceInterval> intervalFor(const QString &itemId, const QString &sex,
+                                                 std::optional<int> age) const;
 
     const QList<Rule> &rules() const { return m_rules; }
     bool hasRulesFor(const QString &itemId) const;
@@ -113,8 +150,11 @@ public:
 
 private:
     std::optional<Hold> holdBy(const Rule &rule, const Result &result) const;
+    std::optional<Hold> referenceHold(const Rule &rule, const Result &result) const;
 
     QList<Rule> m_rules;
+    QList<ReferenceInterval> m_intervals;
+    QMap<QString, ExamLimits> m_examLimits;
 };
 
 } // namespace tessaly::component

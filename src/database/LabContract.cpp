@@ -307,6 +307,18 @@ Command autoVerifyRules(const Dialect &dialect)
                               .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabAutoVerifyRule")));
 }
 
+Command referenceIntervals(const Dialect &dialect)
+{
+    return Command::query(QStringLiteral("select * from %1 order by ItemID, IntervalID")
+                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabReferenceInterval")));
+}
+
+Command examLimits(const Dialect &dialect)
+{
+    return Command::query(QStringLiteral("select * from %1 order by ItemID")
+                              .arg(table(dialect, QStringLiteral("Laboratory"), "tbLabExamLimit")));
+}
+
 Command verifiedResultsOfPatient(const Dialect &dialect, const QString &requestNum, const QString &itemId)
 {
     const QString requests = table(dialect, QStringLiteral("Laboratory"), "tbLabRequest");
@@ -625,6 +637,10 @@ Recordset reportDeliveries(Connection &conn, const QString &requestNum)
 }
 
 Recordset autoVerifyRules(Connection &conn) { return conn.run(Commands::autoVerifyRules(conn.dialect())); }
+
+Recordset referenceIntervals(Connection &conn) { return conn.run(Commands::referenceIntervals(conn.dialect())); }
+
+Recordset examLimits(Connection &conn) { return conn.run(Commands::examLimits(conn.dialect())); }
 
 Recordset verifiedResultsOfPatient(Connection &conn, const QString &requestNum, const QString &itemId)
 {

@@ -235,6 +235,10 @@ TESSALY_DATABASE_EXPORT Recordset reportDeliveries(Connection &conn, const QStri
 
 // Laboratory..tbLabAutoVerifyRule: every rule, by RuleID.
 TESSALY_DATABASE_EXPORT Recordset autoVerifyRules(Connection &conn);
+// Laboratory..tbLabReferenceInterval: every interval, by ItemID and IntervalID.
+TESSALY_DATABASE_EXPORT Recordset referenceIntervals(Connection &conn);
+// Laboratory..tbLabExamLimit: every exam's limits, by ItemID.
+TESSALY_DATABASE_EXPORT Recordset examLimits(Connection &conn);
 
 // The saved values of exam `itemId` of the same patient as `requestNum`, in
 // other requests the laboratory holds verified: RequestNum, PatientValue and
@@ -306,6 +310,8 @@ TESSALY_DATABASE_EXPORT Command insertLaboratorySetting(const Dialect &dialect, 
 TESSALY_DATABASE_EXPORT Command resultVerifications(const Dialect &dialect, const QString &requestNum);
 TESSALY_DATABASE_EXPORT Command verificationRefusals(const Dialect &dialect, const QString &requestNum);
 TESSALY_DATABASE_EXPORT Command autoVerifyRules(const Dialect &dialect);
+TESSALY_DATABASE_EXPORT Command referenceIntervals(const Dialect &dialect);
+TESSALY_DATABASE_EXPORT Command examLimits(const Dialect &dialect);
 TESSALY_DATABASE_EXPORT Command verifiedResultsOfPatient(const Dialect &dialect, const QString &requestNum,
                                                          const QString &itemId);
 TESSALY_DATABASE_EXPORT Command recordAutoVerifyDecision(const Dialect &dialect, const AutoVerifyDecisionRow &row);

@@ -47,8 +47,11 @@ QString RuleRelease::caption(int clear) { return QStringLiteral("Verify the %1 c
 QList<RuleRelease::Decision> RuleRelease::decide(const component::AutoVerification &rules,
                                                  const QList<RequestRow> &rows, const AnalyserFlags &flags,
                                                  const QDateTime &submitted, const EarlierResults &earlier,
-                                                 const SpecimenIndices &indices)
+                                                 const SpecimenIndices &indices, const QString &sex,
+                                                 const QString &age)
 {
+    bool known = false;
+    const int years = age.trimmed().toInt(&known);
     QList<Decision> decisions;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const RequestRow &row = rows.at(i);
@@ -63,6 +66,9 @@ QList<RuleRelease::Decision> RuleRelease::decide(const component::AutoVerificati
         result.date = submitted;
         result.earlier = earlier.value(result.itemId.toUpper());
         result.indices = indices.value(result.itemId.toUpper());
+        result.sex = sex.trimmed().toUpper();
+        if (known)
+            result.age = years;
         decisions << rules.decide(result);
     }
     return decisions;

@@ -44,9 +44,12 @@ public:
     // The grid's rows with a value, decided by `rules`: grid row i + 1 for
     // rows[i], with the analyser flag of its item, the submitted date and
     // the patient's earlier verified results and the specimen indices of its item.
+    // The patient's sex and age (the context's Sex and Age) choose the
+    // reference intervals.
     static QList<Decision> decide(const component::AutoVerification &rules, const QList<RequestRow> &rows,
                                   const AnalyserFlags &flags, const QDateTime &submitted,
-                                  const EarlierResults &earlier, const SpecimenIndices &indices = {});
+                                  const EarlierResults &earlier, const SpecimenIndices &indices = {},
+                                  const QString &sex = {}, const QString &age = {});
     static int clearCount(const QList<Decision> &decisions);
 
     // Puts HELD beside the flag badge of each held row, the reason in the

@@ -348,7 +348,7 @@ QList<RuleRelease::Decision> frmDownloaded::ruleDecisions() const
 {
     return RuleRelease::decide(m_rules, requestRows(), m_analyserFlags,
                                EntryDates::combine(m_ui.dtSubmitted->date(), m_ui.dtSubmittedTime->time()),
-                               m_earlierResults, m_specimenIndices);
+                               m_earlierResults, m_specimenIndices, session().context.Sex, session().context.Age);
 }
 
 void frmDownloaded::showRuleHolds()

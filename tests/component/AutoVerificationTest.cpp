@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <memory>
 
 namespace {
@@ -40,7 +42,21 @@ protected:
     std::unique_ptr<tessaly::db::Connection> m_conn = m_lab.connect();
 
     // The shipped demo's own rule goes, so each test's rules are the only ones.
-    void SetUp() override { m_lab.query(QStringLiteral("DELETE FROM tbLabAutoVerifyRule")); }
+    // So do its reference intervals.
+    void SetUp() override
+    {
+        m_lab.query(QStringLiteral("DELETE FROM tbLabAutoVerifyRule"));
+        m_lab.query(QStringLiteral("DELETE FROM tbLabReferenceInterval"));
+    }
+
+    void addInterval(const char *itemId, const char *sex, std::optional<int> from, std::optional<int> to, double low,
+                     double high)
+    {
+        const auto age = [](std::optional<int> years) { return years ? Value(*years) : Value::null(); };
+        m_lab.query(QStringLiteral("INSERT INTO tbLabReferenceInterval "
+                                   "(ItemID, Sex, AgeFromYears, AgeToYears, Low, High) VALUES (?, ?, ?, ?, ?, ?)"),
+                    {Value(itemId), Value(sex), age(from), age(to), Value(low), Value(high)});
+    }
 
     void addRule(const QString &columns, const QList<Value> &values)
     {
@@ -111,6 +127,109 @@ TEST_F(AutoVerificationTest, ACriticalLimitIsItselfCritical)
     expectCases(rules, {{"6.49", "", nullptr}, {"6.5", "", "held: critical range, 6.5 at or above 6.5"},
                         {"-3", "", nullptr}},
                 [](AutoVerification::Result &r) { r.itemId = QStringLiteral(" k "); });
+}
+
+// The patient's interval by sex and age band (from up to, not including,
+// to); a value on either limit lies inside; a patient without sex or age
+// has only the intervals that name neither.
+TEST_F(AutoVerificationTest, AReferenceRuleHoldsAValueOutsideThePatientsInterval)
+{
+    addRule(QStringLiteral("LimitKind"), {Value(5), Value("GLU"), Value("LIMIT"), Value("REFERENCE")});
+    addInterval("GLU", "", std::nullopt, std::nullopt, 3.0, 8.0);
+    addInterval("GLU", "", std::nullopt, 18, 3.3, 5.6);
+    addInterval("GLU", "F", 18, 65, 4.0, 6.0);
+    addInterval("GLU", "M", 18, std::nullopt, 3.9, 6.4);
+    const AutoVerification rules = AutoVerification::read(*m_conn);
+    struct ReferenceCase
+    {
+        const char *sex;
+        std::optional<int> age;
+        const char *value;
+        const char *held;
+    };
+    const QList<ReferenceCase> cases = {
+        {"F", 40, "6.10", "held: reference interval, 6.10 above 6.00 (F, 18\u201365 y)"},
+        {"F", 40, "6.00", nullptr},
+        {"F", 40, "4.00", nullptr},
+        {"F", 40, "3.99", "held: reference interval, 3.99 below 4.00 (F, 18\u201365 y)"},
+        {"F", 18, "6.1", "held: reference interval, 6.1 above 6.0 (F, 18\u201365 y)"},
+        {"F", 17, "5.7", "held: reference interval, 5.7 above 5.6 (under 18 y)"},
+        {"F", 17, "5.6", nullptr},
+        {"F", 64, "3.9", "held: reference interval, 3.9 below 4.0 (F, 18\u201365 y)"},
+        {"F", 65, "3.9", nullptr}, // no band for women from 65: the interval for everyone
+        {"F", 65, "8.1", "held: reference interval, 8.1 above 8.0"},
+        {" m ", 80, "6.5", "held: reference interval, 6.5 above 6.4 (M, 18 y and over)"},
+        {"M", 80, "6.4", nullptr},
+        {"", 40, "7.9", nullptr},
+        {"", 40, "8.01", "held: reference interval, 8.01 above 8.00"},
+        {"", 10, "5.7", "held: reference interval, 5.7 above 5.6 (under 18 y)"},
+        {"F", std::nullopt, "7.9", nullptr},
+        {"F", std::nullopt, "2.9", "held: reference interval, 2.9 below 3.0"},
+        {"F", 40, "HIGH", "held: reference interval, \"HIGH\" does not read as a number"},
+    };
+    for (const ReferenceCase &c : cases) {
+        AutoVerification::Result r = result(c.value);
+        r.sex = QString::fromUtf8(c.sex);
+        r.age = c.age;
+        const std::optional<AutoVerification::Hold> hold = rules.holdOf(r);
+        const std::string who = std::string(c.sex) + " " + (c.age ? std::to_string(*c.age) : "no age") + " " + c.value;
+        if (c.held == nullptr) {
+            EXPECT_FALSE(hold.has_value()) << who << " held: " << (hold ? hold->reason.toStdString() : "");
+        } else {
+            ASSERT_TRUE(hold.has_value()) << who;
+            EXPECT_EQ(hold->reason, QString::fromUtf8(c.held)) << who;
+            EXPECT_EQ(hold->ruleId, 5);
+        }
+    }
+    // An exam without intervals holds nothing by a reference rule.
+    AutoVerification::Result other = result("999");
+    other.itemId = QStringLiteral("K");
+    addRule(QStringLiteral("LimitKind"), {Value(6), Value("K"), Value("LIMIT"), Value("REFERENCE")});
+    EXPECT_FALSE(AutoVerification::read(*m_conn).holdOf(other).has_value());
+}
+
+// A critical rule without limits of its own holds by the exam's critical
+// limits (tbLabExamLimit), on which a value is not critical.
+TEST_F(AutoVerificationTest, ACriticalRuleWithoutLimitsTakesTheExamsCriticalLimits)
+{
+    m_lab.query(
+        QStringLiteral("INSERT INTO tbLabExamLimit (ItemID, CriticalLow, CriticalHigh) VALUES ('GLU', 2.5, 25)"));
+    addRule(QStringLiteral("LimitKind"), {Value(7), Value("GLU"), Value("LIMIT"), Value("CRITICAL")});
+    addRule(QStringLiteral("LimitKind"), {Value(8), Value("K"), Value("LIMIT"), Value("CRITICAL")});
+    const AutoVerification rules = AutoVerification::read(*m_conn);
+    expectCases(rules, {{"2.49", "", "held: critical range, 2.49 below 2.5"},
+                        {"2.5", "", nullptr},
+                        {"25.0", "", nullptr},
+                        {"25.01", "", "held: critical range, 25.01 above 25"},
+                        {"REACTIVE", "", "held: critical range, \"REACTIVE\" does not read as a number"}});
+    // K has no critical limits in the laboratory: its rule holds nothing.
+    expectCases(rules, {{"99", "", nullptr}}, [](AutoVerification::Result &r) { r.itemId = QStringLiteral("K"); });
+}
+
+// 24008: a TSH of 98.50 of PEÑA, MARÍA JOSÉ (F, an adult at the request
+// date); her sex and age come from the laboratory's patient data.
+TEST_F(AutoVerificationTest, TheLaboratorysPatientDataChoosesTheInterval)
+{
+    addRule(QStringLiteral("LimitKind"), {Value(1), Value("TSH"), Value("LIMIT"), Value("CRITICAL")});
+    const QList<AutoVerification::Decision> critical =
+        AutoVerification::read(*m_conn).decideRequest(*m_conn, QStringLiteral("24008"));
+    ASSERT_EQ(critical.size(), 1);
+    ASSERT_TRUE(critical.at(0).held());
+    EXPECT_EQ(critical.at(0).hold->reason, QStringLiteral("held: critical range, 98.50 above 50"));
+
+    m_lab.query(QStringLiteral("DELETE FROM tbLabAutoVerifyRule"));
+    addRule(QStringLiteral("LimitKind"), {Value(2), Value("TSH"), Value("LIMIT"), Value("REFERENCE")});
+    addInterval("TSH", "", std::nullopt, std::nullopt, 0.1, 200.0);
+    addInterval("TSH", "M", 18, std::nullopt, 0.35, 4.94);
+    addInterval("TSH", "F", std::nullopt, 18, 0.70, 6.00);
+    addInterval("TSH", "F", 18, std::nullopt, 0.40, 4.50);
+    const QList<AutoVerification::Decision> reference =
+        AutoVerification::read(*m_conn).decideRequest(*m_conn, QStringLiteral("24008"));
+    ASSERT_EQ(reference.size(), 1);
+    ASSERT_TRUE(reference.at(0).held());
+    EXPECT_EQ(reference.at(0).hold->reason,
+              QString::fromUtf8("held: reference interval, 98.50 above 4.50 (F, 18 y and over)"));
+    EXPECT_EQ(reference.at(0).hold->ruleId, 2);
 }
 
 TEST_F(AutoVerificationTest, ListedAnalyserFlagsHoldAndOthersDoNot)

@@ -66,9 +66,11 @@ const QMap<QString, QString> contractTables = {
     {"tbLabResultCutOff", "laboratory"},      {"tbLabExam", "laboratory"},
     {"tbLabExamLimit", "laboratory"},         {"tbLabCriticalCall", "laboratory"},
     {"tbLabReportDelivery", "laboratory"},
-    // Autoverification: its rules and decisions, and the patient's earlier
-    // verified results a delta check compares.
+    // Autoverification: its rules and decisions, the reference intervals its
+    // reference rules read, and the patient's earlier verified results a
+    // delta check compares.
     {"tbLabAutoVerifyRule", "laboratory"},    {"tbLabAutoVerifyDecision", "laboratory"},
+    {"tbLabReferenceInterval", "laboratory"},
     {"tbLabRequest", "laboratory"},
 };
 

@@ -76,8 +76,8 @@ const QSet<QString> SmallTables = {
     QStringLiteral("tblabsetting"),   QStringLiteral("tblabresultsavemark"),
     // One row per exam with limits.
     QStringLiteral("tblabexamlimit"),
-    // A few rules per exam.
-    QStringLiteral("tblabautoverifyrule"),
+    // A few rules per exam; a few reference intervals per exam.
+    QStringLiteral("tblabautoverifyrule"), QStringLiteral("tblabreferenceinterval"),
 };
 // PostgreSQL functions that only compute a value from their arguments.
 const QSet<QString> Helpers = {

@@ -41,6 +41,32 @@ RequestRow row(const char *item, const char *name, const char *value)
     return r;
 }
 
+// The patient's sex and age from the context choose the interval; without
+// them only the interval for everyone applies.
+TEST(RuleRelease, ThePatientsSexAndAgeChooseTheReferenceInterval)
+{
+    AutoVerification::Rule reference;
+    reference.id = 9;
+    reference.itemId = QStringLiteral("TSH");
+    reference.kind = AutoVerification::RuleKind::Limit;
+    reference.limitKind = AutoVerification::LimitKind::Reference;
+    const AutoVerification tsh({reference}, {{QStringLiteral("TSH"), QString(), std::nullopt, std::nullopt, 0.1, 9.0},
+                                             {QStringLiteral("TSH"), QStringLiteral("F"), 18, 65, 0.4, 4.5}});
+    const QList<RequestRow> rows{row("TSH", "TSH", "6.10")};
+    const QDateTime submitted(QDate(2027, 1, 4), QTime(9, 0));
+    const QList<RuleRelease::Decision> woman =
+        RuleRelease::decide(tsh, rows, {}, submitted, {}, {}, QStringLiteral("f"), QStringLiteral(" 40 "));
+    ASSERT_EQ(woman.size(), 1);
+    ASSERT_TRUE(woman.at(0).held());
+    EXPECT_EQ(woman.at(0).hold->reason,
+              QString::fromUtf8("held: reference interval, 6.10 above 4.50 (F, 18\u201365 y)"));
+    EXPECT_FALSE(RuleRelease::decide(tsh, rows, {}, submitted, {}, {}, QStringLiteral("F"), QStringLiteral("70"))
+                     .at(0)
+                     .held());
+    EXPECT_FALSE(RuleRelease::decide(tsh, rows, {}, submitted, {}, {}, QStringLiteral("F"), QString()).at(0).held())
+        << "no age: only the interval for every age";
+}
+
 TEST(RuleRelease, TheDownloadedRowsGiveTheirSpecimenIndicesByItem)
 {
     FlexGrid downloaded;
