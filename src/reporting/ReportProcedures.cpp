@@ -64,10 +64,12 @@ void exportTo(Report &report, const QString &path)
 }
 
 // Runs one delivery of the report and records it for the request's
-// recipient: the outcome `success` when `deliver` returns, FAILED with the
-// failure's description when it throws (and the failure goes on).
+// recipient: the outcome `success` when `deliver` returns (unless
+// `recordSuccess` is false: a file written again that was handed over
+// already is no new delivery), FAILED with the failure's description when it
+// throws (and the failure goes on).
 void deliverRecorded(const QString &channel, const QString &success, const QString &detail,
-                     const std::function<void()> &deliver)
+                     const std::function<void()> &deliver, bool recordSuccess = true)
 {
     component::SessionState &s = session();
     db::Connection &conn = component::sessionConnection();
@@ -92,7 +94,8 @@ void deliverRecorded(const QString &channel, const QString &success, const QStri
         }
         throw;
     }
-    component::ReportDelivery::record(component::sessionConnection(), attempt);
+    if (recordSuccess)
+        component::ReportDelivery::record(component::sessionConnection(), attempt);
 }
 
 } // namespace
@@ -192,7 +195,8 @@ void Export_DeliveryPdf(QWidget *parent, DeliveryNotice notice)
                                                         .arg(s.RequestNum.trimmed(), s.context.FormType,
                                                              s.context.ValueType, path));
                         exportTo(*s.Report, path);
-                    });
+                    },
+                    notice == DeliveryNotice::Tell);
     if (notice == DeliveryNotice::Quiet)
         return;
     if (s.EmailResult)

@@ -196,6 +196,20 @@ TEST_F(CriticalCalls, AFailedExportIsRecordedAsAFailureAndAWrittenOneAsHandedOve
     EXPECT_TRUE(QFile::exists(attempts.at(1).detail));
 }
 
+// After a verification the window writes the handed-over file once more,
+// quietly: the same hand-over, not a second one.
+TEST_F(CriticalCalls, TheQuietExportAfterAVerificationRecordsNoSecondHandOver)
+{
+    openReport();
+    reporting::Load_DeliveryFlags();
+    ASSERT_TRUE(session().EmailResult);
+    reporting::Export_Report();
+    reporting::Export_Report(nullptr, reporting::DeliveryNotice::Quiet);
+    const QList<ReportDelivery::Attempt> attempts = deliveries();
+    ASSERT_EQ(attempts.size(), 1);
+    EXPECT_EQ(attempts.first().outcome, QStringLiteral("HANDED OVER"));
+}
+
 TEST_F(CriticalCalls, APrintTheReportingTookIsADeliveryAndOneItRefusedIsNot)
 {
     lab.usePrinter(QStringLiteral("pdf:"));
