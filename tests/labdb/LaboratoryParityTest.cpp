@@ -18,6 +18,8 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -74,12 +76,19 @@ std::string describe(const Call &call)
 
 const QString NullMark = QStringLiteral("<null>");
 
-// Columns in lower case, then one line per row.
-std::string rowsText(const QStringList &columns, const QList<QStringList> &rows)
+// Columns in lower case, then one line per row. A verification's date is
+// each engine's own clock at the moment it recorded it, so the engines may
+// differ by the second it took: it is compared as given or not.
+std::string rowsText(const QStringList &columns, QList<QStringList> rows)
 {
+    const int stamped = int(columns.indexOf(QRegularExpression(QStringLiteral("^dateverified$"),
+                                                               QRegularExpression::CaseInsensitiveOption)));
     QStringList lines = {columns.join(u'|').toLower()};
-    for (const QStringList &row : rows)
+    for (QStringList &row : rows) {
+        if (stamped >= 0 && stamped < row.size() && !row[stamped].isEmpty() && row[stamped] != NullMark)
+            row[stamped] = QStringLiteral("<stamped>");
         lines << row.join(u'|');
+    }
     return lines.join(u'\n').toStdString();
 }
 
