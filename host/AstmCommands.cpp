@@ -3,6 +3,8 @@
 #include "ComponentClient.h"
 #include "UsageError.h"
 #include "component/SessionConnection.h"
+#include "automation/Clock.h"
+#include "interfaces/astm/AstmDayShift.h"
 #include "interfaces/astm/AstmError.h"
 #include "interfaces/astm/AstmFrameReader.h"
 #include "interfaces/astm/AstmImport.h"
@@ -55,7 +57,10 @@ int importInput(const CommandLine &line)
     AstmImport import(connection.get(), line.value(QStringLiteral("instrument")));
     QList<AstmImport::Outcome> outcomes;
     try {
-        outcomes = import.importInput(input);
+        QList<QByteArray> records = interfaces::AstmFrameReader::records(input);
+        if (line.isSet(QStringLiteral("today")))
+            records = interfaces::AstmDayShift::movedTo(records, automation::Clock::currentDate());
+        outcomes = import.importRecords(records);
     } catch (const AstmError &e) {
         throw HostError(0, QStringLiteral("Nothing was imported: %1").arg(e.message()));
     }
@@ -108,7 +113,10 @@ CommandSpec importCommand()
 {
     return {QStringLiteral("import"),
             {{QStringLiteral("FILE"), QStringLiteral("the analyser's messages; - reads standard input")}},
-            {{QStringLiteral("instrument"), QStringLiteral("ID"), InstrumentHelp, ValueForm::NonEmptyText}},
+            {{QStringLiteral("instrument"), QStringLiteral("ID"), InstrumentHelp, ValueForm::NonEmptyText},
+             {QStringLiteral("today"), QString(),
+              QStringLiteral("replays recorded messages as sent today: every date the import reads is moved by the "
+                             "days from the first header's date to today, the time of day kept")}},
             QStringLiteral("Imports an analyser's ASTM messages into the laboratory's downloaded results."),
             QStringLiteral("Reads the ASTM E1394 (LIS2-A2) messages of FILE, framed as LIS1-A sends them (ENQ, "
                            "frames with checksums, EOT) or as plain records one a line, and writes each result into "
@@ -117,8 +125,9 @@ CommandSpec importCommand()
                            "message is written in one transaction: a message with a malformed record is refused "
                            "whole, naming the record and why, and the others are written. Bad framing (a checksum, a "
                            "frame number, a cut-off frame) refuses the whole input. A result the laboratory holds "
-                           "already is left as it is, so importing the same messages again changes nothing. Exits "
-                           "with 1 when anything was refused."),
+                           "already is left as it is, so importing the same messages again changes nothing. With "
+                           "--today the messages are replayed as sent today (the demo's db/demo/downloads.astm, say). "
+                           "Exits with 1 when anything was refused."),
             importInput};
 }
 

@@ -21,6 +21,7 @@
 #include "database/LabContract.h"
 #include "database/LaboratoryBuilder.h"
 #include "database/ServerLaboratoryBuilder.h"
+#include "interfaces/DemoDownloads.h"
 #include "reporting/ComponentFolder.h"
 #include "reporting/Report.h"
 #include "reporting/ReportProcedures.h"
@@ -621,14 +622,28 @@ int HostProgram::init(const CommandLine &line)
         if (!fax.isEmpty())
             QDir().mkpath(fax);
         const component::ConnSettings settings;
-        const QString database = db::ServerLaboratoryBuilder::create(
-            settings.connStr(component::ConnSettings::regString, QStringLiteral("LABORATORY")), content);
+        const QString connectionString = settings.connStr(component::ConnSettings::regString, QStringLiteral("LABORATORY"));
+        const QString database = db::ServerLaboratoryBuilder::create(connectionString, content);
+        if (demo) {
+            db::Connection laboratory;
+            laboratory.open(connectionString);
+            interfaces::DemoDownloads::import(laboratory);
+        }
         out() << "Created " << kind << " laboratory" << loaded << " in the database " << database << " on server "
               << settings.connStr(component::ConnSettings::regServer) << "\n";
         return ExitCode::Success;
     }
     const QString folder = QDir(line.argument(0)).absolutePath();
     db::LaboratoryBuilder::create(folder, demo, db::LaboratoryBuilder::scriptsFolder(), own, {generated, progress});
+    if (demo) {
+        // The analyser's downloads come through the import, and the messages
+        // it took stay beside the laboratory for whoever wants to read them.
+        QFile messages(QDir(folder).filePath(QStringLiteral("downloads.astm")));
+        const QByteArray imported = interfaces::DemoDownloads::importEmbedded(folder);
+        if (!messages.open(QIODevice::WriteOnly) || messages.write(imported) != imported.size())
+            throw HostError(0, QStringLiteral("The demo analyser's messages could not be written to %1: %2")
+                                   .arg(messages.fileName(), messages.errorString()));
+    }
     // Made after the laboratory, which makes its own folder with its own
     // mode, so that a fax folder inside it leaves that mode as it is.
     if (!fax.isEmpty()) {

@@ -143,27 +143,10 @@ INSERT INTO laboratory.tbLabInstrumentDLHemaResult (InstrumentID, refnum, Sample
     ('AX1', 'R-23-0999', '101', (current_date - 1 + time '15:00:00'), 'SANTOS ANA', '6.1', '4.50', '13.8', '0.41', '220'),
     ('AX2', 'R-24-0888', '101', (current_date + time '09:05:00'), 'LINDQVIST ERIK', '4.4', '5.01', '15.2', '0.46', '180');
 
--- Immunoassay results. Sample 101 holds the three exams of 24001 (HIVAG
--- sent with blanks around it), AHBS of 24006 and a TSH nobody asked for;
--- HBSAG was run twice, the later run is the one that counts. Sample 205
--- (24004) came without RefNum and without a worklist row: only the sample
--- search finds it. Flag is the analyser's own flag: the Anti-HBs of 103
--- (24003, reactive against its cut-off) and the b-hCG of 205 came flagged H.
-INSERT INTO laboratory.tbLabInstrumentDLResult (InstrumentID, SampleNum, ResultDate, PatientName, RefNum, ItemID, TestName, result, Unit, Flag, ReferenceRange, CutOffValue, Dilution, ReagentLot, Operator) VALUES
-    ('AX1', '101', (current_date + time '09:01:00'), 'O''BRIEN SEAN PATRICK', 'R-24-1001', 'HBSAG', 'HBsAg Qual II', '0.52', 'S/CO', '', '< 1.00', '1.00', '1', 'LOT-HB-2291', 'MT001'),
-    ('AX1', '101', (current_date + time '09:20:00'), 'O''BRIEN SEAN PATRICK', 'R-24-1001', 'HBSAG', 'HBsAg Qual II', '0.47', 'S/CO', '', '< 1.00', '1.00', '1', 'LOT-HB-2291', 'MT001'),
-    ('AX1', '101', (current_date + time '09:02:00'), 'O''BRIEN SEAN PATRICK', 'R-24-1001', 'AHCV', 'Anti-HCV', '0.12', 'S/CO', '', '< 1.00', '1.00', '1', 'LOT-HC-0412', 'MT001'),
-    ('AX1', '101', (current_date + time '09:03:00'), 'O''BRIEN SEAN PATRICK', 'R-24-1001', ' HIVAG ', 'HIV Combo', '0.30', 'S/CO', '', '< 1.00', '1.00', '1', 'LOT-HV-7730', 'MT001'),
-    ('AX1', '101', (current_date + time '09:04:00'), 'O''BRIEN SEAN PATRICK', 'R-24-1001', 'AHBS', 'Anti-HBs', '58.30', 'mIU/mL', '', '>= 10.00', '10.00', '1', 'LOT-AB-1180', 'MT001'),
-    ('AX1', '101', (current_date + time '09:05:00'), 'O''BRIEN SEAN PATRICK', 'R-24-1001', 'TSH', 'TSH', '2.10', 'µIU/mL', '', '0.35 - 4.94', NULL, '1', 'LOT-TS-5521', 'MT001'),
-    ('AX1', '102', (current_date + time '09:06:00'), 'MÜLLER HANS', 'R-24-1002', 'HBSAG', 'HBsAg Qual II', '0.42', 'S/CO', '', '< 1.00', '1.00', '1', 'LOT-HB-2291', 'MT001'),
-    ('AX1', '102', (current_date + time '09:07:00'), 'MÜLLER HANS', 'R-24-1002', 'AHCV', 'Anti-HCV', '0.08', 'S/CO', '', '< 1.00', '1.00', '1', 'LOT-HC-0412', 'MT001'),
-    ('AX1', '103', (current_date + time '09:08:00'), 'PEÑA MARÍA JOSÉ', 'R-24-1003', 'HBSAG', 'HBsAg Qual II', '0.35', 'S/CO', '', '< 1.00', '1.00', '1', 'LOT-HB-2291', 'MT002'),
-    ('AX1', '103', (current_date + time '09:09:00'), 'PEÑA MARÍA JOSÉ', 'R-24-1003', 'AHBS', 'Anti-HBs', '125.60', 'mIU/mL', 'H', '>= 10.00', '10.00', '1', 'LOT-AB-1180', 'MT002'),
-    ('AX1', '103', (current_date + time '09:10:00'), 'PEÑA MARÍA JOSÉ', 'R-24-1003', 'HBEAG', 'HBeAg', '0.21', 'S/CO', '', '< 1.00', '1.00', '1', 'LOT-HE-3307', 'MT002'),
-    ('AX1', '205', (current_date + time '10:15:00'), 'DVOŘÁKOVÁ ŽOFIE', NULL, 'BHCG', 'Total b-hCG', '1520.4', 'mIU/mL', 'H', '< 5.00', NULL, '10', 'LOT-BH-6610', 'MT002'),
-    ('AX1', '101', (current_date - 1 + time '15:30:00'), 'SANTOS ANA', 'R-23-0999', 'HBSAG', 'HBsAg Qual II', '3.85', 'S/CO', '', '< 1.00', '1.00', '1', 'LOT-HB-2290', 'MT001'),
-    ('AX2', '101', (current_date + time '09:15:00'), 'LINDQVIST ERIK', 'R-24-0888', 'HBSAG', 'HBsAg Qual II', '0.22', 'S/CO', '', '< 1.00', '1.00', '1', 'LOT-HB-2291', 'MT002');
+-- Immunoassay results come through the analyser import, not from this
+-- script: db/demo/downloads.astm holds the messages the analysers AX1 and
+-- AX2 sent, which `tessaly-host init --server --demo` and the tests' demo laboratories import
+-- after it, dated today as the rows above (db/README.md, "Demo laboratory").
 
 -- 24007: an Anti-HBs titre of MÜLLER, HANS saved by MT001 and verified, then
 -- corrected by the analyser middleware (not through the result entry): the

@@ -152,27 +152,12 @@ INSERT INTO LABORATORY.dbo.tbLabInstrumentDLHemaResult (InstrumentID, refnum, Sa
     (N'AX1', N'R-23-0999', N'101', CAST(@yesterday + N' 15:00:00' AS datetime2(0)), N'SANTOS ANA', N'6.1', N'4.50', N'13.8', N'0.41', N'220'),
     (N'AX2', N'R-24-0888', N'101', CAST(@today + N' 09:05:00' AS datetime2(0)), N'LINDQVIST ERIK', N'4.4', N'5.01', N'15.2', N'0.46', N'180');
 
--- Immunoassay results. Sample 101 holds the three exams of 24001 (HIVAG
--- sent with blanks around it), AHBS of 24006 and a TSH nobody asked for;
--- HBSAG was run twice, the later run is the one that counts. Sample 205
--- (24004) came without RefNum and without a worklist row: only the sample
--- search finds it. Flag is the analyser's own flag: the Anti-HBs of 103
--- (24003, reactive against its cut-off) and the b-hCG of 205 came flagged H.
-INSERT INTO LABORATORY.dbo.tbLabInstrumentDLResult (InstrumentID, SampleNum, ResultDate, PatientName, RefNum, ItemID, TestName, result, Unit, Flag, ReferenceRange, CutOffValue, Dilution, ReagentLot, Operator) VALUES
-    (N'AX1', N'101', CAST(@today + N' 09:01:00' AS datetime2(0)), N'O''BRIEN SEAN PATRICK', N'R-24-1001', N'HBSAG', N'HBsAg Qual II', N'0.52', N'S/CO', N'', N'< 1.00', N'1.00', N'1', N'LOT-HB-2291', N'MT001'),
-    (N'AX1', N'101', CAST(@today + N' 09:20:00' AS datetime2(0)), N'O''BRIEN SEAN PATRICK', N'R-24-1001', N'HBSAG', N'HBsAg Qual II', N'0.47', N'S/CO', N'', N'< 1.00', N'1.00', N'1', N'LOT-HB-2291', N'MT001'),
-    (N'AX1', N'101', CAST(@today + N' 09:02:00' AS datetime2(0)), N'O''BRIEN SEAN PATRICK', N'R-24-1001', N'AHCV', N'Anti-HCV', N'0.12', N'S/CO', N'', N'< 1.00', N'1.00', N'1', N'LOT-HC-0412', N'MT001'),
-    (N'AX1', N'101', CAST(@today + N' 09:03:00' AS datetime2(0)), N'O''BRIEN SEAN PATRICK', N'R-24-1001', N' HIVAG ', N'HIV Combo', N'0.30', N'S/CO', N'', N'< 1.00', N'1.00', N'1', N'LOT-HV-7730', N'MT001'),
-    (N'AX1', N'101', CAST(@today + N' 09:04:00' AS datetime2(0)), N'O''BRIEN SEAN PATRICK', N'R-24-1001', N'AHBS', N'Anti-HBs', N'58.30', N'mIU/mL', N'', N'>= 10.00', N'10.00', N'1', N'LOT-AB-1180', N'MT001'),
-    (N'AX1', N'101', CAST(@today + N' 09:05:00' AS datetime2(0)), N'O''BRIEN SEAN PATRICK', N'R-24-1001', N'TSH', N'TSH', N'2.10', N'µIU/mL', N'', N'0.35 - 4.94', NULL, N'1', N'LOT-TS-5521', N'MT001'),
-    (N'AX1', N'102', CAST(@today + N' 09:06:00' AS datetime2(0)), N'MÜLLER HANS', N'R-24-1002', N'HBSAG', N'HBsAg Qual II', N'0.42', N'S/CO', N'', N'< 1.00', N'1.00', N'1', N'LOT-HB-2291', N'MT001'),
-    (N'AX1', N'102', CAST(@today + N' 09:07:00' AS datetime2(0)), N'MÜLLER HANS', N'R-24-1002', N'AHCV', N'Anti-HCV', N'0.08', N'S/CO', N'', N'< 1.00', N'1.00', N'1', N'LOT-HC-0412', N'MT001'),
-    (N'AX1', N'103', CAST(@today + N' 09:08:00' AS datetime2(0)), N'PEÑA MARÍA JOSÉ', N'R-24-1003', N'HBSAG', N'HBsAg Qual II', N'0.35', N'S/CO', N'', N'< 1.00', N'1.00', N'1', N'LOT-HB-2291', N'MT002'),
-    (N'AX1', N'103', CAST(@today + N' 09:09:00' AS datetime2(0)), N'PEÑA MARÍA JOSÉ', N'R-24-1003', N'AHBS', N'Anti-HBs', N'125.60', N'mIU/mL', N'H', N'>= 10.00', N'10.00', N'1', N'LOT-AB-1180', N'MT002'),
-    (N'AX1', N'103', CAST(@today + N' 09:10:00' AS datetime2(0)), N'PEÑA MARÍA JOSÉ', N'R-24-1003', N'HBEAG', N'HBeAg', N'0.21', N'S/CO', N'', N'< 1.00', N'1.00', N'1', N'LOT-HE-3307', N'MT002'),
-    (N'AX1', N'205', CAST(@today + N' 10:15:00' AS datetime2(0)), N'DVOŘÁKOVÁ ŽOFIE', NULL, N'BHCG', N'Total b-hCG', N'1520.4', N'mIU/mL', N'H', N'< 5.00', NULL, N'10', N'LOT-BH-6610', N'MT002'),
-    (N'AX1', N'101', CAST(@yesterday + N' 15:30:00' AS datetime2(0)), N'SANTOS ANA', N'R-23-0999', N'HBSAG', N'HBsAg Qual II', N'3.85', N'S/CO', N'', N'< 1.00', N'1.00', N'1', N'LOT-HB-2290', N'MT001'),
-    (N'AX2', N'101', CAST(@today + N' 09:15:00' AS datetime2(0)), N'LINDQVIST ERIK', N'R-24-0888', N'HBSAG', N'HBsAg Qual II', N'0.22', N'S/CO', N'', N'< 1.00', N'1.00', N'1', N'LOT-HB-2291', N'MT002');
+-- Immunoassay results come through the analyser import, not from this
+-- script: db/demo/downloads.astm holds the messages the analysers AX1 and
+-- AX2 sent (db/README.md, "Demo laboratory"). Once this script has run,
+--   tessaly-host import --today db/demo/downloads.astm
+-- with the component's settings on this laboratory takes them in, dated
+-- today as the rows above.
 
 -- 24007: an Anti-HBs titre of MÜLLER, HANS saved by MT001 and verified, then
 -- corrected by the analyser middleware (not through the result entry): the

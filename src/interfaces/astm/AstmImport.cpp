@@ -22,7 +22,7 @@ QString existsStatement(const db::Dialect &dialect)
 QString insertStatement(const db::Dialect &dialect)
 {
     return QStringLiteral("INSERT INTO %1 (InstrumentID, SampleNum, ResultDate, PatientName, RefNum, ItemID, TestName, "
-                          "result, Unit, Flag, ReferenceRange, Operator) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                          "result, Unit, Flag, ReferenceRange, Dilution, ReagentLot, Operator) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
         .arg(table(dialect));
 }
 
@@ -93,6 +93,8 @@ bool AstmImport::exists(const AstmResult &result)
 
 QString AstmImport::orderReference(const AstmResult &result)
 {
+    if (!result.orderReference.isEmpty())
+        return result.orderReference;
     // The analyser's worklist row of the sample on the result's day, as the
     // laboratory's own download links a run to its order: compared by day
     // here, so that a date column and a date text read alike.
@@ -111,8 +113,9 @@ void AstmImport::insert(const AstmResult &result)
 {
     m_connection.execute(m_connection.dialect().statement(&insertStatement),
                          {result.instrument, result.sampleNum, result.resultDate, textOrNull(result.patientName),
-                          textOrNull(orderReference(result)), result.itemId, textOrNull(result.testName), result.value, result.unit, result.flag,
-                          result.referenceRange, textOrNull(result.operatorId)});
+                          textOrNull(orderReference(result)), result.itemId, textOrNull(result.testName), result.value,
+                          result.unit, result.flag, result.referenceRange, textOrNull(result.dilution),
+                          textOrNull(result.reagentLot), textOrNull(result.operatorId)});
 }
 
 QString AstmImport::describe(const Outcome &outcome)

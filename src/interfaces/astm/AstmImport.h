@@ -23,8 +23,9 @@ namespace tessaly::interfaces {
 // all the same. A result the laboratory holds already (same analyser,
 // sample, test and result date) is left as it is, so the same message
 // imported twice changes nothing the second time. A result is filed under
-// the order reference of its sample's worklist row of the day, so that the
-// request's recorded results show the analyser's flag.
+// the order reference its order record returns, else that of its sample's
+// worklist row of the day, so that the request's recorded results show the
+// analyser's flag.
 class TESSALY_INTERFACES_EXPORT AstmImport
 {
 public:
@@ -56,8 +57,9 @@ private:
     Outcome importMessage(const AstmMessage &message);
     bool exists(const AstmResult &result);
     void insert(const AstmResult &result);
-    // The order reference (RefNum) the analyser's worklist gives the
-    // result's sample on its day; empty when it lists none.
+    // The order reference (RefNum) the order record returned, else the one
+    // the analyser's worklist gives the result's sample on its day; empty
+    // when neither names one.
     QString orderReference(const AstmResult &result);
 
     db::Connection &m_connection;

@@ -22,6 +22,7 @@ constexpr int OrderSpecimen = 3;
 constexpr int OrderInstrumentSpecimen = 4;
 constexpr int OrderRequested = 7;
 constexpr int OrderCollected = 8;
+constexpr int OrderUserField = 19;
 constexpr int OrderReported = 23;
 constexpr int ResultTest = 3;
 constexpr int ResultValue = 4;
@@ -73,6 +74,7 @@ struct Context
     std::optional<QDateTime> headerDate;
     QString patientName;
     QString sampleNum;
+    QString orderReference;
     std::optional<QDateTime> orderDate;
     bool inOrder = false;
 };
@@ -89,12 +91,23 @@ AstmResult resultOf(const AstmRecord &r, const Context &context, const QString &
     // The universal test identifier's local part (components 4 on) names
     // the test; an analyser with no universal part puts it first. It is
     // kept with its blanks, as the laboratory's exams name it.
-    result.itemId = r.firstNonBlankComponent(Field::ResultTest, 4);
-    if (result.itemId.isEmpty())
+    const QStringList test = r.components(Field::ResultTest);
+    qsizetype local = 3;
+    while (local < test.size() && test[local].trimmed().isEmpty())
+        ++local;
+    if (local < test.size()) {
+        result.itemId = test[local];
+        // The manufacturer's components after the local code: the
+        // dilution the test ran at, then the reagent lot.
+        result.dilution = test.value(local + 1).trimmed();
+        result.reagentLot = test.value(local + 2).trimmed();
+    } else {
         result.itemId = r.firstNonBlankComponent(Field::ResultTest, 1);
+    }
     if (result.itemId.isEmpty())
         throw AstmError(r.where(Field::ResultTest), QStringLiteral("the result names no test"));
     result.testName = r.component(Field::ResultTest, 2).trimmed();
+    result.orderReference = context.orderReference;
     result.value = r.component(Field::ResultValue, 1).trimmed();
     result.unit = r.component(Field::ResultUnit, 1).trimmed();
     result.referenceRange = r.components(Field::ResultRange).join(QLatin1Char(' ')).trimmed();
@@ -179,6 +192,9 @@ QList<AstmResult> AstmMessageParser::results(const AstmMessage &message, const Q
             if (context.sampleNum.isEmpty())
                 throw AstmError(r.where(Field::OrderSpecimen),
                                 QStringLiteral("the order names no specimen (fields 3 and 4 are empty)"));
+            // User field 1 carries what the laboratory sent with the order
+            // back to it: the order reference of its worklist.
+            context.orderReference = r.component(Field::OrderUserField, 1).trimmed();
             context.orderDate = std::nullopt;
             for (int field : {Field::OrderReported, Field::OrderCollected, Field::OrderRequested})
                 if (const std::optional<QDateTime> when = dateTimeOf(r, field); when && !context.orderDate)

@@ -21,6 +21,9 @@ struct AstmResult
     QString referenceRange;
     QString flag; // the analyser's abnormal flag as it sent it
     QString operatorId;
+    QString dilution;       // the two components after the test code, when sent
+    QString reagentLot;
+    QString orderReference; // the laboratory's order (RefNum) the order record returns
 };
 
 } // namespace tessaly::interfaces

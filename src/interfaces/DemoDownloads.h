@@ -1,0 +1,47 @@
+#pragma once
+
+#include "tessaly_interfaces_export.h"
+
+#include "automation/Clock.h"
+#include "database/LaboratoryBuilder.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+namespace tessaly::db {
+class Connection;
+}
+
+namespace tessaly::interfaces {
+
+// The demo laboratory's analyser downloads: the messages its analysers sent
+// (demo/downloads.astm of the laboratory scripts, dated on the day of its
+// first header) replayed on `day` and taken in through the analyser import,
+// as a laboratory takes a real analyser's. Every engine's demo laboratory
+// gets them this way, after its demo script; the demo rows of the script
+// (worklist, hematology runs) are dated on the database's today, the same
+// day on the machine that builds it.
+class TESSALY_INTERFACES_EXPORT DemoDownloads
+{
+public:
+    // The shipped messages, in a scripts folder.
+    static QString file(const QString &scriptsFolder = db::LaboratoryBuilder::scriptsFolder());
+
+    // The shipped messages with their dates moved to `day`, one record a
+    // line (CR LF), as the import reads them.
+    static QByteArray messages(QDate day, const QString &scriptsFolder = db::LaboratoryBuilder::scriptsFolder());
+
+    // Imports messages(day) into the laboratory of `connection` and returns
+    // them. Throws an automation error naming the file when it cannot be read
+    // or a message of it is refused (nothing of that message written); a
+    // second import writes nothing.
+    static QByteArray import(db::Connection &connection, QDate day = automation::Clock::currentDate(),
+                             const QString &scriptsFolder = db::LaboratoryBuilder::scriptsFolder());
+
+    // The same into the embedded laboratory in `folder`.
+    static QByteArray importEmbedded(const QString &folder, QDate day = automation::Clock::currentDate(),
+                                     const QString &scriptsFolder = db::LaboratoryBuilder::scriptsFolder());
+};
+
+} // namespace tessaly::interfaces
