@@ -3,6 +3,7 @@
 #include "BenchSettings.h"
 
 #include "database/LaboratoryBuilder.h"
+#include "interfaces/DemoDownloads.h"
 
 #include <QDir>
 
@@ -11,6 +12,7 @@ namespace tessaly::bench {
 EmbeddedLaboratory::EmbeddedLaboratory() : m_dir(QDir(benchDataFolder()).filePath(QStringLiteral("lab-XXXXXX")))
 {
     db::LaboratoryBuilder::create(folder(), true);
+    interfaces::DemoDownloads::importEmbedded(folder());
 }
 
 QString EmbeddedLaboratory::folder() const { return m_dir.filePath(QStringLiteral("lab")); }

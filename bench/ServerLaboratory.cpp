@@ -2,6 +2,7 @@
 
 #include "database/Connection.h"
 #include "database/ServerLaboratoryBuilder.h"
+#include "interfaces/DemoDownloads.h"
 
 namespace tessaly::bench {
 
@@ -15,6 +16,9 @@ ServerLaboratory::ServerLaboratory(const ServerTarget &server) : m_target(server
     db::ServerLaboratoryBuilder::Content content;
     content.withDemoData = true;
     db::ServerLaboratoryBuilder::create(m_target.connectionString(), content);
+    db::Connection laboratory;
+    laboratory.open(m_target.connectionString());
+    interfaces::DemoDownloads::import(laboratory);
 }
 
 void ServerLaboratory::dropDatabase() const

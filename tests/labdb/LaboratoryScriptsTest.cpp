@@ -288,7 +288,9 @@ QStringList demoValues(const QString &file)
 TEST(LaboratoryDemos, EveryEngineInsertsTheSameDemo)
 {
     const QStringList embedded = demoValues(QStringLiteral("db/sqlite/demo.sql"));
-    EXPECT_EQ(embedded.count(QStringLiteral("R-24-1001")), 10) << "the demo as this test knows it";
+    // Two requests, the worklist row and the hematology run; the analyser's
+    // downloads come through the import (db/demo/downloads.astm).
+    EXPECT_EQ(embedded.count(QStringLiteral("R-24-1001")), 4) << "the demo as this test knows it";
     EXPECT_EQ(demoValues(QStringLiteral("db/postgresql/demo.sql")).join(u'|').toStdString(),
               embedded.join(u'|').toStdString());
     EXPECT_EQ(demoValues(QStringLiteral("db/sqlserver/demo.sql")).join(u'|').toStdString(),

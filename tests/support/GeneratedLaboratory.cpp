@@ -2,6 +2,7 @@
 
 #include "database/LaboratoryBuilder.h"
 #include "database/ServerLaboratoryBuilder.h"
+#include "interfaces/DemoDownloads.h"
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,7 @@ GeneratedLaboratory::GeneratedLaboratory(TestEnvironment &environment, Engine en
     if (engine == Engine::EmbeddedSqlite) {
         m_folder = environment.filePath(name);
         db::LaboratoryBuilder::create(m_folder, true, db::LaboratoryBuilder::scriptsFolder(), {}, {requests, {}});
+        interfaces::DemoDownloads::importEmbedded(m_folder);
         return;
     }
     QString missing;
@@ -47,6 +49,9 @@ GeneratedLaboratory::GeneratedLaboratory(TestEnvironment &environment, Engine en
     content.withDemoData = true;
     content.generatedRequests = requests;
     db::ServerLaboratoryBuilder::create(m_server->adminConnectionString(m_database), content);
+    db::Connection laboratory;
+    laboratory.open(m_server->adminConnectionString(m_database));
+    interfaces::DemoDownloads::import(laboratory);
 }
 
 

@@ -7,6 +7,7 @@
 #include "automation/ObjectFactory.h"
 #include "database/Connection.h"
 #include "database/LaboratoryBuilder.h"
+#include "interfaces/DemoDownloads.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
@@ -96,6 +97,8 @@ void LaboratoryFixture::createEmbedded()
         db::LaboratoryBuilder::create(folder(), !m_options.scripts->demo.isEmpty(), scriptsFolder());
     } else {
         db::LaboratoryBuilder::create(folder(), m_options.demoData);
+        if (m_options.demoData)
+            interfaces::DemoDownloads::importEmbedded(folder());
     }
     writeSetting("QUOREL Current User", "Connection", "Server", dataSource());
     // Only the shipped laboratory is known to have a hospital header.

@@ -1,11 +1,19 @@
 #include "PgTestDatabase.h"
 
 #include "TestEnvironment.h"
+#include "TestPostgres.h"
+
+#include "automation/AutomationError.h"
+#include "database/Connection.h"
+#include "interfaces/DemoDownloads.h"
+#include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QStringList>
+
+#include <optional>
 
 #include <stdexcept>
 #include <string>
@@ -63,6 +71,7 @@ private:
         try {
             m_day = QDate::currentDate();
             build(demo, {QStringLiteral("schema.sql"), QStringLiteral("procedures.sql"), QStringLiteral("demo.sql")});
+            importDemoDownloads(demo, m_day);
             build(empty, {QStringLiteral("schema.sql"), QStringLiteral("procedures.sql")});
         } catch (const std::exception &e) {
             m_error = e.what();
@@ -84,6 +93,33 @@ private:
                 throw std::runtime_error("db/postgresql/" + file.toStdString() + ": " + e.what());
             }
         }
+    }
+
+    // The analyser's downloads of the demo come through the import, on a
+    // connection as the component opens it; it is closed again before the
+    // template is copied.
+    static void importDemoDownloads(const QString &name, QDate day)
+    {
+        QString missing;
+        const std::optional<TestPostgresServer> server = TestPostgresServer::fromEnvironment(missing);
+        if (!server)
+            throw std::runtime_error("no PostgreSQL test server: " + missing.toStdString() + " not set");
+        const QString section = QStringLiteral("Server");
+        const QString driver = settings::SettingsStore::read(QStringLiteral("Tessaly"), section, QStringLiteral("Driver"));
+        const QString options = settings::SettingsStore::read(QStringLiteral("Tessaly"), section, QStringLiteral("Options"));
+        settings::SettingsStore::write(QStringLiteral("Tessaly"), section, QStringLiteral("Driver"), server->driver);
+        settings::SettingsStore::write(QStringLiteral("Tessaly"), section, QStringLiteral("Options"), QString());
+        try {
+            db::Connection laboratory;
+            laboratory.open(server->adminConnectionString(name));
+            interfaces::DemoDownloads::import(laboratory, day);
+        } catch (const automation::AutomationError &e) {
+            settings::SettingsStore::write(QStringLiteral("Tessaly"), section, QStringLiteral("Driver"), driver);
+            settings::SettingsStore::write(QStringLiteral("Tessaly"), section, QStringLiteral("Options"), options);
+            throw std::runtime_error("the demo analyser's downloads: " + e.description().toStdString());
+        }
+        settings::SettingsStore::write(QStringLiteral("Tessaly"), section, QStringLiteral("Driver"), driver);
+        settings::SettingsStore::write(QStringLiteral("Tessaly"), section, QStringLiteral("Options"), options);
     }
 
     std::string m_error;
