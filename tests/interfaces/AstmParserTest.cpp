@@ -3,6 +3,7 @@
 // what each result of real analysers' captures reads as, and the link's
 // answers to a sender.
 #include "AstmSamples.h"
+#include "interfaces/astm/AstmDayShift.h"
 #include "interfaces/astm/AstmDelimiters.h"
 #include "interfaces/astm/AstmError.h"
 #include "interfaces/astm/AstmFrame.h"
@@ -290,6 +291,62 @@ TEST(AstmMessageParser, TheInstrumentGivenOverridesTheMessages)
     EXPECT_EQ(resultsOf(Header + Order + "R|1|^^^X|1|||||F|||||MODULE2\rL|1|N\r")[0].instrument, "AX1");
     EXPECT_EQ(resultsOf("H|\\^&||||||||||P||20240105\r" + Order + "R|1|^^^X|1|||||F|||||MODULE2\rL|1|N\r")[0].instrument,
               "MODULE2");
+}
+
+TEST(AstmMessageParser, TheOrderReferenceDilutionAndReagentLotAreKeptAsSent)
+{
+    // User field 1 (field 19) of the order returns the laboratory's order
+    // reference; the components after the test code are the dilution and
+    // the reagent lot, found after a code sent first or further on.
+    struct Case { QByteArray order; QByteArray test; const char *item, *dilution, *lot, *reference; };
+    const QByteArray withReference = "O|1|101||^^^X|||||||||||||| R-24-1001 ";
+    for (const Case &c : {Case{withReference, "^HBsAg Qual II^^HBSAG^1^LOT-HB-2291", "HBSAG", "1", "LOT-HB-2291", "R-24-1001"},
+                          Case{Order, "^^^^WBC^1", "WBC", "1", "", ""},
+                          Case{Order, "^^^712/", "712/", "", "", ""},
+                          Case{Order, "TSH", "TSH", "", "", ""}}) {
+        const QList<AstmResult> results = resultsOf(Header + c.order + "\rR|1|" + c.test + "|1\rL|1|N\r");
+        ASSERT_EQ(results.size(), 1) << c.test.toStdString();
+        EXPECT_EQ(results[0].itemId, c.item) << c.test.toStdString();
+        EXPECT_EQ(results[0].dilution, c.dilution) << c.test.toStdString();
+        EXPECT_EQ(results[0].reagentLot, c.lot) << c.test.toStdString();
+        EXPECT_EQ(results[0].orderReference, c.reference) << c.order.toStdString();
+    }
+}
+
+TEST(AstmDayShift, TheDatesTheImportReadsMoveByWholeDaysAndBirthDatesStay)
+{
+    const QList<QByteArray> records = {
+        "H|\\^&|||AX1|||||||P||20240105103000",
+        "P|1||H1||DOE^JANE||19810412|F",
+        "O|1|101||^^^X|R|20240105070000|20240104235900|||||||||||||||20240105",
+        "R|1|^^^X|1|||||F|||20240105090000|20240104153000",
+        "L|1|N",
+        "H/\\^&///AX2///////P//20231231", // a second message with its own field delimiter
+        "R/1/^^^X/1/////F///20240101",
+        "L/1/N"};
+    struct Case { QDate day; QList<QByteArray> moved; };
+    const Case cases[] = {
+        // Across a leap day: 5 January to 1 March is 56 days.
+        {QDate(2024, 3, 1),
+         {"H|\\^&|||AX1|||||||P||20240301103000", "P|1||H1||DOE^JANE||19810412|F",
+          "O|1|101||^^^X|R|20240301070000|20240229235900|||||||||||||||20240301",
+          "R|1|^^^X|1|||||F|||20240301090000|20240229153000", "L|1|N",
+          "H/\\^&///AX2///////P//20240225", "R/1/^^^X/1/////F///20240226", "L/1/N"}},
+        // Back over a year's end.
+        {QDate(2023, 12, 31),
+         {"H|\\^&|||AX1|||||||P||20231231103000", "P|1||H1||DOE^JANE||19810412|F",
+          "O|1|101||^^^X|R|20231231070000|20231230235900|||||||||||||||20231231",
+          "R|1|^^^X|1|||||F|||20231231090000|20231230153000", "L|1|N",
+          "H/\\^&///AX2///////P//20231226", "R/1/^^^X/1/////F///20231227", "L/1/N"}},
+        {QDate(2024, 1, 5), records},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AstmDayShift::movedTo(records, c.day), c.moved) << c.day.toString(Qt::ISODate).toStdString();
+
+    for (const QList<QByteArray> &undated : {QList<QByteArray>{"H|\\^&|||AX1", "L|1|N"},
+                                             QList<QByteArray>{"P|1", "L|1|N"}, QList<QByteArray>{}}) {
+        EXPECT_THROW(AstmDayShift::movedTo(undated, QDate(2024, 1, 5)), AstmError);
+    }
 }
 
 // What each real capture's results read as, taken from the capture's text.
