@@ -127,6 +127,44 @@ TEST_F(HostProgram, SettingsNeverPrintAPasswordHoweverItsKeyIsSpelt)
     EXPECT_EQ(tessaly::settings::SettingsStore::read("QUOREL Current User", "Connection", "Password"), "pw-from-stdin");
 }
 
+// The demo's analyser downloads came through the import: the messages it
+// took stay beside the laboratory, and importing them again, or the shipped
+// file replayed today, finds every result there already.
+TEST_F(HostProgram, InitDemoImportsTheAnalysersMessagesAndLeavesThemBesideTheLaboratory)
+{
+    prepareLaboratory();
+    QFile imported(env.filePath("lab/downloads.astm"));
+    ASSERT_TRUE(imported.open(QIODevice::ReadOnly));
+    const QByteArray messages = imported.readAll();
+    EXPECT_TRUE(messages.startsWith("H|\\^&|||AX1^IMMUNOASSAY ANALYSER 1|")) << messages.left(60).toStdString();
+    // Dated on the day of the demo's own rows: its analyser worklist's.
+    tessaly::db::Connection lab;
+    lab.open(tessaly::db::LaboratoryBuilder::connectionString(env.filePath("lab")));
+    const QDate day = QDate::fromString(
+        lab.execute(QStringLiteral("SELECT orderdate FROM tbLabInstrumentHemaWorkList WHERE refnum = 'R-24-1001'"))
+            .field(0)
+            .toText(),
+        Qt::ISODate);
+    ASSERT_TRUE(day.isValid());
+    const QByteArray today = day.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    const QByteArray yesterday = day.addDays(-1).toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    EXPECT_TRUE(messages.contains("|LIS2-A2|" + today + "103000\r\n")) << messages.left(80).toStdString();
+    // The rerun of sample 101 and the day before's run of another patient.
+    EXPECT_TRUE(messages.contains("|0.47|S/CO|< 1.00|||F||MT001||" + today + "092000\r\n")) << messages.toStdString();
+    EXPECT_TRUE(messages.contains("|3.85|S/CO|< 1.00|||F||MT001||" + yesterday + "153000\r\n")) << messages.toStdString();
+
+    const QString shipped = TestEnvironment::sourceDir() + QStringLiteral("/db/demo/downloads.astm");
+    for (const QStringList &import : {QStringList{"import", imported.fileName()}, QStringList{"import", "--today", shipped}}) {
+        const HostRun again = host(import);
+        EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+        EXPECT_EQ(again.out,
+                  "Message 1 (record 1): 0 result(s) of sample 101, 102, 103, 205 from AX1 written, 12 there already\n"
+                  "Message 2 (record 23): 0 result(s) of sample 101 from AX1 written, 1 there already\n"
+                  "Message 3 (record 28): 0 result(s) of sample 101 from AX2 written, 1 there already\n")
+            << import.join(u' ').toStdString();
+    }
+}
+
 TEST_F(HostProgram, InitRefusesAFolderThatHoldsALaboratory)
 {
     ASSERT_EQ(host({"init", env.filePath("lab")}).exitCode, 0);

@@ -114,6 +114,14 @@ TEST_F(ServerInit, CreatesTheDemoLaboratoryTheReportsAndTheRequestCheckRead)
                   "Result verified by GRACE ADEYEMI, RMT"});
     expectReport(QStringLiteral("24004"), {"DVOŘÁKOVÁ, ŽOFIE", "PREGNANCY TESTS"}, {"--entry-mode", "1"});
 
+    // Its analyser downloads came through the import: the shipped messages
+    // replayed today find every result there already.
+    const HostRun import = host({"import", "--today", TestEnvironment::sourceDir() + "/db/demo/downloads.astm"});
+    EXPECT_EQ(import.exitCode, 0) << import.err.toStdString();
+    EXPECT_TRUE(import.out.startsWith(
+        QStringLiteral("Message 1 (record 1): 0 result(s) of sample 101, 102, 103, 205 from AX1 written, 12 there already\n")))
+        << import.out.toStdString();
+
     // open asks the server's laboratory before any window opens.
     ASSERT_EQ(host({"register"}).exitCode, 0);
     const HostRun unknown = host({"open", "99999"});
