@@ -28,6 +28,9 @@ mkdir -p "$demo"
 # The demo starts from the demo data as shipped, every time.
 rm -rf "$demo/lab" "$demo/fax"
 "$host" init "$demo/lab" --demo --fax-folder "$demo/fax"
+# The analyser's downloads came through the ASTM import: the messages it
+# took, dated today, are left where a user reads them.
+cp "$demo/lab/downloads.astm" "$demo/downloads.astm"
 "$host" register
 "$host" settings set "QUOREL Current User" Connection Server "sqlite:$demo/lab"
 "$host" settings set "QUOREL Current User" Connection Database LABORATORY
@@ -46,6 +49,7 @@ quoted() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
 } >"$demo/env.sh"
 
 echo "Demo laboratory: $demo/lab"
+echo "Analyser import: $demo/downloads.astm  (the ASTM messages its downloads came from)"
 echo "Connection:      $("$host" connstr)"
 echo "Environment:     . $demo/env.sh  (the demo's settings, registry and tessaly-host in this shell)"
 if $prepare_only; then

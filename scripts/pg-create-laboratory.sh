@@ -3,6 +3,12 @@
 # schemas "laboratory" and "patient_data", made from db/postgresql/schema.sql
 # and procedures.sql (and demo.sql with --demo) in one transaction.
 #
+# The demo's analyser downloads are no SQL: they come through the
+# component's ASTM import of db/demo/downloads.astm, which needs the
+# component. With --demo the script says how to take them in afterwards
+# (tessaly-host import --today); tessaly-host init --server --demo makes the
+# whole demo laboratory in one step.
+#
 #   pg-create-laboratory.sh [--demo] [--fax-folder PATH] DATABASE
 #
 # The server and logon come from libpq's environment (PGHOST, PGPORT, PGUSER,
@@ -62,3 +68,7 @@ if [ -n "$fax" ]; then
     psql_quiet -d "$database" -v fax="$fax" >/dev/null
 fi
 echo "The laboratory $database is ready."
+if [ "$demo" -eq 1 ]; then
+  echo "Its analyser downloads come through the import: with the component's settings on this laboratory, run"
+  echo "  tessaly-host import --today $(cd "$scripts/.." && pwd)/demo/downloads.astm"
+fi

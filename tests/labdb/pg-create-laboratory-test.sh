@@ -30,7 +30,12 @@ check() { # check DESCRIPTION EXPECTED ACTUAL
 sql() { psql -X -q -t -A -v ON_ERROR_STOP=1 -d "$database" -c "$1"; }
 
 # The name is folded to lower case, as the component's Initial Catalog is.
-"$create" --demo --fax-folder "/srv/fax folder's" "$(echo "$database" | tr '[:lower:]' '[:upper:]')" >/dev/null
+told=$("$create" --demo --fax-folder "/srv/fax folder's" "$(echo "$database" | tr '[:lower:]' '[:upper:]')")
+# The analyser's downloads are left to the component's import, and the
+# script says how.
+check "the import it names" "  tessaly-host import --today $source_dir/db/demo/downloads.astm" \
+  "$(printf '%s\n' "$told" | tail -n 1)"
+check "no downloads without the import" "0" "$(sql "select count(*) from laboratory.tbLabInstrumentDLResult")"
 check "the demo request's context" "O'BRIEN, SEAN PATRICK" \
   "$(sql "select PatientName from LABORATORY.Lab_Get_PatientInformation('24001')")"
 check "the fax folder" "/srv/fax folder's" "$(sql "select FaxPath from patient_data.tbHospitalInfo")"
