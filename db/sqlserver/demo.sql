@@ -1,5 +1,6 @@
--- Demo laboratory: one hospital, six requests and what the analyser "AX1"
--- downloaded for them today. Every analyser date is relative to today (the
+-- Demo laboratory: one hospital, its requests and what the analyser "AX1"
+-- ran for them today (its immunoassay downloads come through the import
+-- of db/demo/downloads.astm). Every analyser date is relative to today (the
 -- server's local date), so the demo is current whenever it is built. The
 -- same demo as db/sqlite/demo.sql; db/README.md lists the requests and what
 -- each one shows. Load it once, into a laboratory made by schema.sql and
