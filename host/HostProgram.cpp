@@ -590,6 +590,10 @@ int HostProgram::init(const CommandLine &line)
                                  .arg(line.value(QStringLiteral("scale"))));
     }
     const bool demo = line.isSet(QStringLiteral("demo")) || generated > 0;
+    // The demo's analyser messages are read (and refused) before anything
+    // is made, as the laboratory's scripts are.
+    if (demo)
+        interfaces::DemoDownloads::messages(automation::Clock::currentDate());
     const auto progress = [](const QString &step) { err() << step << Qt::endl; };
     QString fax;
     if (line.isSet(QStringLiteral("fax-folder"))) {
