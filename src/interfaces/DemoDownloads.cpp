@@ -7,6 +7,7 @@
 
 #include "database/Connection.h"
 #include "database/DatabaseErrors.h"
+#include "database/Dialect.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,11 +56,28 @@ QByteArray DemoDownloads::import(db::Connection &connection, QDate day, const QS
     return input;
 }
 
-QByteArray DemoDownloads::importEmbedded(const QString &folder, QDate day, const QString &scriptsFolder)
+QDate DemoDownloads::laboratoryDay(db::Connection &connection)
+{
+    const QString table = connection.dialect().qualifiedName(QStringLiteral("Laboratory"), QStringLiteral("tbLabRequest"));
+    const db::Recordset request =
+        connection.execute(QStringLiteral("SELECT RequestDate FROM %1 WHERE RequestNum = '24001'").arg(table));
+    const QDate day = request.eof() ? QDate() : request.field(0).toDateTime().date();
+    if (!day.isValid())
+        throw refused(file(db::LaboratoryBuilder::scriptsFolder()),
+                      QStringLiteral("the laboratory holds no dated demo request 24001"));
+    return day;
+}
+
+QByteArray DemoDownloads::import(db::Connection &connection)
+{
+    return import(connection, laboratoryDay(connection));
+}
+
+QByteArray DemoDownloads::importEmbedded(const QString &folder, const QString &scriptsFolder)
 {
     db::Connection connection;
     connection.open(db::LaboratoryBuilder::connectionString(folder));
-    return import(connection, day, scriptsFolder);
+    return import(connection, laboratoryDay(connection), scriptsFolder);
 }
 
 } // namespace tessaly::interfaces

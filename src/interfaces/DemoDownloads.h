@@ -2,7 +2,6 @@
 
 #include "tessaly_interfaces_export.h"
 
-#include "automation/Clock.h"
 #include "database/LaboratoryBuilder.h"
 
 #include <QByteArray>
@@ -32,15 +31,23 @@ public:
     // line (CR LF), as the import reads them.
     static QByteArray messages(QDate day, const QString &scriptsFolder = db::LaboratoryBuilder::scriptsFolder());
 
+    // The day the demo script dated the laboratory's demo rows on (the
+    // request date of its first demo request), read from the laboratory:
+    // the downloads go on that day even when the build crosses midnight
+    // between the script and the import.
+    static QDate laboratoryDay(db::Connection &connection);
+
     // Imports messages(day) into the laboratory of `connection` and returns
     // them. Throws an automation error naming the file when it cannot be read
     // or a message of it is refused (nothing of that message written); a
     // second import writes nothing.
-    static QByteArray import(db::Connection &connection, QDate day = automation::Clock::currentDate(),
+    static QByteArray import(db::Connection &connection, QDate day,
                              const QString &scriptsFolder = db::LaboratoryBuilder::scriptsFolder());
+    // The same on the laboratory's own day.
+    static QByteArray import(db::Connection &connection);
 
-    // The same into the embedded laboratory in `folder`.
-    static QByteArray importEmbedded(const QString &folder, QDate day = automation::Clock::currentDate(),
+    // The same into the embedded laboratory in `folder`, on its own day.
+    static QByteArray importEmbedded(const QString &folder,
                                      const QString &scriptsFolder = db::LaboratoryBuilder::scriptsFolder());
 };
 

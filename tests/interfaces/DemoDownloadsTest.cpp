@@ -144,4 +144,19 @@ TEST_F(DemoDownloadsTest, ASecondImportOfTheDemosMessagesChangesNothing)
     EXPECT_EQ(downloads(), before);
 }
 
+TEST_F(DemoDownloadsTest, TheImportDatesTheDownloadsOnTheLaboratorysOwnDayNotOnTheClocks)
+{
+    // A build that crosses midnight between the demo script and the import
+    // must not put the analyser's runs on another day than the requests.
+    const QDate day = demoDay().addDays(-3);
+    m_lab.query(QStringLiteral("DELETE FROM tbLabInstrumentDLResult"));
+    m_lab.query(QStringLiteral("UPDATE tbLabRequest SET RequestDate = '%1 07:30:00' WHERE RequestNum = '24001'")
+                    .arg(day.toString(Qt::ISODate)));
+    const auto connection = m_lab.connect();
+    DemoDownloads::import(*connection);
+    auto rs = m_lab.query(QStringLiteral("SELECT ResultDate FROM tbLabInstrumentDLResult ORDER BY DLResultID"));
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(rs.field(0).toDateTime().date(), day);
+}
+
 } // namespace

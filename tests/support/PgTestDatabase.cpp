@@ -71,7 +71,7 @@ private:
         try {
             m_day = QDate::currentDate();
             build(demo, {QStringLiteral("schema.sql"), QStringLiteral("procedures.sql"), QStringLiteral("demo.sql")});
-            importDemoDownloads(demo, m_day);
+            importDemoDownloads(demo);
             build(empty, {QStringLiteral("schema.sql"), QStringLiteral("procedures.sql")});
         } catch (const std::exception &e) {
             m_error = e.what();
@@ -98,7 +98,7 @@ private:
     // The analyser's downloads of the demo come through the import, on a
     // connection as the component opens it; it is closed again before the
     // template is copied.
-    static void importDemoDownloads(const QString &name, QDate day)
+    static void importDemoDownloads(const QString &name)
     {
         QString missing;
         const std::optional<TestPostgresServer> server = TestPostgresServer::fromEnvironment(missing);
@@ -112,7 +112,7 @@ private:
         try {
             db::Connection laboratory;
             laboratory.open(server->adminConnectionString(name));
-            interfaces::DemoDownloads::import(laboratory, day);
+            interfaces::DemoDownloads::import(laboratory);
         } catch (const automation::AutomationError &e) {
             settings::SettingsStore::write(QStringLiteral("Tessaly"), section, QStringLiteral("Driver"), driver);
             settings::SettingsStore::write(QStringLiteral("Tessaly"), section, QStringLiteral("Options"), options);
