@@ -11,7 +11,11 @@
 #include <QWidget>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace tessaly::widgets {
@@ -108,13 +112,98 @@ public:
     WaitingMark &operator=(const WaitingMark &) = delete;
 };
 
+// The one worker thread of the busy calls, started by the first and kept
+// for the process: a thread per call would leave each one's malloc arena
+// and stack behind, and the process would grow with every call.
+class Worker
+{
+public:
+    static Worker &instance()
+    {
+        static Worker worker;
+        return worker;
+    }
+
+    void post(std::function<void()> job)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+    }
+
+    ~Worker()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    Worker(const Worker &) = delete;
+    Worker &operator=(const Worker &) = delete;
+
+private:
+    Worker()
+        : m_thread([this] { serve(); })
+    {
+    }
+
+    void serve()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+                if (m_jobs.empty())
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stopping = false;
+    std::thread m_thread; // last: it starts once the rest is there
+};
+
+// What the caller and the worker share of one call. The worker touches
+// nothing of the caller's after it has said it is done, so the caller may
+// return at once; the loop is touched on the caller's thread only.
+struct CallState
+{
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    std::exception_ptr failure;
+    QEventLoop *loop = nullptr;
+
+    bool isDone()
+    {
+        const std::lock_guard lock(mutex);
+        return done;
+    }
+    void waitUntilDone()
+    {
+        std::unique_lock lock(mutex);
+        doneChanged.wait(lock, [this] { return done; });
+    }
+};
+
 } // namespace
 
 bool BusyCall::isWaiting() { return s_waiting; }
 
 void BusyCall::wait(QWidget *window, const std::function<void()> &work)
 {
-    const auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
+    auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!application || QThread::currentThread() != application->thread()) {
         work();
         return;
@@ -124,24 +213,39 @@ void BusyCall::wait(QWidget *window, const std::function<void()> &work)
     const InputHold hold(window);
 
     QEventLoop loop;
-    std::exception_ptr failure;
-    std::atomic<bool> finished{false};
-    std::thread worker([&] {
+    const auto state = std::make_shared<CallState>();
+    state->loop = &loop;
+    Worker::instance().post([state, &work, application] {
+        std::exception_ptr failure;
         try {
             work();
         } catch (...) {
             failure = std::current_exception();
         }
-        finished.store(true, std::memory_order_release);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        // The loop is woken before the call is marked done: once it is, the
+        // caller may return and its application end.
+        QMetaObject::invokeMethod(
+            application,
+            [state] {
+                if (state->loop)
+                    state->loop->quit();
+            },
+            Qt::QueuedConnection);
+        {
+            const std::lock_guard lock(state->mutex);
+            state->failure = failure;
+            state->done = true;
+        }
+        state->doneChanged.notify_all();
     });
     // An application quitting under the call ends this loop too, and every
     // one started after; the call is then waited for without a loop.
-    if (!finished.load(std::memory_order_acquire))
+    if (!state->isDone())
         loop.exec();
-    worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    state->loop = nullptr;
+    state->waitUntilDone();
+    if (state->failure)
+        std::rethrow_exception(state->failure);
 }
 
 } // namespace tessaly::widgets

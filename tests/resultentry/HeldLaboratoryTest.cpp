@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -191,9 +192,14 @@ TEST(HeldLaboratory, WhileASaveWaitsBehindTheLockTheWindowRepaintsAndIgnoresTheU
     OtherWorkstation other(laboratory);
     waiting = true;
     timer.start();
+    QElapsedTimer waited;
+    waited.start();
     QTest::mouseClick(save, Qt::LeftButton);
+    const qint64 milliseconds = waited.elapsed();
     timer.stop();
     waiting = false;
+    std::printf("held save: %lld ms until its failure; meanwhile the 50 ms timer ticked %d times, %d paint events\n",
+                static_cast<long long>(milliseconds), ticks, painted.paints);
 
     EXPECT_TRUE(triedDuringWait);
     // About a hundred ticks in the 5 s the lock time-out lets it wait.
