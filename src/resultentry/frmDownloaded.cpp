@@ -959,7 +959,8 @@ void frmDownloaded::copyExamsForManualEntry()
     // Asked first: a laboratory that cannot answer leaves the grid as it was.
     const component::SessionState &s = session();
     const bool kept = EntryRules::keepsTypedValues(s.context.FormType, s.context.ValueType, true)
-                      && onLaboratory([](db::Connection &conn) { return ResultSaver::laboratoryKeepsTypedValues(conn); });
+                      && onLaboratory(
+                          [](db::Connection &conn) { return ResultSaver::laboratoryKeepsTypedValues(conn); });
     ResultTransfer::Copy_ExamsToRequest(*m_ui.grdExams, *m_ui.msfgRequest);
     m_analyserFlags.clear();
     m_specimenIndices.clear();
@@ -1029,8 +1030,9 @@ void frmDownloaded::cmdResetResult_Click()
     const QString requestNum = session().RequestNum;
     m_transfer.cmdResetResult_Click(
         controls, m_dlResultsUsed, requestNum,
-        [this, &key](const QString &itemId) {
-            return onLaboratory([&key, &itemId](db::Connection &conn) { return SampleLookup::Get_SampleResult(conn, key, itemId); });
+        [this, key](const QString &itemId) {
+            return onLaboratory(
+                [&key, &itemId](db::Connection &conn) { return SampleLookup::Get_SampleResult(conn, key, itemId); });
         },
         [this, &requestNum](const QStringList &otherRequests) {
             return MessageBoxService::show(
