@@ -38,6 +38,17 @@ db::Recordset axsymSample(db::Connection &conn, const QString &mode, const Sampl
                                                   db::Value(key.refNum));
 }
 
+// A read of the lookup, carried out as the context says.
+db::Recordset onLaboratory(const SampleLookupContext &context, const std::function<db::Recordset(db::Connection &)> &read)
+{
+    db::Connection &conn = open(context.conn);
+    if (!context.wait)
+        return read(conn);
+    db::Recordset rows;
+    context.wait([&] { rows = read(conn); });
+    return rows;
+}
+
 } // namespace
 
 bool SampleLookup::isResultDateValid(const QDate &resultDate, const QDate &today)
@@ -148,11 +159,14 @@ SampleLookup::Step SampleLookup::pickTypedSample(SampleLookupView &view, const S
     // A number typed over the sample shown is that sample, found with its
     // patient in the day's list as if picked there.
     const QString typed = view.lookupSampleText();
-    const std::optional<PickedSample> found =
-        listedSample(db::LabContract::instrumentHemaSampleNum(open(context.conn), QStringLiteral("0"),
-                                                              EntryDates::monthFirst(resultDate),
-                                                              context.instrumentId, typed.trimmed()),
-                     typed);
+    const std::optional<PickedSample> found = listedSample(
+        onLaboratory(context,
+                     [&](db::Connection &conn) {
+                         return db::LabContract::instrumentHemaSampleNum(conn, QStringLiteral("0"),
+                                                                         EntryDates::monthFirst(resultDate),
+                                                                         context.instrumentId, typed.trimmed());
+                     }),
+        typed);
     if (!found)
         return Step::AskNotFound;
     view.showPickedSample(*found);
@@ -215,7 +229,8 @@ SampleLookup::Outcome SampleLookup::run(SampleLookupView &view, const SampleLook
 
     db::Recordset rows;
     try {
-        rows = sampleResults(open(context.conn), keyFrom(view, context.instrumentId, context.refNum));
+        const SampleKey key = keyFrom(view, context.instrumentId, context.refNum);
+        rows = onLaboratory(context, [&key](db::Connection &conn) { return sampleResults(conn, key); });
     } catch (...) {
         // The box names the sample that could not be read: nothing of the
         // sample shown before stays beside it.

@@ -40,10 +40,16 @@ struct TESSALY_RESULTENTRY_EXPORT PickedSample
 using SampleSearch = std::function<QString(const QDate &resultDate, const QString &instrumentId,
                                            const QString &instrumentName, const QString &searchString)>;
 
+// Carries out one laboratory call of the lookup: the window's runs it on a
+// worker thread while the window repaints and holds its input off
+// (widgets::BusyCall). The call touches no widget.
+using LaboratoryWait = std::function<void(const std::function<void()> &call)>;
+
 // What the lookup needs beyond the controls.
 struct TESSALY_RESULTENTRY_EXPORT SampleLookupContext
 {
     db::Connection *conn = nullptr;
+    LaboratoryWait wait; // none: each call runs right here
     QString instrumentId;   // the window's, as the settings hold it
     QString instrumentName;
     QString refNum;         // the request's RefNum

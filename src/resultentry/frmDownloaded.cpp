@@ -22,6 +22,7 @@
 #include "reporting/ReportProcedures.h"
 #include "samplesearch/SampleSearch.h"
 #include "settings/SettingsStore.h"
+#include "widgets/BusyCall.h"
 #include "widgets/DatePattern.h"
 #include "widgets/DatePicker.h"
 #include "widgets/FlexGrid.h"
@@ -80,6 +81,18 @@ void setPicker(widgets::TimePicker *picker, const QDateTime &value, bool withSec
 }
 
 } // namespace
+
+// Every database call of the window runs through here: on a worker thread,
+// while the window repaints and holds the user's input off (BusyCall). The
+// call is handed the connection and values taken here, on the window's
+// thread, since the session is kept per thread and no widget may be touched
+// from another.
+template <typename Call>
+auto frmDownloaded::onLaboratory(Call &&call)
+{
+    db::Connection &conn = component::sessionConnection();
+    return widgets::BusyCall::run(this, [&conn, &call] { return call(conn); });
+}
 
 // ------------------------------------------------------------------ start-up
 
@@ -192,8 +205,8 @@ void frmDownloaded::Set_ModeControls()
 {
     const component::SessionState &s = session();
     // Verified results may be amended where the laboratory records who and why.
-    m_mode = ModeControls::decide(WorkingMode::of(s), [] {
-        return component::AmendmentTrail::isKept(component::sessionConnection());
+    m_mode = ModeControls::decide(WorkingMode::of(s), [this] {
+        return onLaboratory([](db::Connection &conn) { return component::AmendmentTrail::isKept(conn); });
     });
     m_ui.fraMedTech->setEnabled(m_mode.medTechEnabled);
     m_requestKnown = !s.context.isEmpty();
@@ -283,17 +296,20 @@ void frmDownloaded::showModal()
 void frmDownloaded::Fill_Results()
 {
     const component::SessionState &s = session();
-    db::Connection &conn = component::sessionConnection();
     m_ui.cmdResetResult->setEnabled(true);
 
-    const std::optional<FoundSample> sample = RequestFill::findSample(conn, m_instrumentId, s.context.RefNum);
+    const auto [sample, downloaded] =
+        onLaboratory([instrumentId = m_instrumentId, refNum = s.context.RefNum](db::Connection &conn) {
+            std::optional<FoundSample> found = RequestFill::findSample(conn, instrumentId, refNum);
+            db::Recordset rows = RequestFill::downloadedResults(conn, found, instrumentId);
+            return std::pair(std::move(found), std::move(rows));
+        });
     if (sample) {
         if (sample->date)
             m_ui.dtpResultDate->setDate(sample->date->date());
         m_ui.txtSampleNum->setText(sample->sampleNum);
     }
 
-    const db::Recordset downloaded = RequestFill::downloadedResults(conn, sample, m_instrumentId);
     m_shownSample = sample ? sample->sampleNum.trimmed() : QString();
     m_shownDate = m_ui.dtpResultDate->date();
     if (downloaded.recordCount() > 0) {
@@ -329,19 +345,32 @@ void frmDownloaded::showRowFlags()
 
 void frmDownloaded::loadRules()
 {
-    db::Connection &conn = component::sessionConnection();
-    m_rulesKept = m_requestKnown && cutOffForm() && component::AutoVerification::isKept(conn);
+    m_rulesKept = m_requestKnown && cutOffForm()
+                  && onLaboratory([](db::Connection &conn) { return component::AutoVerification::isKept(conn); });
     m_ui.cmdVerifyClear->setVisible(m_rulesKept);
     if (!m_rulesKept)
         return;
-    m_rules = component::AutoVerification::read(conn);
-    m_autoVerifyOn = component::AutoVerification::isOn(conn);
-    m_earlierResults.clear();
+    QStringList items;
     for (const RequestRow &row : requestRows()) {
         const QString item = row.itemId.trimmed().toUpper();
-        if (!item.isEmpty() && !m_earlierResults.contains(item))
-            m_earlierResults.insert(item, m_rules.earlierResults(conn, session().RequestNum, item));
+        if (!item.isEmpty() && !items.contains(item))
+            items << item;
     }
+    struct Rules
+    {
+        component::AutoVerification rules;
+        bool on = false;
+        RuleRelease::EarlierResults earlier;
+    };
+    Rules read = onLaboratory([&items, requestNum = session().RequestNum](db::Connection &conn) {
+        Rules r{component::AutoVerification::read(conn), component::AutoVerification::isOn(conn), {}};
+        for (const QString &item : items)
+            r.earlier.insert(item, r.rules.earlierResults(conn, requestNum, item));
+        return r;
+    });
+    m_rules = std::move(read.rules);
+    m_autoVerifyOn = read.on;
+    m_earlierResults = std::move(read.earlier);
 }
 
 QList<RuleRelease::Decision> frmDownloaded::ruleDecisions() const
@@ -373,9 +402,8 @@ void frmDownloaded::showRuleHolds()
 void frmDownloaded::cmdVerifyClear_Click()
 {
     const component::SessionState &s = session();
-    db::Connection &conn = component::sessionConnection();
     const QString title = QStringLiteral("Verification");
-    if (!component::AutoVerification::isOn(conn)) {
+    if (!onLaboratory([](db::Connection &conn) { return component::AutoVerification::isOn(conn); })) {
         MessageBoxService::show(QStringLiteral("Autoverification is off in this laboratory; the results of request "
                                                "%1 are verified by a person.")
                                     .arg(s.RequestNum.trimmed()),
@@ -390,13 +418,21 @@ void frmDownloaded::cmdVerifyClear_Click()
     }
     // Released by rule or held, a result is verified by someone other than
     // its saver where the laboratory keeps the four-eyes rule.
-    if (const auto refusal = component::FourEyesRule::read(conn).check(conn, s.RequestNum, s.EmployeeCode)) {
-        component::FourEyesRule::record(conn, *refusal, s.SupervisorId);
+    const auto refusal = onLaboratory([requestNum = s.RequestNum, employee = s.EmployeeCode,
+                                       supervisor = s.SupervisorId](db::Connection &conn) {
+        auto found = component::FourEyesRule::read(conn).check(conn, requestNum, employee);
+        if (found)
+            component::FourEyesRule::record(conn, *found, supervisor);
+        return found;
+    });
+    if (refusal) {
         MessageBoxService::show(refusal->message(), 48, title, this);
         return;
     }
     const QList<RuleRelease::Decision> decisions = ruleDecisions();
-    component::AutoVerification::record(conn, s.RequestNum, decisions, s.EmployeeCode);
+    onLaboratory([requestNum = s.RequestNum, employee = s.EmployeeCode, &decisions](db::Connection &conn) {
+        component::AutoVerification::record(conn, requestNum, decisions, employee);
+    });
     m_releasedByRule = true;
     showRowFlags();
     MessageBoxService::show(RuleRelease::releasedMessage(s.RequestNum, decisions), 64, title, this);
@@ -483,7 +519,9 @@ void frmDownloaded::Fill_RequestGrid()
 {
     const component::SessionState &s = session();
     m_ui.msfgRequest->setRows(2);
-    const RequestExams exams = RequestFill::loadExams(component::sessionConnection(), s.RequestNum, s.EntryMode);
+    const RequestExams exams = onLaboratory([requestNum = s.RequestNum, entryMode = s.EntryMode](db::Connection &conn) {
+        return RequestFill::loadExams(conn, requestNum, entryMode);
+    });
     if (exams.view == RequestExams::View::Empty) {
         startChanges({});
         return;
@@ -650,13 +688,13 @@ bool frmDownloaded::Save_Entries()
         request.rows = requestRows();
         request.valuesTypedByHand = typingByHand();
         TypedText::require(request);
-        if (component::reconnectSessionIfLost())
+        if (onLaboratory([](db::Connection &conn) { return conn.reconnectIfLost(); }))
             MessageBoxService::show(component::ReconnectedNotice, component::ReconnectedNoticeStyle, SaveTitle, this);
         // Rows the laboratory holds as they stand are not written again.
         const QList<int> rowsToWrite = m_changes.rowsToWrite(request);
         if (!askAmendmentReason(request, rowsToWrite))
             return false;
-        ResultSaver(component::sessionConnection()).save(request, rowsToWrite);
+        onLaboratory([&request, &rowsToWrite](db::Connection &conn) { ResultSaver(conn).save(request, rowsToWrite); });
         m_changes.recordSave(request);
         if (!request.amendmentReason.isEmpty())
             m_mode.amendmentSaved();
@@ -695,7 +733,9 @@ void frmDownloaded::showSavedStatus(int rows)
     // employee when the laboratory cannot.
     QString by;
     try {
-        by = EntryStatus::employeeName(component::sessionConnection(), s.EmployeeCode, s.EmployeeName);
+        by = onLaboratory([code = s.EmployeeCode, name = s.EmployeeName](db::Connection &conn) {
+            return EntryStatus::employeeName(conn, code, name);
+        });
     } catch (...) {
         by = s.EmployeeName.trimmed().isEmpty() ? s.EmployeeCode : s.EmployeeName;
     }
@@ -809,7 +849,9 @@ void frmDownloaded::showOpeningStatus()
     try {
         const component::SessionState &s = session();
         const EntryStatus::Standing standing =
-            EntryStatus::read(component::sessionConnection(), s.RequestNum, s.context.ResultVerified);
+            onLaboratory([requestNum = s.RequestNum, verified = s.context.ResultVerified](db::Connection &conn) {
+                return EntryStatus::read(conn, requestNum, verified);
+            });
         showStatus(EntryStatus::opening(standing, m_mode.saveLocked));
     } catch (...) {
         showStatus(QString());
@@ -917,7 +959,8 @@ void frmDownloaded::copyExamsForManualEntry()
     // Asked first: a laboratory that cannot answer leaves the grid as it was.
     const component::SessionState &s = session();
     const bool kept = EntryRules::keepsTypedValues(s.context.FormType, s.context.ValueType, true)
-                      && ResultSaver::laboratoryKeepsTypedValues(component::sessionConnection());
+                      && onLaboratory(
+                          [](db::Connection &conn) { return ResultSaver::laboratoryKeepsTypedValues(conn); });
     ResultTransfer::Copy_ExamsToRequest(*m_ui.grdExams, *m_ui.msfgRequest);
     m_analyserFlags.clear();
     m_specimenIndices.clear();
@@ -953,6 +996,7 @@ void frmDownloaded::runSampleLookup(SampleLookup::Trigger trigger)
     showStatus(QString());
     SampleLookupContext context;
     context.conn = session().Conn;
+    context.wait = [this](const std::function<void()> &call) { widgets::BusyCall::run(this, call); };
     context.instrumentId = m_instrumentId;
     context.instrumentName = m_instrumentName;
     context.refNum = session().context.RefNum;
@@ -986,8 +1030,9 @@ void frmDownloaded::cmdResetResult_Click()
     const QString requestNum = session().RequestNum;
     m_transfer.cmdResetResult_Click(
         controls, m_dlResultsUsed, requestNum,
-        [key](const QString &itemId) {
-            return SampleLookup::Get_SampleResult(component::sessionConnection(), key, itemId);
+        [this, key](const QString &itemId) {
+            return onLaboratory(
+                [&key, &itemId](db::Connection &conn) { return SampleLookup::Get_SampleResult(conn, key, itemId); });
         },
         [this, &requestNum](const QStringList &otherRequests) {
             return MessageBoxService::show(

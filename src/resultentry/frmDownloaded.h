@@ -152,6 +152,12 @@ private:
     void showSavedStatus(int rows);
     void showOpeningStatus();
 
+    // Runs `call` with the session's connection on a worker thread while the
+    // window waits for it, repainting, its input held off; its result or its
+    // failure comes back here.
+    template <typename Call>
+    auto onLaboratory(Call &&call);
+
     // Runs one handler; a failure is shown, never passed to the event loop.
     void runHandler(const std::function<void()> &handler);
 

@@ -10,6 +10,10 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <sqlite3.h>
+
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -485,6 +489,28 @@ TEST_F(SqliteEngineTest, SecondConnectionSeesCommittedWork)
         transaction.commit();
     }
     EXPECT_EQ(other.execute(QStringLiteral("SELECT count(*) FROM note")).field(0).toInteger(), 1);
+}
+
+// --- Threads ----------------------------------------------------------------
+
+// A window hands its connection to a worker thread for one call at a time
+// (widgets/BusyCall): the connection, opened without SQLite's own mutex, is
+// then used by one thread at a time, which SQLite allows only when the
+// library is built for threads at all.
+TEST_F(SqliteEngineTest, TheConnectionServesOneThreadAfterAnother)
+{
+    EXPECT_NE(sqlite3_threadsafe(), 0);
+    sql(QStringLiteral("INSERT INTO note(body) VALUES ('from the window')"));
+    qint64 seenOnWorker = -1;
+    std::thread worker([&] {
+        Transaction transaction(conn());
+        sql(QStringLiteral("INSERT INTO note(body) VALUES ('from the worker')"));
+        seenOnWorker = sql(QStringLiteral("SELECT count(*) FROM note")).field(0).toInteger();
+        transaction.commit();
+    });
+    worker.join();
+    EXPECT_EQ(seenOnWorker, 2);
+    EXPECT_EQ(notes(), (QStringList{QStringLiteral("from the window"), QStringLiteral("from the worker")}));
 }
 
 } // namespace

@@ -108,6 +108,12 @@ TEST(Soak, MemoryAndDescriptorsStayLevelOverADaysWork)
     // half a minute, each with its stack and descriptors; here they go as
     // soon as they are idle, so the figures show what the work keeps.
     QThreadPool::globalInstance()->setExpiryTimeout(20);
+    // The window's database calls run on a worker thread (widgets/BusyCall),
+    // which allocates from a malloc arena of its own. glibc raises its trim
+    // threshold after a large block is freed, and malloc_trim hands back the
+    // free top of the main arena only: the worker's would stay counted,
+    // though nothing holds it. A fixed threshold lets every free hand it back.
+    ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     LaboratoryFixture lab({.sibling = tessaly::testing::Sibling::Registered});
     const tessaly::widgets::ScopedMessageAnswerer answers(
         [](const tessaly::widgets::MessageRequest &request) { return request.defaultAnswer(); });

@@ -17,6 +17,7 @@
 #include "resultentry/SampleLookupView.h"
 #include "samplesearch/SampleSearch.h"
 #include "samplesearch/frmSampleSearch.h"
+#include "widgets/BusyCall.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/MessageBoxService.h"
 
@@ -30,6 +31,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace tessaly;
 using namespace tessaly::resultentry;
@@ -634,6 +636,31 @@ TEST_F(LookupFixture, AnotherNumberTypedOverTheSampleShownLoadsThatSample)
     EXPECT_EQ(dl.textMatrix(1, 7), QStringLiteral("205"));
     EXPECT_FALSE(m_controls.dtpResultDate->isEnabled());
     EXPECT_TRUE(m_controls.cmdResetResult->isEnabled());
+}
+
+// The window hands the lookup a wait that runs each laboratory call on a
+// worker thread (widgets::BusyCall): both reads of a typed number go through
+// it, away from the window's thread, and the sample lands as without one.
+TEST_F(LookupFixture, EveryReadOfTheLookupGoesThroughTheContextsWait)
+{
+    m_context.refNum = QStringLiteral("R-24-1004");
+    m_controls.txtSampleNum->setText(QStringLiteral("205"));
+    QList<std::thread::id> ranOn;
+    m_context.wait = [&](const std::function<void()> &call) {
+        widgets::BusyCall::run(&m_window, [&] {
+            ranOn << std::this_thread::get_id();
+            call();
+        });
+    };
+
+    EXPECT_EQ(run(), SampleLookup::Outcome::Loaded);
+
+    ASSERT_EQ(ranOn.size(), 2); // the day's list, then the sample's results
+    for (const std::thread::id &id : ranOn)
+        EXPECT_NE(id, std::this_thread::get_id());
+    EXPECT_EQ(m_controls.txtPName->text(), QStringLiteral("DVOŘÁKOVÁ ŽOFIE"));
+    ASSERT_EQ(m_controls.msfgDLresult->rows(), 2);
+    EXPECT_EQ(m_controls.msfgDLresult->textMatrix(1, 4), QStringLiteral("BHCG"));
 }
 
 TEST_F(LookupFixture, ANumberTheDayDoesNotListEmptiesTheGridAndAsks)
