@@ -5,6 +5,7 @@
 #include "EntryChanges.h"
 #include "RequestRow.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -22,7 +23,7 @@ namespace tessaly::resultentry {
 // The analyser sample that belongs to a request.
 struct TESSALY_RESULTENTRY_EXPORT FoundSample
 {
-    std::optional<QDateTime> date; // none when the laboratory row holds no date
+    std::optional<QDate> date; // none when the laboratory row holds no date
     QString sampleNum;
 };
 

@@ -289,7 +289,7 @@ void frmDownloaded::Fill_Results()
     const std::optional<FoundSample> sample = RequestFill::findSample(conn, m_instrumentId, s.context.RefNum);
     if (sample) {
         if (sample->date)
-            m_ui.dtpResultDate->setDate(sample->date->date());
+            m_ui.dtpResultDate->setDate(*sample->date);
         m_ui.txtSampleNum->setText(sample->sampleNum);
     }
 

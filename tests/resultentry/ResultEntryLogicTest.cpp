@@ -574,14 +574,14 @@ TEST_F(RequestFillTest, WorklistWinsOverDownloadedHematology)
     ASSERT_TRUE(sample);
     EXPECT_EQ(sample->sampleNum, QStringLiteral("DL-9"));
     ASSERT_TRUE(sample->date);
-    EXPECT_EQ(sample->date->date(), QDate(2024, 2, 1));
+    EXPECT_EQ(*sample->date, QDate(2024, 2, 1));
 
     exec(QStringLiteral("INSERT INTO tbLabInstrumentHemaWorkList (InstrumentID, refnum, SampleNumber, orderdate) "
                         "VALUES ('AXSYM-1', 'REF1', 'WL-3', '2024-02-02')"));
     sample = RequestFill::findSample(*m_conn, QStringLiteral("AXSYM%"), QStringLiteral("REF1"));
     ASSERT_TRUE(sample);
     EXPECT_EQ(sample->sampleNum, QStringLiteral("WL-3"));
-    EXPECT_EQ(sample->date->date(), QDate(2024, 2, 2));
+    EXPECT_EQ(*sample->date, QDate(2024, 2, 2));
 
     EXPECT_FALSE(RequestFill::findSample(*m_conn, QStringLiteral("OTHER"), QStringLiteral("REF1")));
     EXPECT_FALSE(RequestFill::findSample(*m_conn, QStringLiteral("AXSYM%"), QStringLiteral("REF2")));
