@@ -386,9 +386,19 @@ Recordset resultWithCutOff(Connection &conn, const QString &requestNum)
     return conn.run(Commands::resultWithCutOff(conn.dialect(), requestNum));
 }
 
+void resultWithCutOff(Connection &conn, const QString &requestNum, RowReader &reader)
+{
+    conn.read(Commands::resultWithCutOff(conn.dialect(), requestNum), reader);
+}
+
 Recordset formMakerFillExams(Connection &conn, const QString &requestNum, const QString &entryMode)
 {
     return conn.run(Commands::formMakerFillExams(conn.dialect(), requestNum, entryMode));
+}
+
+void formMakerFillExams(Connection &conn, const QString &requestNum, const QString &entryMode, RowReader &reader)
+{
+    conn.read(Commands::formMakerFillExams(conn.dialect(), requestNum, entryMode), reader);
 }
 
 bool logbookHasRequest(Connection &conn, const QString &requestNum)

@@ -4,7 +4,12 @@
 #include "database/Connection.h"
 #include "automation/AutomationError.h"
 #include "database/LabContract.h"
+#include "database/DatabaseErrors.h"
 #include "database/Recordset.h"
+#include "database/RowReader.h"
+
+#include <cstdint>
+#include <limits>
 
 namespace tessaly::resultentry {
 
@@ -39,42 +44,37 @@ std::optional<FoundSample> firstSample(const db::Recordset &rows, const QString 
     return sample;
 }
 
-// The index of a column every row is read from; a result without it throws
-// what a read of the column by name throws (3265).
-int requiredColumn(const db::Recordset &rows, const char *column)
+// The index of a column in `columns`; -1 when there is none.
+int columnIndex(const db::ColumnNames &columns, const char *column)
 {
-    const int index = rows.columnIndex(QLatin1StringView(column));
-    if (index < 0)
-        rows.field(QString::fromLatin1(column));
-    return index;
-}
-
-// The index of a column the laboratory may leave out; -1 when it does.
-int optionalColumn(const db::Recordset &rows, const char *column)
-{
-    return rows.columnIndex(QLatin1StringView(column));
-}
-
-// A cell's text, Null read as empty; no column, no text.
-QString textAt(const QList<db::Value> &row, int column)
-{
-    return column < 0 ? QString() : row.at(column).toText();
+    return columns.indexOf(QLatin1StringView(column));
 }
 
 // A text column the laboratory returns, its Null read as empty text.
-std::optional<QString> returnedText(const QList<db::Value> &row, int column)
+std::optional<QString> returnedText(const db::ResultRow &row, int column)
 {
     if (column < 0)
         return std::nullopt;
-    return row.at(column).toText();
+    return row.text(column);
 }
 
-std::optional<int> optionalInteger(const QList<db::Value> &row, int column)
+// A whole number the column holds as a number or as its text; none when it
+// holds none (or one beyond an int).
+std::optional<int> optionalInteger(const db::ResultRow &row, int column)
 {
-    if (column < 0 || row.at(column).isNull())
+    if (column < 0)
         return std::nullopt;
+    const db::Value value = row.value(column);
+    if (value.isNull())
+        return std::nullopt;
+    if (value.kind() == db::Value::Kind::Integer) {
+        const int64_t number = value.toInteger();
+        if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+            return std::nullopt;
+        return int(number);
+    }
     bool ok = false;
-    const int number = row.at(column).toText().trimmed().toInt(&ok);
+    const int number = value.toText().trimmed().toInt(&ok);
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
@@ -85,13 +85,14 @@ std::optional<int> optionalInteger(const QList<db::Value> &row, int column)
 class DateTimeColumn
 {
 public:
+    DateTimeColumn() = default;
     explicit DateTimeColumn(int column) : m_column(column) {}
 
-    std::optional<QDateTime> read(const QList<db::Value> &row)
+    std::optional<QDateTime> read(const db::ResultRow &row)
     {
         if (m_column < 0)
             return std::nullopt;
-        const db::Value &value = row.at(m_column);
+        const db::Value value = row.value(m_column);
         const QString *stored = value.text();
         if (!stored)
             return convert(value);
@@ -115,7 +116,7 @@ private:
         }
     }
 
-    int m_column;
+    int m_column = -1;
     bool m_read = false;
     QString m_text;
     std::optional<QDateTime> m_dateTime;
@@ -124,20 +125,26 @@ private:
 // The columns of Lab_GetResultWithCutOff, found once for all its rows.
 struct CutOffColumns
 {
-    explicit CutOffColumns(const db::Recordset &rows)
-        : itemId(requiredColumn(rows, "ItemID"))
-        , examName(requiredColumn(rows, "ExamName"))
-        , requestNum(requiredColumn(rows, "RequestNum"))
-        , value(requiredColumn(rows, "PatientValue"))
-        , cutOff(requiredColumn(rows, "CutOffValue"))
-        , result(requiredColumn(rows, "result"))
-        , rowNumber(optionalColumn(rows, "RowNumber"))
-        , remarks(optionalColumn(rows, "Remarks"))
-        , accessionNum(optionalColumn(rows, "AccessionNum"))
-        , submitted(optionalColumn(rows, "DateSubmitted"))
-        , lraLogged(optionalColumn(rows, "LRALogged"))
-        , flag(optionalColumn(rows, "Flag"))
+    explicit CutOffColumns(const db::ColumnNames &columns)
+        : itemId(columnIndex(columns, "ItemID"))
+        , examName(columnIndex(columns, "ExamName"))
+        , requestNum(columnIndex(columns, "RequestNum"))
+        , value(columnIndex(columns, "PatientValue"))
+        , cutOff(columnIndex(columns, "CutOffValue"))
+        , result(columnIndex(columns, "result"))
+        , rowNumber(columnIndex(columns, "RowNumber"))
+        , remarks(columnIndex(columns, "Remarks"))
+        , accessionNum(columnIndex(columns, "AccessionNum"))
+        , submitted(columnIndex(columns, "DateSubmitted"))
+        , lraLogged(columnIndex(columns, "LRALogged"))
+        , flag(columnIndex(columns, "Flag"))
     {}
+
+    // Whether the result has every column each row is read from.
+    bool complete() const
+    {
+        return itemId >= 0 && examName >= 0 && requestNum >= 0 && value >= 0 && cutOff >= 0 && result >= 0;
+    }
 
     int itemId;
     int examName;
@@ -145,7 +152,7 @@ struct CutOffColumns
     int value;
     int cutOff;
     int result;
-    int rowNumber;
+    int rowNumber; // the others may be left out
     int remarks;
     int accessionNum;
     int submitted;
@@ -153,27 +160,35 @@ struct CutOffColumns
     int flag;
 };
 
-// Each recorded row read once into the grid's row, the exam list's row and
-// the row as the laboratory holds it; the texts are the result's own,
-// shared, not copied.
-RequestExams cutOffView(const db::Recordset &rows)
+// The recorded results read straight from the call into the grid's rows and
+// the rows as the laboratory holds them, each cell made once and shared by
+// both. The columns are looked for at the first row: a call without rows
+// leaves the exam list to show, whatever columns it has. A result without a
+// column the rows are read from fails once the call is over (3265, as a read
+// of the column by name), so the call itself ends as it would anyway.
+class CutOffReader final : public db::RowReader
 {
-    const CutOffColumns columns(rows);
-    DateTimeColumn submitted(columns.submitted);
-    DateTimeColumn lraLogged(columns.lraLogged);
-    RequestExams exams;
-    exams.view = RequestExams::View::CutOff;
-    exams.rows.reserve(rows.recordCount());
-    exams.exams.reserve(rows.recordCount());
-    exams.saved.reserve(rows.recordCount());
-    for (const QList<db::Value> &cells : rows.rows()) {
+public:
+    void start(const db::ColumnNames &columns) override { m_names = &columns; }
+
+    void read(const db::ResultRow &cells) override
+    {
+        if (!m_columns) {
+            m_columns.emplace(*m_names);
+            m_submitted = DateTimeColumn(m_columns->submitted);
+            m_lraLogged = DateTimeColumn(m_columns->lraLogged);
+            m_exams.view = RequestExams::View::CutOff;
+        }
+        const CutOffColumns &columns = *m_columns;
+        if (!columns.complete())
+            return;
         RequestRow row;
-        row.itemId = textAt(cells, columns.itemId);
-        row.examName = textAt(cells, columns.examName);
-        row.requestNum = textAt(cells, columns.requestNum);
-        row.value = textAt(cells, columns.value);
-        row.cutOff = textAt(cells, columns.cutOff);
-        row.result = textAt(cells, columns.result);
+        row.itemId = cells.text(columns.itemId);
+        row.examName = cells.text(columns.examName);
+        row.requestNum = cells.text(columns.requestNum);
+        row.value = cells.text(columns.value);
+        row.cutOff = cells.text(columns.cutOff);
+        row.result = cells.text(columns.result);
 
         SavedRow saved;
         saved.rowNumber = optionalInteger(cells, columns.rowNumber);
@@ -185,44 +200,78 @@ RequestExams cutOffView(const db::Recordset &rows)
         saved.result = row.result;
         saved.remarks = returnedText(cells, columns.remarks);
         saved.accessionNum = returnedText(cells, columns.accessionNum);
-        saved.submitted = submitted.read(cells);
-        saved.lraLogged = lraLogged.read(cells);
+        saved.submitted = m_submitted.read(cells);
+        saved.lraLogged = m_lraLogged.read(cells);
 
         if (columns.flag >= 0)
-            exams.analyserFlags.insert(saved.itemId, textAt(cells, columns.flag));
-        exams.exams.append({row.itemId, row.examName, row.requestNum});
-        exams.rows.append(std::move(row));
-        exams.saved.append(std::move(saved));
+            m_exams.analyserFlags.insert(saved.itemId, cells.text(columns.flag));
+        m_exams.rows.append(std::move(row));
+        m_exams.saved.append(std::move(saved));
     }
-    // The entry values are those of the first row.
-    if (!exams.saved.isEmpty()) {
-        const SavedRow &first = exams.saved.constFirst();
-        exams.recorded = {first.accessionNum, first.submitted, first.lraLogged, first.remarks};
-    }
-    return exams;
-}
 
-RequestExams examListView(const db::Recordset &rows)
-{
-    if (rows.recordCount() == 0)
-        return {};
-    const int itemId = requiredColumn(rows, "ExamId");
-    const int examName = requiredColumn(rows, "Exam");
-    const int requestNum = requiredColumn(rows, "Lab#");
-    RequestExams exams;
-    exams.view = RequestExams::View::ExamList;
-    exams.rows.reserve(rows.recordCount());
-    exams.exams.reserve(rows.recordCount());
-    for (const QList<db::Value> &cells : rows.rows()) {
-        RequestRow row;
-        row.itemId = textAt(cells, itemId);
-        row.examName = textAt(cells, examName);
-        row.requestNum = textAt(cells, requestNum);
-        exams.exams.append({row.itemId, row.examName, row.requestNum});
-        exams.rows.append(std::move(row));
+    // Whether the call gave no rows.
+    bool empty() const { return !m_columns; }
+
+    RequestExams take()
+    {
+        if (m_columns && !m_columns->complete())
+            throw db::DatabaseError::itemNotFound();
+        // The entry values are those of the first row.
+        if (!m_exams.saved.isEmpty()) {
+            const SavedRow &first = m_exams.saved.constFirst();
+            m_exams.recorded = {first.accessionNum, first.submitted, first.lraLogged, first.remarks};
+        }
+        return std::move(m_exams);
     }
-    return exams;
-}
+
+private:
+    const db::ColumnNames *m_names = nullptr;
+    std::optional<CutOffColumns> m_columns;
+    DateTimeColumn m_submitted;
+    DateTimeColumn m_lraLogged;
+    RequestExams m_exams;
+};
+
+// The exams requested, read straight from the call into the grid's rows;
+// a missing column fails as in CutOffReader.
+class ExamListReader final : public db::RowReader
+{
+public:
+    void start(const db::ColumnNames &columns) override { m_names = &columns; }
+
+    void read(const db::ResultRow &cells) override
+    {
+        if (m_exams.view == RequestExams::View::Empty) {
+            m_itemId = columnIndex(*m_names, "ExamId");
+            m_examName = columnIndex(*m_names, "Exam");
+            m_requestNum = columnIndex(*m_names, "Lab#");
+            m_exams.view = RequestExams::View::ExamList;
+        }
+        if (!complete())
+            return;
+        RequestRow row;
+        row.itemId = cells.text(m_itemId);
+        row.examName = cells.text(m_examName);
+        row.requestNum = cells.text(m_requestNum);
+        m_exams.rows.append(std::move(row));
+    }
+
+    RequestExams take()
+    {
+        if (m_exams.view == RequestExams::View::ExamList && !complete())
+            throw db::DatabaseError::itemNotFound();
+        return std::move(m_exams);
+    }
+
+private:
+    bool complete() const { return m_itemId >= 0 && m_examName >= 0 && m_requestNum >= 0; }
+
+    const db::ColumnNames *m_names = nullptr;
+    int m_itemId = -1;
+    int m_examName = -1;
+    int m_requestNum = -1;
+    RequestExams m_exams;
+};
 
 } // namespace
 
@@ -247,10 +296,13 @@ db::Recordset RequestFill::downloadedResults(db::Connection &conn, const std::op
 
 RequestExams RequestFill::loadExams(db::Connection &conn, const QString &requestNum, int entryMode)
 {
-    const db::Recordset recorded = lab::resultWithCutOff(conn, requestNum);
-    if (recorded.recordCount() > 0)
-        return cutOffView(recorded);
-    return examListView(lab::formMakerFillExams(conn, requestNum, QString::number(entryMode)));
+    CutOffReader recorded;
+    lab::resultWithCutOff(conn, requestNum, recorded);
+    if (!recorded.empty())
+        return recorded.take();
+    ExamListReader exams;
+    lab::formMakerFillExams(conn, requestNum, QString::number(entryMode), exams);
+    return exams.take();
 }
 
 } // namespace tessaly::resultentry
