@@ -29,6 +29,10 @@ const QStringList HemaSampleNumColumns = {"SampleNum", "PatientName", "ResultDat
 // before.
 Recordset spelledAs(Recordset rows, const QStringList &spellings)
 {
+    // The embedded laboratory names them so already: no name to compare
+    // ignoring case against every spelling, on every call.
+    if (rows.columns() == spellings)
+        return rows;
     QStringList names = rows.columns();
     bool renamed = false;
     for (QString &name : names) {
