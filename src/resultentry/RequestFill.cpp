@@ -96,7 +96,7 @@ public:
         const QString *stored = value.text();
         if (!stored)
             return convert(value);
-        if (!m_read || *stored != m_text) {
+        if (!m_read || !sameText(*stored)) {
             m_text = *stored;
             m_dateTime = convert(value);
             m_read = true;
@@ -105,6 +105,13 @@ public:
     }
 
 private:
+    // The engine hands a text that repeats the cell above as the same text:
+    // the same characters in the same place need no comparison.
+    bool sameText(const QString &stored) const
+    {
+        return stored.size() == m_text.size() && (stored.constData() == m_text.constData() || stored == m_text);
+    }
+
     static std::optional<QDateTime> convert(const db::Value &value)
     {
         if (value.isNull())
