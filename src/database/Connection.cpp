@@ -186,6 +186,18 @@ Recordset Connection::run(const Command &command)
     return execute(command.sql(), command.parameters());
 }
 
+void Connection::read(const Command &command, RowReader &reader)
+{
+    try {
+        if (command.isProcedure())
+            liveEngine().readProcedure(command.database(), command.procedure(), command.parameters(), reader);
+        else
+            liveEngine().readQuery(command.sql(), command.parameters(), reader);
+    } catch (const DatabaseException &e) {
+        throw FailureWords::inWords(e);
+    }
+}
+
 Transaction::Transaction(Connection &connection, FailureScope scope) : m_connection(connection)
 {
     m_connection.beginTrans(scope);

@@ -16,6 +16,7 @@ namespace tessaly::db {
 
 class Command;
 class Engine;
+class RowReader;
 
 // The one connection the component shares between all its database calls.
 // Opening picks the engine from the connection string: a Data Source of the
@@ -74,6 +75,8 @@ public:
                             const QList<Value> &parameters, CallResult result = CallResult::Rows);
     // A command of the laboratory contract.
     Recordset run(const Command &command);
+    // The same with its rows handed to `reader` as the engine reads them.
+    void read(const Command &command, RowReader &reader);
 
 private:
     // Throws automation error 3704 when the connection is closed.

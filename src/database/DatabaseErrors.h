@@ -30,6 +30,8 @@ inline DatabaseException providerError(const QString &description, const EngineC
 }
 
 TESSALY_DATABASE_EXPORT DatabaseException objectClosed();
+// A column (or field) asked for by a name or index the result does not have (3265).
+TESSALY_DATABASE_EXPORT automation::AutomationError itemNotFound();
 TESSALY_DATABASE_EXPORT DatabaseException objectOpen();
 
 } // namespace tessaly::db::DatabaseError

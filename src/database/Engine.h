@@ -12,6 +12,8 @@
 
 namespace tessaly::db {
 
+class RowReader;
+
 // One open database session behind a Connection: the embedded SQLite
 // laboratory, or a server reached through ODBC. An engine is
 // open from construction to destruction; destroying it rolls back any
@@ -48,6 +50,13 @@ public:
     // FailureScope::Transaction, nothing of the transaction either).
     virtual Recordset callProcedure(const QString &database, const QString &procedure,
                                     const QList<Value> &parameters, CallResult result) = 0;
+
+    // The same statement and call with their rows handed to `reader` as they
+    // are read (RowReader), not returned. An engine that reads no other way
+    // reads the result whole first and then hands its rows over.
+    virtual void readQuery(const QString &sql, const QList<Value> &parameters, RowReader &reader);
+    virtual void readProcedure(const QString &database, const QString &procedure, const QList<Value> &parameters,
+                               RowReader &reader);
 };
 
 } // namespace tessaly::db

@@ -29,6 +29,10 @@ const QStringList HemaSampleNumColumns = {"SampleNum", "PatientName", "ResultDat
 // before.
 Recordset spelledAs(Recordset rows, const QStringList &spellings)
 {
+    // The embedded laboratory names them so already: no name to compare
+    // ignoring case against every spelling, on every call.
+    if (rows.columns() == spellings)
+        return rows;
     QStringList names = rows.columns();
     bool renamed = false;
     for (QString &name : names) {
@@ -386,9 +390,19 @@ Recordset resultWithCutOff(Connection &conn, const QString &requestNum)
     return conn.run(Commands::resultWithCutOff(conn.dialect(), requestNum));
 }
 
+void resultWithCutOff(Connection &conn, const QString &requestNum, RowReader &reader)
+{
+    conn.read(Commands::resultWithCutOff(conn.dialect(), requestNum), reader);
+}
+
 Recordset formMakerFillExams(Connection &conn, const QString &requestNum, const QString &entryMode)
 {
     return conn.run(Commands::formMakerFillExams(conn.dialect(), requestNum, entryMode));
+}
+
+void formMakerFillExams(Connection &conn, const QString &requestNum, const QString &entryMode, RowReader &reader)
+{
+    conn.read(Commands::formMakerFillExams(conn.dialect(), requestNum, entryMode), reader);
 }
 
 bool logbookHasRequest(Connection &conn, const QString &requestNum)

@@ -6,6 +6,7 @@
 #include "Connection.h"
 #include "Dialect.h"
 #include "Recordset.h"
+#include "RowReader.h"
 #include "Value.h"
 
 #include <QDateTime>
@@ -49,9 +50,13 @@ TESSALY_DATABASE_EXPORT Recordset instrumentAxsymSample(Connection &conn, const 
 
 // LABORATORY..Lab_GetResultWithCutOff (ItemID, ExamName, PatientValue, CutOffValue, result, RequestNum).
 TESSALY_DATABASE_EXPORT Recordset resultWithCutOff(Connection &conn, const QString &requestNum);
+// The same rows handed to `reader` as they are read.
+TESSALY_DATABASE_EXPORT void resultWithCutOff(Connection &conn, const QString &requestNum, RowReader &reader);
 
 // Lab_FormMaker_FillExams (ExamId, Exam, Lab#).
 TESSALY_DATABASE_EXPORT Recordset formMakerFillExams(Connection &conn, const QString &requestNum, const QString &entryMode);
+TESSALY_DATABASE_EXPORT void formMakerFillExams(Connection &conn, const QString &requestNum, const QString &entryMode,
+                                                RowReader &reader);
 
 // Laboratory..tbLabLogbook: whether the request has a logbook row.
 TESSALY_DATABASE_EXPORT bool logbookHasRequest(Connection &conn, const QString &requestNum);

@@ -7,14 +7,7 @@ namespace tessaly::db {
 namespace {
 
 using automation::AutomationError;
-
-AutomationError itemNotFound()
-{
-    return AutomationError(DatabaseError::ItemNotFound,
-                           QStringLiteral("Item cannot be found in the collection corresponding to the "
-                                          "requested name or ordinal."),
-                           QStringLiteral("Tessaly.Database"));
-}
+using DatabaseError::itemNotFound;
 
 AutomationError noCurrentRecord()
 {

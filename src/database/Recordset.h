@@ -26,6 +26,7 @@ public:
     Recordset(std::shared_ptr<const ColumnNames> columns, QList<QList<Value>> rows);
 
     const QStringList &columns() const { return m_columns->names(); }
+    const ColumnNames &columnNames() const { return *m_columns; }
     int columnCount() const { return m_columns->count(); }
     int recordCount() const { return int(m_rows.size()); }
     const QList<QList<Value>> &rows() const { return m_rows; }

@@ -1,6 +1,7 @@
 #include "SqliteEngine.h"
 
 #include "DatabaseErrors.h"
+#include "RowReader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -156,22 +157,38 @@ std::shared_ptr<SqliteStatement> SqliteEngine::cachedStatement(const QString &sq
     return statement;
 }
 
-Recordset SqliteEngine::execute(const QString &sql, const QList<Value> &parameters)
+template<class Call>
+auto SqliteEngine::guarded(Call call)
 {
     checkNotSpoiled();
     const bool whole = wholeTransactionUndone();
     try {
-        const std::shared_ptr<SqliteStatement> statement = cachedStatement(sql);
-        if (statement->parameterCount() != parameters.size())
-            throw DatabaseError::providerError(QStringLiteral("The statement takes %1 parameters; %2 were given.")
-                                                   .arg(statement->parameterCount())
-                                                   .arg(parameters.size()));
-        return statement->run(parameters);
+        return call(whole);
     } catch (...) {
         if (whole)
             spoil();
         throw;
     }
+}
+
+std::shared_ptr<SqliteStatement> SqliteEngine::checkedStatement(const QString &sql, const QList<Value> &parameters)
+{
+    std::shared_ptr<SqliteStatement> statement = cachedStatement(sql);
+    if (statement->parameterCount() != parameters.size())
+        throw DatabaseError::providerError(QStringLiteral("The statement takes %1 parameters; %2 were given.")
+                                               .arg(statement->parameterCount())
+                                               .arg(parameters.size()));
+    return statement;
+}
+
+Recordset SqliteEngine::execute(const QString &sql, const QList<Value> &parameters)
+{
+    return guarded([&](bool) { return checkedStatement(sql, parameters)->run(parameters); });
+}
+
+void SqliteEngine::readQuery(const QString &sql, const QList<Value> &parameters, RowReader &reader)
+{
+    guarded([&](bool) { checkedStatement(sql, parameters)->read(parameters, reader); });
 }
 
 const SqliteEngine::Steps &SqliteEngine::procedureSteps(const QString &procedure)
@@ -220,9 +237,7 @@ Recordset SqliteEngine::callProcedure(const QString &database, const QString &pr
     // Every procedure lives in the main file, whatever catalogue the call names.
     Q_UNUSED(database);
     Q_UNUSED(result);
-    checkNotSpoiled();
-    const bool whole = wholeTransactionUndone();
-    try {
+    return guarded([&](bool whole) {
         const Steps &steps = procedureSteps(procedure);
         // The steps of a call run in one savepoint, so that a failing step
         // leaves nothing of the call, also inside a transaction the caller
@@ -232,15 +247,21 @@ Recordset SqliteEngine::callProcedure(const QString &database, const QString &pr
         // Either way the savepoint's two extra statements would be paid on
         // most calls of a save.
         return runSteps(steps, parameters, procedure, steps.size() > 1 && !whole);
-    } catch (...) {
-        if (whole)
-            spoil();
-        throw;
-    }
+    });
+}
+
+void SqliteEngine::readProcedure(const QString &database, const QString &procedure, const QList<Value> &parameters,
+                                 RowReader &reader)
+{
+    Q_UNUSED(database);
+    guarded([&](bool whole) {
+        const Steps &steps = procedureSteps(procedure);
+        runSteps(steps, parameters, procedure, steps.size() > 1 && !whole, &reader);
+    });
 }
 
 Recordset SqliteEngine::runSteps(const Steps &steps, const QList<Value> &parameters, const QString &procedure,
-                                 bool ownUnit)
+                                 bool ownUnit, RowReader *reader)
 {
     if (ownUnit && !m_beginCall) {
         m_beginCall = std::make_unique<SqliteStatement>(m_database, QStringLiteral("SAVEPOINT ") + CallSavepoint);
@@ -248,14 +269,28 @@ Recordset SqliteEngine::runSteps(const Steps &steps, const QList<Value> &paramet
     }
     if (ownUnit)
         m_beginCall->run({});
+    // The step whose rows a reader takes: the last that returns rows.
+    const SqliteStatement *readStep = nullptr;
+    if (reader) {
+        for (const auto &step : steps)
+            if (step->returnsRows())
+                readStep = step.get();
+    }
     Recordset rows;
     try {
         int stepNumber = 0;
         for (const auto &step : steps) {
-            Recordset stepRows = step->run(parameters, procedure, ++stepNumber);
-            if (step->returnsRows())
+            ++stepNumber;
+            if (step.get() == readStep) {
+                step->read(parameters, *reader, procedure, stepNumber);
+                continue;
+            }
+            Recordset stepRows = step->run(parameters, procedure, stepNumber);
+            if (!reader && step->returnsRows())
                 rows = std::move(stepRows);
         }
+        if (reader && !readStep)
+            reader->start(rows.columnNames()); // no step returns rows: no columns
         if (ownUnit)
             m_endCall->run({});
     } catch (...) {

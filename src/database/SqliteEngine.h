@@ -48,13 +48,26 @@ public:
     // its last step that returns rows, none when no step does.
     Recordset callProcedure(const QString &database, const QString &procedure,
                             const QList<Value> &parameters, CallResult result) override;
+    // Row by row as SQLite steps: no Recordset in between.
+    void readQuery(const QString &sql, const QList<Value> &parameters, RowReader &reader) override;
+    void readProcedure(const QString &database, const QString &procedure, const QList<Value> &parameters,
+                       RowReader &reader) override;
 
 private:
     using Steps = std::vector<std::unique_ptr<SqliteStatement>>;
     const Steps &procedureSteps(const QString &procedure);
     const Steps &procedureStepsByName(const QString &procedure);
     std::shared_ptr<SqliteStatement> cachedStatement(const QString &sql);
-    Recordset runSteps(const Steps &steps, const QList<Value> &parameters, const QString &procedure, bool ownUnit);
+    std::shared_ptr<SqliteStatement> checkedStatement(const QString &sql, const QList<Value> &parameters);
+    // Runs a procedure's steps; the rows of the last step that returns rows
+    // go to `reader` when there is one, else they are returned.
+    Recordset runSteps(const Steps &steps, const QList<Value> &parameters, const QString &procedure, bool ownUnit,
+                       RowReader *reader = nullptr);
+    // A call as the engine makes every call: refused after a failure spoiled
+    // the transaction, and spoiling it when it fails in one that is undone
+    // whole.
+    template<class Call>
+    auto guarded(Call call);
     // Refuses a call after a failure spoiled a transaction of
     // FailureScope::Transaction.
     void checkNotSpoiled() const;

@@ -1,12 +1,15 @@
 #include "SqliteStatement.h"
 
 #include "DatabaseErrors.h"
+#include "RowReader.h"
 #include "SqliteDatabase.h"
 
 #include <QByteArray>
 #include <QStringList>
 
 #include <sqlite3.h>
+
+#include <cstring>
 
 namespace tessaly::db {
 
@@ -88,6 +91,18 @@ int SqliteStatement::parameterCount() const { return sqlite3_bind_parameter_coun
 
 bool SqliteStatement::returnsRows() const { return sqlite3_column_count(m_statement.get()) > 0; }
 
+// The current row of a statement being read by a RowReader.
+class SqliteStatement::Row final : public ResultRow
+{
+public:
+    explicit Row(SqliteStatement &statement) : m_statement(statement) {}
+    Value value(int column) const override { return m_statement.cell(column); }
+    QString text(int column) const override { return m_statement.cellText(column); }
+
+private:
+    SqliteStatement &m_statement;
+};
+
 Recordset SqliteStatement::run(const QList<Value> &parameters, const QString &context)
 {
     return runWith(parameters, [&context] { return context; });
@@ -98,8 +113,19 @@ Recordset SqliteStatement::run(const QList<Value> &parameters, const QString &pr
     return runWith(parameters, [&procedure, step] { return QStringLiteral("%1, step %2").arg(procedure.trimmed()).arg(step); });
 }
 
-template<class Context>
-Recordset SqliteStatement::runWith(const QList<Value> &parameters, const Context &context)
+void SqliteStatement::read(const QList<Value> &parameters, RowReader &reader, const QString &context)
+{
+    readWith(parameters, reader, [&context] { return context; });
+}
+
+void SqliteStatement::read(const QList<Value> &parameters, RowReader &reader, const QString &procedure, int step)
+{
+    readWith(parameters, reader,
+             [&procedure, step] { return QStringLiteral("%1, step %2").arg(procedure.trimmed()).arg(step); });
+}
+
+template<class Context, class OnRow>
+void SqliteStatement::step(const QList<Value> &parameters, const Context &context, OnRow onRow)
 {
     sqlite3_stmt *statement = m_statement.get();
     const ResetGuard guard(statement);
@@ -109,7 +135,6 @@ Recordset SqliteStatement::runWith(const QList<Value> &parameters, const Context
     for (int i = 1; i <= count; ++i)
         bind(i, i <= parameters.size() ? parameters.at(i - 1) : Value::null());
 
-    QList<QList<Value>> rows;
     for (;;) {
         const int rc = sqlite3_step(statement);
         if (rc == SQLITE_DONE)
@@ -117,9 +142,36 @@ Recordset SqliteStatement::runWith(const QList<Value> &parameters, const Context
         if (rc != SQLITE_ROW)
             m_database.fail(context());
         if (sqlite3_column_count(statement) > 0)
-            rows.append(currentRow());
+            onRow();
     }
+}
+
+template<class Context>
+Recordset SqliteStatement::runWith(const QList<Value> &parameters, const Context &context)
+{
+    QList<QList<Value>> rows;
+    step(parameters, context, [this, &rows] { rows.append(currentRow()); });
     return Recordset(columnNames(), std::move(rows));
+}
+
+template<class Context>
+void SqliteStatement::readWith(const QList<Value> &parameters, RowReader &reader, const Context &context)
+{
+    // The names are taken at the first row: SQLite prepares a statement
+    // again (with the names of the schema as it is now) in its first step.
+    std::shared_ptr<const ColumnNames> names;
+    const Row row(*this);
+    step(parameters, context, [&] {
+        if (!names) {
+            names = columnNames();
+            if (m_lastTexts.size() < size_t(names->count()))
+                m_lastTexts.resize(size_t(names->count()));
+            reader.start(*names);
+        }
+        reader.read(row);
+    });
+    if (!names)
+        reader.start(*columnNames());
 }
 
 std::shared_ptr<const ColumnNames> SqliteStatement::columnNames()
@@ -172,36 +224,63 @@ void SqliteStatement::bind(int index, const Value &value)
         m_database.fail(QStringLiteral("Cannot bind parameter %1").arg(index));
 }
 
-QList<Value> SqliteStatement::currentRow() const
+QList<Value> SqliteStatement::currentRow()
 {
-    sqlite3_stmt *statement = m_statement.get();
-    const int columnCount = sqlite3_column_count(statement);
+    const int columnCount = sqlite3_column_count(m_statement.get());
+    if (m_lastTexts.size() < size_t(columnCount))
+        m_lastTexts.resize(size_t(columnCount));
     QList<Value> row;
     row.reserve(columnCount);
-    for (int c = 0; c < columnCount; ++c) {
-        switch (sqlite3_column_type(statement, c)) {
-        case SQLITE_INTEGER:
-            row.append(Value(int64_t(sqlite3_column_int64(statement, c))));
-            break;
-        case SQLITE_FLOAT:
-            row.append(Value(sqlite3_column_double(statement, c)));
-            break;
-        case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const auto *data = static_cast<const char *>(
-                sqlite3_column_type(statement, c) == SQLITE_TEXT
-                    ? static_cast<const void *>(sqlite3_column_text(statement, c))
-                    : sqlite3_column_blob(statement, c));
-            const int bytes = sqlite3_column_bytes(statement, c);
-            row.append(Value(QString::fromUtf8(data, bytes)));
-            break;
-        }
-        default:
-            row.append(Value::null());
-            break;
-        }
-    }
+    for (int c = 0; c < columnCount; ++c)
+        row.append(cell(c));
     return row;
+}
+
+Value SqliteStatement::cell(int column)
+{
+    sqlite3_stmt *statement = m_statement.get();
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return Value(int64_t(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return Value(sqlite3_column_double(statement, column));
+    case SQLITE_TEXT:
+        return Value(sharedText(column, reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                                sqlite3_column_bytes(statement, column)));
+    case SQLITE_BLOB:
+        return Value(sharedText(column, static_cast<const char *>(sqlite3_column_blob(statement, column)),
+                                sqlite3_column_bytes(statement, column)));
+    default:
+        return Value::null();
+    }
+}
+
+QString SqliteStatement::cellText(int column)
+{
+    sqlite3_stmt *statement = m_statement.get();
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_TEXT:
+        return sharedText(column, reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                          sqlite3_column_bytes(statement, column));
+    case SQLITE_NULL:
+        return QString();
+    default:
+        return cell(column).toText();
+    }
+}
+
+QString SqliteStatement::sharedText(int column, const char *utf8, int bytes)
+{
+    // An empty text costs nothing to make, and a zero-length blob (no
+    // bytes at all) reads as a null text where an empty text does not.
+    if (bytes <= 0)
+        return QString::fromUtf8(utf8, bytes);
+    ColumnText &last = m_lastTexts[size_t(column)];
+    if (last.utf8.size() == size_t(bytes) && std::memcmp(last.utf8.data(), utf8, size_t(bytes)) == 0)
+        return last.text;
+    last.utf8.assign(utf8, size_t(bytes));
+    last.text = QString::fromUtf8(utf8, bytes);
+    return last.text;
 }
 
 } // namespace tessaly::db

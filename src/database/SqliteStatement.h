@@ -12,12 +12,14 @@
 #include <QByteArray>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 struct sqlite3_stmt;
 
 namespace tessaly::db {
 
+class RowReader;
 class SqliteDatabase;
 
 // One prepared statement, kept for reuse: every run binds afresh and leaves
@@ -42,16 +44,30 @@ public:
     // The same for step `step` of procedure `procedure`; the context of a
     // failure is only written when one happens.
     Recordset run(const QList<Value> &parameters, const QString &procedure, int step);
+    // The same runs with the rows handed to `reader` as they are stepped
+    // through, each cell read from SQLite when the reader asks for it.
+    void read(const QList<Value> &parameters, RowReader &reader, const QString &context = {});
+    void read(const QList<Value> &parameters, RowReader &reader, const QString &procedure, int step);
 
 private:
+    class Row;
+    // Binds, steps to the end and calls onRow() on each row.
+    template<class Context, class OnRow>
+    void step(const QList<Value> &parameters, const Context &context, OnRow onRow);
     template<class Context>
     Recordset runWith(const QList<Value> &parameters, const Context &context);
+    template<class Context>
+    void readWith(const QList<Value> &parameters, RowReader &reader, const Context &context);
     struct Finalizer
     {
         void operator()(sqlite3_stmt *statement) const;
     };
     void bind(int index, const Value &value);
-    QList<Value> currentRow() const;
+    QList<Value> currentRow();
+    // The cell `column` of the current row, as a value and as toText gives it.
+    Value cell(int column);
+    QString cellText(int column);
+    QString sharedText(int column, const char *utf8, int bytes);
     // The result's column names, read again only after SQLite prepared the
     // statement anew (a changed schema may change them).
     std::shared_ptr<const ColumnNames> columnNames();
@@ -61,6 +77,16 @@ private:
     // UTF-8 of the texts bound in the current run, one per placeholder,
     // kept for the next runs so that binding allocates nothing once warm.
     std::vector<QByteArray> m_texts;
+    // The last text read from each result column, with its UTF-8: a cell
+    // holding the bytes of the cell above shares its text, so that a column
+    // repeating one value down the rows (a request's number, a save's
+    // dates, a unit) makes one text, not one per row.
+    struct ColumnText
+    {
+        std::string utf8;
+        QString text;
+    };
+    std::vector<ColumnText> m_lastTexts;
     std::shared_ptr<const ColumnNames> m_columns;
     int m_columnsPrepared = -1;
 };

@@ -34,6 +34,14 @@ struct TESSALY_RESULTENTRY_EXPORT SavedRow
     bool operator==(const SavedRow &) const = default;
 };
 
+} // namespace tessaly::resultentry
+
+// Texts, dates and numbers, none pointing into the row: a list of rows that
+// grows moves them as they lie.
+Q_DECLARE_TYPEINFO(tessaly::resultentry::SavedRow, Q_RELOCATABLE_TYPE);
+
+namespace tessaly::resultentry {
+
 // The sample whose downloaded runs a save marks as used by the request.
 struct TESSALY_RESULTENTRY_EXPORT SampleMark
 {

@@ -4,13 +4,32 @@
 #include "database/Connection.h"
 #include "automation/AutomationError.h"
 #include "database/LabContract.h"
+#include "database/DatabaseErrors.h"
 #include "database/Recordset.h"
+#include "database/RowReader.h"
+
+#include <cstdint>
+#include <limits>
 
 namespace tessaly::resultentry {
 
 namespace lab = db::LabContract;
 
 namespace {
+
+// A sample's date is a calendar date: read from the stored text as it
+// stands, without the local date-time toDateTime makes (every local
+// date-time looks at the system's zone file). Any other value, or a text in
+// no form read here, converts as toDateTime converts it (and fails as it
+// fails).
+QDate sampleDate(const db::Value &value)
+{
+    if (const QString *stored = value.text()) {
+        if (const auto parts = db::Value::parseIsoDateAndTime(QStringView(*stored).trimmed()))
+            return parts->first;
+    }
+    return value.toDateTime().date();
+}
 
 std::optional<FoundSample> firstSample(const db::Recordset &rows, const QString &dateColumn,
                                        const QString &numberColumn)
@@ -20,142 +39,246 @@ std::optional<FoundSample> firstSample(const db::Recordset &rows, const QString 
     FoundSample sample;
     const db::Value &date = rows.field(dateColumn);
     if (!date.isNull())
-        sample.date = date.toDateTime();
+        sample.date = sampleDate(date);
     sample.sampleNum = rows.field(numberColumn).toText();
     return sample;
 }
 
-QString text(const db::Recordset &rows, const char *column)
+// The index of a column in `columns`; -1 when there is none.
+int columnIndex(const db::ColumnNames &columns, const char *column)
 {
-    return rows.field(QString::fromLatin1(column)).toText();
-}
-
-// The columns a view reads its rows from; a view without a column leaves
-// that cell empty for the later steps to fill.
-struct ViewColumns
-{
-    const char *itemId;
-    const char *examName;
-    const char *requestNum;
-    const char *value = nullptr;
-    const char *cutOff = nullptr;
-    const char *result = nullptr;
-};
-
-RequestExams readView(db::Recordset rows, RequestExams::View view, const ViewColumns &columns)
-{
-    RequestExams exams;
-    exams.view = view;
-    const auto optional = [&rows](const char *column) { return column ? text(rows, column) : QString(); };
-    for (rows.moveFirst(); !rows.eof(); rows.moveNext()) {
-        RequestRow row;
-        row.itemId = text(rows, columns.itemId);
-        row.examName = text(rows, columns.examName);
-        row.requestNum = text(rows, columns.requestNum);
-        row.value = optional(columns.value);
-        row.cutOff = optional(columns.cutOff);
-        row.result = optional(columns.result);
-        exams.rows.append(row);
-        exams.exams.append({row.itemId, row.examName, row.requestNum});
-    }
-    return exams;
-}
-
-std::optional<QString> optionalText(const db::Recordset &rows, const char *column)
-{
-    const QString name = QString::fromLatin1(column);
-    if (!rows.hasColumn(name) || rows.field(name).isNull())
-        return std::nullopt;
-    return rows.field(name).toText();
-}
-
-std::optional<QDateTime> optionalDateTime(const db::Recordset &rows, const char *column)
-{
-    const QString name = QString::fromLatin1(column);
-    if (!rows.hasColumn(name) || rows.field(name).isNull())
-        return std::nullopt;
-    try {
-        return rows.field(name).toDateTime();
-    } catch (const automation::AutomationError &) {
-        return std::nullopt; // a text in no form the engine reads back
-    }
+    return columns.indexOf(QLatin1StringView(column));
 }
 
 // A text column the laboratory returns, its Null read as empty text.
-std::optional<QString> returnedText(const db::Recordset &rows, const char *column)
+std::optional<QString> returnedText(const db::ResultRow &row, int column)
 {
-    if (!rows.hasColumn(QString::fromLatin1(column)))
+    if (column < 0)
         return std::nullopt;
-    return text(rows, column);
+    return row.text(column);
 }
 
-RecordedEntry recordedEntry(db::Recordset &rows)
+// A whole number the column holds as a number or as its text; none when it
+// holds none (or one beyond an int).
+std::optional<int> optionalInteger(const db::ResultRow &row, int column)
 {
-    rows.moveFirst();
-    if (rows.eof())
-        return {};
-    return {returnedText(rows, "AccessionNum"), optionalDateTime(rows, "DateSubmitted"),
-            optionalDateTime(rows, "LRALogged"), returnedText(rows, "Remarks")};
-}
-
-QHash<QString, QString> recordedFlags(db::Recordset &rows)
-{
-    QHash<QString, QString> flags;
-    if (!rows.hasColumn(QStringLiteral("Flag")))
-        return flags;
-    for (rows.moveFirst(); !rows.eof(); rows.moveNext())
-        flags.insert(text(rows, "ItemID").trimmed(), text(rows, "Flag"));
-    return flags;
-}
-
-std::optional<int> optionalInteger(const db::Recordset &rows, const char *column)
-{
-    const std::optional<QString> value = optionalText(rows, column);
+    if (column < 0)
+        return std::nullopt;
+    const db::Value value = row.value(column);
+    if (value.isNull())
+        return std::nullopt;
+    if (value.kind() == db::Value::Kind::Integer) {
+        const int64_t number = value.toInteger();
+        if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+            return std::nullopt;
+        return int(number);
+    }
     bool ok = false;
-    const int number = value ? value->trimmed().toInt(&ok) : 0;
+    const int number = value.toText().trimmed().toInt(&ok);
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
-QList<SavedRow> savedRows(db::Recordset &rows)
+// The date-times of one column of the rows, each distinct text read once:
+// the rows of a save all hold that save's dates, and every local date-time
+// looks at the system's zone file. A column the laboratory does not return,
+// a Null, or a text in no form the engine reads back gives none.
+class DateTimeColumn
 {
-    QList<SavedRow> saved;
-    for (rows.moveFirst(); !rows.eof(); rows.moveNext()) {
-        SavedRow row;
-        row.rowNumber = optionalInteger(rows, "RowNumber");
-        row.requestNum = text(rows, "RequestNum").trimmed();
-        row.itemId = text(rows, "ItemID").trimmed();
-        row.examName = text(rows, "ExamName");
-        row.value = text(rows, "PatientValue");
-        row.cutOff = text(rows, "CutOffValue");
-        row.result = text(rows, "result");
-        row.remarks = returnedText(rows, "Remarks");
-        row.accessionNum = returnedText(rows, "AccessionNum");
-        row.submitted = optionalDateTime(rows, "DateSubmitted");
-        row.lraLogged = optionalDateTime(rows, "LRALogged");
-        saved << row;
+public:
+    DateTimeColumn() = default;
+    explicit DateTimeColumn(int column) : m_column(column) {}
+
+    std::optional<QDateTime> read(const db::ResultRow &row)
+    {
+        if (m_column < 0)
+            return std::nullopt;
+        const db::Value value = row.value(m_column);
+        const QString *stored = value.text();
+        if (!stored)
+            return convert(value);
+        if (!m_read || !sameText(*stored)) {
+            m_text = *stored;
+            m_dateTime = convert(value);
+            m_read = true;
+        }
+        return m_dateTime;
     }
-    return saved;
-}
 
-RequestExams cutOffView(db::Recordset rows)
-{
-    const RecordedEntry recorded = recordedEntry(rows);
-    QList<SavedRow> saved = savedRows(rows);
-    QHash<QString, QString> flags = recordedFlags(rows);
-    RequestExams exams = readView(std::move(rows), RequestExams::View::CutOff,
-                                  {"ItemID", "ExamName", "RequestNum", "PatientValue", "CutOffValue", "result"});
-    exams.recorded = recorded;
-    exams.saved = std::move(saved);
-    exams.analyserFlags = std::move(flags);
-    return exams;
-}
+private:
+    // The engine hands a text that repeats the cell above as the same text:
+    // the same characters in the same place need no comparison.
+    bool sameText(const QString &stored) const
+    {
+        return stored.size() == m_text.size() && (stored.constData() == m_text.constData() || stored == m_text);
+    }
 
-RequestExams examListView(db::Recordset rows)
+    static std::optional<QDateTime> convert(const db::Value &value)
+    {
+        if (value.isNull())
+            return std::nullopt;
+        try {
+            return value.toDateTime();
+        } catch (const automation::AutomationError &) {
+            return std::nullopt; // a text in no form the engine reads back
+        }
+    }
+
+    int m_column = -1;
+    bool m_read = false;
+    QString m_text;
+    std::optional<QDateTime> m_dateTime;
+};
+
+// The columns of Lab_GetResultWithCutOff, found once for all its rows.
+struct CutOffColumns
 {
-    if (rows.recordCount() == 0)
-        return {};
-    return readView(std::move(rows), RequestExams::View::ExamList, {"ExamId", "Exam", "Lab#"});
-}
+    explicit CutOffColumns(const db::ColumnNames &columns)
+        : itemId(columnIndex(columns, "ItemID"))
+        , examName(columnIndex(columns, "ExamName"))
+        , requestNum(columnIndex(columns, "RequestNum"))
+        , value(columnIndex(columns, "PatientValue"))
+        , cutOff(columnIndex(columns, "CutOffValue"))
+        , result(columnIndex(columns, "result"))
+        , rowNumber(columnIndex(columns, "RowNumber"))
+        , remarks(columnIndex(columns, "Remarks"))
+        , accessionNum(columnIndex(columns, "AccessionNum"))
+        , submitted(columnIndex(columns, "DateSubmitted"))
+        , lraLogged(columnIndex(columns, "LRALogged"))
+        , flag(columnIndex(columns, "Flag"))
+    {}
+
+    // Whether the result has every column each row is read from.
+    bool complete() const
+    {
+        return itemId >= 0 && examName >= 0 && requestNum >= 0 && value >= 0 && cutOff >= 0 && result >= 0;
+    }
+
+    int itemId;
+    int examName;
+    int requestNum;
+    int value;
+    int cutOff;
+    int result;
+    int rowNumber; // the others may be left out
+    int remarks;
+    int accessionNum;
+    int submitted;
+    int lraLogged;
+    int flag;
+};
+
+// The recorded results read straight from the call into the grid's rows and
+// the rows as the laboratory holds them, each cell made once and shared by
+// both. The columns are looked for at the first row: a call without rows
+// leaves the exam list to show, whatever columns it has. A result without a
+// column the rows are read from fails once the call is over (3265, as a read
+// of the column by name), so the call itself ends as it would anyway.
+class CutOffReader final : public db::RowReader
+{
+public:
+    void start(const db::ColumnNames &columns) override { m_names = &columns; }
+
+    void read(const db::ResultRow &cells) override
+    {
+        if (!m_columns) {
+            m_columns.emplace(*m_names);
+            m_submitted = DateTimeColumn(m_columns->submitted);
+            m_lraLogged = DateTimeColumn(m_columns->lraLogged);
+            m_exams.view = RequestExams::View::CutOff;
+        }
+        const CutOffColumns &columns = *m_columns;
+        if (!columns.complete())
+            return;
+        RequestRow row;
+        row.itemId = cells.text(columns.itemId);
+        row.examName = cells.text(columns.examName);
+        row.requestNum = cells.text(columns.requestNum);
+        row.value = cells.text(columns.value);
+        row.cutOff = cells.text(columns.cutOff);
+        row.result = cells.text(columns.result);
+
+        SavedRow saved;
+        saved.rowNumber = optionalInteger(cells, columns.rowNumber);
+        saved.requestNum = row.requestNum.trimmed();
+        saved.itemId = row.itemId.trimmed();
+        saved.examName = row.examName;
+        saved.value = row.value;
+        saved.cutOff = row.cutOff;
+        saved.result = row.result;
+        saved.remarks = returnedText(cells, columns.remarks);
+        saved.accessionNum = returnedText(cells, columns.accessionNum);
+        saved.submitted = m_submitted.read(cells);
+        saved.lraLogged = m_lraLogged.read(cells);
+
+        if (columns.flag >= 0)
+            m_exams.analyserFlags.insert(saved.itemId, cells.text(columns.flag));
+        m_exams.rows.append(std::move(row));
+        m_exams.saved.append(std::move(saved));
+    }
+
+    // Whether the call gave no rows.
+    bool empty() const { return !m_columns; }
+
+    RequestExams take()
+    {
+        if (m_columns && !m_columns->complete())
+            throw db::DatabaseError::itemNotFound();
+        // The entry values are those of the first row.
+        if (!m_exams.saved.isEmpty()) {
+            const SavedRow &first = m_exams.saved.constFirst();
+            m_exams.recorded = {first.accessionNum, first.submitted, first.lraLogged, first.remarks};
+        }
+        return std::move(m_exams);
+    }
+
+private:
+    const db::ColumnNames *m_names = nullptr;
+    std::optional<CutOffColumns> m_columns;
+    DateTimeColumn m_submitted;
+    DateTimeColumn m_lraLogged;
+    RequestExams m_exams;
+};
+
+// The exams requested, read straight from the call into the grid's rows;
+// a missing column fails as in CutOffReader.
+class ExamListReader final : public db::RowReader
+{
+public:
+    void start(const db::ColumnNames &columns) override { m_names = &columns; }
+
+    void read(const db::ResultRow &cells) override
+    {
+        if (m_exams.view == RequestExams::View::Empty) {
+            m_itemId = columnIndex(*m_names, "ExamId");
+            m_examName = columnIndex(*m_names, "Exam");
+            m_requestNum = columnIndex(*m_names, "Lab#");
+            m_exams.view = RequestExams::View::ExamList;
+        }
+        if (!complete())
+            return;
+        RequestRow row;
+        row.itemId = cells.text(m_itemId);
+        row.examName = cells.text(m_examName);
+        row.requestNum = cells.text(m_requestNum);
+        m_exams.rows.append(std::move(row));
+    }
+
+    RequestExams take()
+    {
+        if (m_exams.view == RequestExams::View::ExamList && !complete())
+            throw db::DatabaseError::itemNotFound();
+        return std::move(m_exams);
+    }
+
+private:
+    bool complete() const { return m_itemId >= 0 && m_examName >= 0 && m_requestNum >= 0; }
+
+    const db::ColumnNames *m_names = nullptr;
+    int m_itemId = -1;
+    int m_examName = -1;
+    int m_requestNum = -1;
+    RequestExams m_exams;
+};
 
 } // namespace
 
@@ -172,7 +295,7 @@ std::optional<FoundSample> RequestFill::findSample(db::Connection &conn, const Q
 db::Recordset RequestFill::downloadedResults(db::Connection &conn, const std::optional<FoundSample> &sample,
                                              const QString &instrumentId)
 {
-    const QString date = sample && sample->date ? EntryDates::monthFirst(sample->date->date()) : QString();
+    const QString date = sample && sample->date ? EntryDates::monthFirst(*sample->date) : QString();
     const QString number = sample ? sample->sampleNum : QString();
     return lab::instrumentAxsymSample(conn, QStringLiteral("3"), date, instrumentId.trimmed(), number,
                                       QString());
@@ -180,10 +303,13 @@ db::Recordset RequestFill::downloadedResults(db::Connection &conn, const std::op
 
 RequestExams RequestFill::loadExams(db::Connection &conn, const QString &requestNum, int entryMode)
 {
-    db::Recordset recorded = lab::resultWithCutOff(conn, requestNum);
-    if (recorded.recordCount() > 0)
-        return cutOffView(std::move(recorded));
-    return examListView(lab::formMakerFillExams(conn, requestNum, QString::number(entryMode)));
+    CutOffReader recorded;
+    lab::resultWithCutOff(conn, requestNum, recorded);
+    if (!recorded.empty())
+        return recorded.take();
+    ExamListReader exams;
+    lab::formMakerFillExams(conn, requestNum, QString::number(entryMode), exams);
+    return exams.take();
 }
 
 } // namespace tessaly::resultentry

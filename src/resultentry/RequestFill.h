@@ -5,6 +5,7 @@
 #include "EntryChanges.h"
 #include "RequestRow.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -22,7 +23,7 @@ namespace tessaly::resultentry {
 // The analyser sample that belongs to a request.
 struct TESSALY_RESULTENTRY_EXPORT FoundSample
 {
-    std::optional<QDateTime> date; // none when the laboratory row holds no date
+    std::optional<QDate> date; // none when the laboratory row holds no date
     QString sampleNum;
 };
 
@@ -46,7 +47,6 @@ struct TESSALY_RESULTENTRY_EXPORT RequestExams
     enum class View { CutOff, ExamList, Empty };
     View view = View::Empty;
     QList<RequestRow> rows;
-    QList<ExamRow> exams;
     RecordedEntry recorded; // the cut-off view only
     // The cut-off view only: each row as the laboratory holds it, in grid
     // order, for telling what a later save changes.
@@ -54,6 +54,14 @@ struct TESSALY_RESULTENTRY_EXPORT RequestExams
     // The cut-off view only: the analyser flag of each recorded item, from
     // the optional column Flag; empty when the laboratory returns none.
     QHash<QString, QString> analyserFlags;
+
+    // The exam list's row of grid row `index` (0 for the first): the
+    // exam and request of that row.
+    ExamRow exam(qsizetype index) const
+    {
+        const RequestRow &row = rows.at(index);
+        return {row.itemId, row.examName, row.requestNum};
+    }
 };
 
 // The reads that prepare the result-entry window for a request.

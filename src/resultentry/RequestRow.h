@@ -3,6 +3,7 @@
 #include "tessaly_resultentry_export.h"
 
 #include <QString>
+#include <QTypeInfo>
 
 namespace tessaly::resultentry {
 
@@ -47,3 +48,8 @@ struct TESSALY_RESULTENTRY_EXPORT ExamRow
 };
 
 } // namespace tessaly::resultentry
+
+// Texts only, none pointing into the row: a list of rows that grows moves
+// them as they lie.
+Q_DECLARE_TYPEINFO(tessaly::resultentry::RequestRow, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(tessaly::resultentry::ExamRow, Q_RELOCATABLE_TYPE);

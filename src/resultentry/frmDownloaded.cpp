@@ -306,7 +306,7 @@ void frmDownloaded::Fill_Results()
         });
     if (sample) {
         if (sample->date)
-            m_ui.dtpResultDate->setDate(sample->date->date());
+            m_ui.dtpResultDate->setDate(*sample->date);
         m_ui.txtSampleNum->setText(sample->sampleNum);
     }
 
@@ -546,7 +546,7 @@ void frmDownloaded::Fill_RequestGrid()
             m_ui.msfgRequest->setTextMatrix(r, RequestColumn::CutOff, row.cutOff);
             m_ui.msfgRequest->setTextMatrix(r, RequestColumn::Result, row.result);
         }
-        const ExamRow &exam = exams.exams.at(i);
+        const ExamRow exam = exams.exam(i);
         m_ui.grdExams->setTextMatrix(r, 1, exam.itemId);
         m_ui.grdExams->setTextMatrix(r, 2, exam.examName);
         m_ui.grdExams->setTextMatrix(r, 3, exam.requestNum);

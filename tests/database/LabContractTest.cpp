@@ -5,6 +5,7 @@
 #include "PgClient.h"
 #include "database/Connection.h"
 #include "database/LabContract.h"
+#include "database/RowReader.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -327,6 +328,56 @@ TEST_F(LabContractTest, ReadingProceduresPassTheirValuesInOrder)
                                       QStringLiteral("o'brien"));
     EXPECT_EQ(rs.field(QStringLiteral("answeredBy")).toText(), QStringLiteral("sp_InstrumentGetHemaSampleNum"));
     EXPECT_EQ(sent(4), (QStringList{"0", "03/05/2024", "AX1", "o'brien"}));
+}
+
+// What a reader of a call's rows is handed: its columns and each row's texts.
+class TakenTexts final : public tessaly::db::RowReader
+{
+public:
+    void start(const tessaly::db::ColumnNames &names) override { columns = names.names(); }
+    void read(const tessaly::db::ResultRow &row) override
+    {
+        QStringList texts;
+        for (int c = 0; c < columns.size(); ++c)
+            texts << row.text(c);
+        rows << texts;
+    }
+
+    QStringList columns;
+    QList<QStringList> rows;
+};
+
+QList<QStringList> textsOf(const Recordset &rs)
+{
+    QList<QStringList> rows;
+    for (const QList<Value> &row : rs.rows()) {
+        QStringList texts;
+        for (const Value &v : row)
+            texts << v.toText();
+        rows << texts;
+    }
+    return rows;
+}
+
+// The calls read row by row send what the calls that return their rows
+// send, once, and hand over the columns and rows those return.
+TEST_F(LabContractTest, ReadingProceduresHandTheirRowsToAReader)
+{
+    const Recordset cutOff = Lab::resultWithCutOff(m_conn, QStringLiteral("24002"));
+    TakenTexts cutOffRows;
+    Lab::resultWithCutOff(m_conn, QStringLiteral("24002"), cutOffRows);
+    EXPECT_EQ(sent(1), QStringList{"24002"});
+    EXPECT_EQ(cutOffRows.columns, cutOff.columns());
+    EXPECT_EQ(cutOffRows.rows, textsOf(cutOff));
+    EXPECT_EQ(cutOffRows.rows, (QList<QStringList>{{"Lab_GetResultWithCutOff", "24002"}}));
+
+    const Recordset exams = Lab::formMakerFillExams(m_conn, QStringLiteral("24003"), QStringLiteral("2"));
+    TakenTexts examRows;
+    Lab::formMakerFillExams(m_conn, QStringLiteral("24003"), QStringLiteral("2"), examRows);
+    EXPECT_EQ(sent(2), (QStringList{"24003", "2"}));
+    EXPECT_EQ(examRows.columns, exams.columns());
+    EXPECT_EQ(examRows.rows, (QList<QStringList>{{"Lab_FormMaker_FillExams", "24003"}}));
+    EXPECT_EQ(m_lab.query(QStringLiteral("SELECT count(*) FROM call_log")).field(0).toInteger(), 4);
 }
 
 TEST_F(LabContractTest, AxsymSampleSendsTheRefNumOnlyWhenGiven)

@@ -4,7 +4,9 @@
 #include "automation/AutomationError.h"
 #include "database/Connection.h"
 #include "database/LaboratoryBuilder.h"
+#include "database/Command.h"
 #include "database/Recordset.h"
+#include "database/RowReader.h"
 #include "database/Value.h"
 
 #include <QDateTime>
@@ -19,8 +21,12 @@
 namespace {
 
 using tessaly::automation::AutomationError;
+using tessaly::db::ColumnNames;
+using tessaly::db::Command;
 using tessaly::db::Connection;
 using tessaly::db::Recordset;
+using tessaly::db::ResultRow;
+using tessaly::db::RowReader;
 using tessaly::db::Transaction;
 using tessaly::db::Value;
 using tessaly::testing::TinyLaboratory;
@@ -42,6 +48,34 @@ protected:
     TinyLaboratory m_lab;
 };
 
+// What a reader is handed: each start's columns, and every cell of every
+// row as a value and as a text.
+class TakenRows final : public RowReader
+{
+public:
+    void start(const ColumnNames &columns) override
+    {
+        ++starts;
+        this->columns = columns.names();
+    }
+    void read(const ResultRow &row) override
+    {
+        QList<Value> rowValues;
+        QStringList rowTexts;
+        for (int c = 0; c < columns.size(); ++c) {
+            rowValues << row.value(c);
+            rowTexts << row.text(c);
+        }
+        values << rowValues;
+        texts << rowTexts;
+    }
+
+    int starts = 0;
+    QStringList columns;
+    QList<QList<Value>> values;
+    QList<QStringList> texts;
+};
+
 // --- Values ---------------------------------------------------------------
 
 TEST_F(SqliteEngineTest, NullAndEmptyTextStayApart)
@@ -59,6 +93,90 @@ TEST_F(SqliteEngineTest, NullAndEmptyTextStayApart)
         EXPECT_EQ(rows[i][1].toInteger(), 0);
         EXPECT_EQ(rows[i][2].toText(), QStringLiteral("text"));
     }
+}
+
+// A reader is handed every cell as the Recordset of the same statement
+// holds it: a text the cell above (or the same cell of the run before)
+// held, one that differs from it by a byte, Null beside empty text, a
+// zero-length blob, numbers; and the text of each as toText gives it.
+TEST_F(SqliteEngineTest, ReaderIsHandedEachCellAsTheRecordsetHoldsIt)
+{
+    sql(QStringLiteral("INSERT INTO anything(id, v) VALUES (1, 'a'), (2, 'a'), (3, 'b'), (4, 'a'), (5, ?), "
+                       "(6, ''), (7, NULL), (8, ''), (9, 42), (10, 2.5), (11, X''), (12, X'6869'), (13, 'hi'), "
+                       "(14, 'ab'), (15, 'a')"),
+        {QString::fromUtf8("Müller")});
+    const QString select = QStringLiteral("SELECT id, v FROM anything ORDER BY id");
+    QStringList expected = {"a", "a", "b", "a", QString::fromUtf8("Müller"), "", "", "", "42", "2.5", "",
+                            "hi", "hi", "ab", "a"};
+    const auto check = [&](const char *pass) {
+        const Recordset held = sql(select);
+        TakenRows taken;
+        conn().read(Command::query(select), taken);
+        EXPECT_EQ(taken.starts, 1) << pass;
+        EXPECT_EQ(taken.columns, held.columns()) << pass;
+        ASSERT_EQ(taken.values.size(), held.recordCount()) << pass;
+        for (int r = 0; r < held.recordCount(); ++r) {
+            for (int c = 0; c < 2; ++c) {
+                const Value &cell = held.rows().at(r).at(c);
+                EXPECT_EQ(taken.values.at(r).at(c), cell) << pass << ", row " << r + 1;
+                EXPECT_EQ(taken.values.at(r).at(c).kind(), cell.kind()) << pass << ", row " << r + 1;
+                EXPECT_EQ(taken.texts.at(r).at(c), cell.toText()) << pass << ", row " << r + 1;
+                EXPECT_EQ(taken.texts.at(r).at(c).isNull(), cell.toText().isNull()) << pass << ", row " << r + 1;
+            }
+        }
+        for (int r = 0; r < expected.size(); ++r)
+            EXPECT_EQ(taken.texts.at(r).at(1), expected.at(r)) << pass << ", row " << r + 1;
+        EXPECT_TRUE(taken.values.at(6).at(1).isNull()) << pass;
+        EXPECT_EQ(taken.values.at(5).at(1).kind(), Value::Kind::Text) << pass;
+    };
+    check("first run");
+    check("second run");
+    // A changed row between two runs of the statement reads as changed.
+    sql(QStringLiteral("UPDATE anything SET v = 'c' WHERE id IN (2, 15)"));
+    expected[1] = expected[14] = QStringLiteral("c");
+    check("after a change");
+}
+
+// A procedure hands a reader the rows of its last step that returns rows,
+// as it returns them; one without such a step hands over no columns.
+TEST_F(SqliteEngineTest, ReaderTakesTheRowsOfTheLastStepThatReturnsRows)
+{
+    const auto read = [this](const char *procedure, const QList<Value> &values) {
+        TakenRows taken;
+        conn().read(Command::procedure(QStringLiteral("LABORATORY"), QString::fromLatin1(procedure), values,
+                                       tessaly::db::CallResult::Rows),
+                    taken);
+        return taken;
+    };
+    const TakenRows two = read("Two_Results", {QStringLiteral("notes"), QStringLiteral("two")});
+    EXPECT_EQ(two.starts, 1);
+    EXPECT_EQ(two.columns, (QStringList{"which", "second"}));
+    EXPECT_EQ(two.texts, (QList<QStringList>{{"last", "two"}}));
+
+    const TakenRows echo = read("Rows_Then_Write", {QStringLiteral("e")});
+    EXPECT_EQ(echo.texts, (QList<QStringList>{{"e"}}));
+
+    const TakenRows none = read("Write_Only", {QStringLiteral("w")});
+    EXPECT_EQ(none.starts, 1);
+    EXPECT_TRUE(none.columns.isEmpty());
+    EXPECT_TRUE(none.values.isEmpty());
+    EXPECT_EQ(notes(), (QStringList{"e", "w"}));
+}
+
+// A step failing after the rows were handed over fails the read, and the
+// call leaves nothing, as a call that returns its rows does.
+TEST_F(SqliteEngineTest, StepFailingAfterTheRowsFailsTheReadAndLeavesNothing)
+{
+    TakenRows taken;
+    EXPECT_THROW(conn().read(Command::procedure({}, QStringLiteral("Rows_Then_Bad"), {QStringLiteral("x")},
+                                                tessaly::db::CallResult::Rows),
+                             taken),
+                 AutomationError);
+    EXPECT_EQ(taken.texts, (QList<QStringList>{{"x"}, {"x!"}}));
+    EXPECT_EQ(m_lab.count(QStringLiteral("note")), 0);
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_THROW(conn().callProcedure({}, QStringLiteral("Rows_Then_Bad"), {QStringLiteral("x")}), AutomationError);
+    EXPECT_EQ(m_lab.count(QStringLiteral("note")), 0);
 }
 
 struct RoundTripCase

@@ -59,6 +59,11 @@ INSERT INTO tessaly_procedure VALUES ('Write_Only', 1, 'INSERT INTO note(body) V
 INSERT INTO tessaly_procedure VALUES ('Entry_Save', 1, 'INSERT INTO note(body) VALUES (?1)');
 INSERT INTO tessaly_procedure VALUES ('Entry_Save', 2, 'INSERT INTO entry(request, value) VALUES (?1, ?2)');
 
+-- Rows first, then a step that violates NOT NULL.
+INSERT INTO tessaly_procedure VALUES ('Rows_Then_Bad', 1, 'SELECT ?1 AS echo UNION ALL SELECT ?1 || ''!''');
+INSERT INTO tessaly_procedure VALUES ('Rows_Then_Bad', 2, 'INSERT INTO note(body) VALUES (?1)');
+INSERT INTO tessaly_procedure VALUES ('Rows_Then_Bad', 3, 'INSERT INTO entry(request, value) VALUES (?1, NULL)');
+
 -- One step writing two rows, the second of which violates NOT NULL.
 INSERT INTO tessaly_procedure VALUES ('Two_Rows_One_Bad', 1, 'INSERT INTO entry(request, value) SELECT ?1, ''first'' UNION ALL SELECT ?1, NULL');
 

@@ -451,6 +451,49 @@ TEST_F(RecordedEntryTest, ANullRemarkReadsAsEmpty)
     EXPECT_FALSE(loaded.saved.first().lraLogged);
 }
 
+// Each saved row reads its own dates, also where the rows above hold
+// others; the grid rows and the rows as held come in the laboratory's row
+// order, and the entry values are those of the first row.
+TEST_F(RecordedEntryTest, EachRowReadsItsOwnDates)
+{
+    const char *rows[][4] = {
+        {"1", "A1", "2024-03-04 09:00:00", "2024-03-04 09:05:00"},
+        {"2", "A2", "2024-03-04 09:00:00", "2024-03-04 09:05:00"},
+        {"3", "A3", "2024-03-05 10:30:00", nullptr},
+        {"4", "A4", nullptr, "2024-03-05 10:35:00"},
+        {"5", "A5", "2024-03-04 09:00:00", "2024-03-04 09:05:00"},
+    };
+    for (const auto &r : rows) {
+        const auto date = [](const char *text) { return text ? db::Value(QString::fromLatin1(text)) : db::Value::null(); };
+        exec(QStringLiteral("INSERT INTO tbLabResultCutOff (RequestNum, RowNumber, ItemID, FormType, ExamName, "
+                            "PatientValue, CutOffValue, result, Remarks, AccessionNum, DateSubmitted, LRALogged, "
+                            "DateSaved) VALUES ('R-600', ?, ?, '5', 'NAME', '0.4', '1.0', 'NON-REACTIVE', 'r', 'a', "
+                            "?, ?, '2024-03-04 09:00:00')"),
+             {db::Value(QString::fromLatin1(r[0])), db::Value(QString::fromLatin1(r[1])), date(r[2]), date(r[3])});
+    }
+    const RequestExams loaded = RequestFill::loadExams(*m_conn, QStringLiteral("R-600"), 0);
+    ASSERT_EQ(loaded.view, RequestExams::View::CutOff);
+    ASSERT_EQ(loaded.rows.size(), 5);
+    ASSERT_EQ(loaded.saved.size(), 5);
+    const QDateTime first(QDate(2024, 3, 4), QTime(9, 0));
+    const QDateTime firstLogged(QDate(2024, 3, 4), QTime(9, 5));
+    const std::optional<QDateTime> submitted[] = {first, first, QDateTime(QDate(2024, 3, 5), QTime(10, 30)),
+                                                  std::nullopt, first};
+    const std::optional<QDateTime> logged[] = {firstLogged, firstLogged, std::nullopt,
+                                               QDateTime(QDate(2024, 3, 5), QTime(10, 35)), firstLogged};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(loaded.rows.at(i).itemId, QString::fromLatin1(rows[i][1])) << i;
+        EXPECT_EQ(loaded.exam(i).itemId, QString::fromLatin1(rows[i][1])) << i;
+        EXPECT_EQ(loaded.saved.at(i).rowNumber, i + 1);
+        EXPECT_EQ(loaded.saved.at(i).submitted, submitted[i]) << i;
+        EXPECT_EQ(loaded.saved.at(i).lraLogged, logged[i]) << i;
+    }
+    EXPECT_EQ(loaded.recorded.submitted, first);
+    EXPECT_EQ(loaded.recorded.lraLogged, firstLogged);
+    EXPECT_EQ(loaded.recorded.remarks, QStringLiteral("r"));
+    EXPECT_EQ(loaded.recorded.accessionNum, QStringLiteral("a"));
+}
+
 TEST_F(ResultSaverTest, EmptyGridCommitsNothing)
 {
     ResultSaver(*m_conn).save(request(QStringLiteral("5"), QString()));
@@ -574,14 +617,14 @@ TEST_F(RequestFillTest, WorklistWinsOverDownloadedHematology)
     ASSERT_TRUE(sample);
     EXPECT_EQ(sample->sampleNum, QStringLiteral("DL-9"));
     ASSERT_TRUE(sample->date);
-    EXPECT_EQ(sample->date->date(), QDate(2024, 2, 1));
+    EXPECT_EQ(*sample->date, QDate(2024, 2, 1));
 
     exec(QStringLiteral("INSERT INTO tbLabInstrumentHemaWorkList (InstrumentID, refnum, SampleNumber, orderdate) "
                         "VALUES ('AXSYM-1', 'REF1', 'WL-3', '2024-02-02')"));
     sample = RequestFill::findSample(*m_conn, QStringLiteral("AXSYM%"), QStringLiteral("REF1"));
     ASSERT_TRUE(sample);
     EXPECT_EQ(sample->sampleNum, QStringLiteral("WL-3"));
-    EXPECT_EQ(sample->date->date(), QDate(2024, 2, 2));
+    EXPECT_EQ(*sample->date, QDate(2024, 2, 2));
 
     EXPECT_FALSE(RequestFill::findSample(*m_conn, QStringLiteral("OTHER"), QStringLiteral("REF1")));
     EXPECT_FALSE(RequestFill::findSample(*m_conn, QStringLiteral("AXSYM%"), QStringLiteral("REF2")));

@@ -327,10 +327,10 @@ protected:
         const RequestExams loaded = RequestFill::loadExams(m_conn, requestNum, 0);
         FlexGrid &exams = *m_controls.grdExams;
         FlexGrid &request = *m_controls.msfgRequest;
-        exams.setRows(int(loaded.exams.size()) + 1);
-        request.setRows(int(loaded.exams.size()) + 1);
-        for (int i = 0; i < loaded.exams.size(); ++i) {
-            const ExamRow &e = loaded.exams[i];
+        exams.setRows(int(loaded.rows.size()) + 1);
+        request.setRows(int(loaded.rows.size()) + 1);
+        for (int i = 0; i < loaded.rows.size(); ++i) {
+            const ExamRow e = loaded.exam(i);
             exams.setTextMatrix(i + 1, 1, e.itemId);
             exams.setTextMatrix(i + 1, 2, e.examName);
             exams.setTextMatrix(i + 1, 3, e.requestNum);
