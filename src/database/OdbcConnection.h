@@ -43,6 +43,14 @@ public:
     // undoes one made inside a prepared batch when the batch ends). Throws
     // the driver's error.
     void executeDirect(const QString &sql);
+    // The first column of the first row of a statement run as executeDirect
+    // runs it, as text; empty when it gives no row. Throws the driver's error.
+    QString queryText(const QString &sql);
+
+    // Whether the driver gives a text read as narrow characters (SQL_C_CHAR)
+    // in UTF-8, unconverted; the engine finds out once connected.
+    bool narrowTextIsUtf8() const { return m_narrowTextIsUtf8; }
+    void setNarrowTextIsUtf8(bool utf8) { m_narrowTextIsUtf8 = utf8; }
 
     // Whether the driver knows the link to the server is gone.
     bool isDead() const;
@@ -51,6 +59,7 @@ public:
 private:
     SQLHDBC m_handle = SQL_NULL_HDBC;
     bool m_connected = false;
+    bool m_narrowTextIsUtf8 = false;
 };
 
 } // namespace tessaly::db
