@@ -51,6 +51,12 @@ public:
     // in UTF-8, unconverted; the engine finds out once connected.
     bool narrowTextIsUtf8() const { return m_narrowTextIsUtf8; }
     void setNarrowTextIsUtf8(bool utf8) { m_narrowTextIsUtf8 = utf8; }
+    // Whether a prepared statement gives the same result columns on every
+    // run, so that a run need not describe them again: PostgreSQL refuses
+    // to run one whose result would change ("cached plan must not change
+    // result type"); a SQL Server procedure may answer with other columns.
+    bool resultColumnsAreFixed() const { return m_resultColumnsAreFixed; }
+    void setResultColumnsAreFixed(bool fixed) { m_resultColumnsAreFixed = fixed; }
 
     // Whether the driver knows the link to the server is gone.
     bool isDead() const;
@@ -60,6 +66,7 @@ private:
     SQLHDBC m_handle = SQL_NULL_HDBC;
     bool m_connected = false;
     bool m_narrowTextIsUtf8 = false;
+    bool m_resultColumnsAreFixed = false;
 };
 
 } // namespace tessaly::db

@@ -35,6 +35,7 @@ OdbcEngine::OdbcEngine(OdbcLogon logon) : m_target(logon.describe()), m_connecti
     m_textHoldsNul = m_dialect->engineName() != QLatin1String("PostgreSQL");
     setSessionTimeouts(logon);
     m_connection.setNarrowTextIsUtf8(narrowTextIsUtf8(logon));
+    m_connection.setResultColumnsAreFixed(!m_textHoldsNul);
 }
 
 bool OdbcEngine::narrowTextIsUtf8(const OdbcLogon &logon)

@@ -329,6 +329,7 @@ OdbcStatement::OdbcStatement(OdbcConnection &connection, const QString &sql) : m
     m_parameterCount = count;
     m_getDataExtensions = connection.infoMask(SQL_GETDATA_EXTENSIONS);
     m_utf8 = connection.narrowTextIsUtf8();
+    m_fixedColumns = connection.resultColumnsAreFixed();
 }
 
 void OdbcStatement::setQueryTimeout(int seconds)
@@ -403,6 +404,8 @@ bool OdbcStatement::sameColumns(SQLSMALLINT count)
 {
     if (m_bound.empty() || m_bound.size() != size_t(count) || !m_columns)
         return false;
+    if (m_fixedColumns)
+        return true;
     const QStringList &names = m_columns->names();
     for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(count); ++c) {
         SQLWCHAR name[256] = {};

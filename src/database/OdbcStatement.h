@@ -30,7 +30,10 @@ class OdbcConnection;
 // known, short size (numbers, dates, short texts); long texts are read with
 // SQLGetData in pieces. The columns are bound once: a run whose result has
 // the same columns as the one before reads into the same buffers, and only
-// a result of other columns, or a failed run, binds them afresh.
+// a result of other columns, or a failed run, binds them afresh. Where the
+// server keeps a prepared statement's columns (resultColumnsAreFixed), a
+// result of the same count is taken for the same columns without
+// describing them again.
 //
 // Texts are read as UTF-8 where the connection says the driver gives its
 // narrow characters so (OdbcConnection::narrowTextIsUtf8), otherwise as
@@ -73,6 +76,7 @@ private:
     int m_parameterCount = 0;
     SQLUINTEGER m_getDataExtensions = 0;
     bool m_utf8 = false;
+    bool m_fixedColumns = false;
     std::vector<SQLWCHAR> m_longBuffer;
     std::string m_longUtf8;
     // The columns bound, with their buffers, and their names.

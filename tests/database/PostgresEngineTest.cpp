@@ -314,6 +314,24 @@ TEST_F(PostgresEngine, ARunReadsItsOwnValuesWhateverTheRunBeforeIt)
     EXPECT_EQ(row.field(QStringLiteral("number")).toInteger(), 4);
 }
 
+// The engine takes a prepared statement's result for the columns it bound
+// before, as the server keeps them: a column whose type changed under the
+// statement fails its next run, and the run after reads the new type.
+TEST_F(PostgresEngine, AStatementWhoseColumnChangedTypeReadsTheNewType)
+{
+    addNote(m_conn, Value("first"), Value("12"));
+    const QString sql = QStringLiteral("select NoteId, ShortBody from laboratory.tbNote");
+    EXPECT_EQ(m_conn.execute(sql).field(QStringLiteral("ShortBody")), Value(QStringLiteral("12")));
+    m_conn.execute(QStringLiteral("alter table laboratory.tbNote alter column ShortBody type numeric(6,2) "
+                                  "using ShortBody::numeric"));
+    try {
+        const Recordset second = m_conn.execute(sql);
+        EXPECT_EQ(second.field(QStringLiteral("ShortBody")), Value(12.0)); // had the server not refused it
+    } catch (const DatabaseException &) {
+    }
+    EXPECT_EQ(m_conn.execute(sql).field(QStringLiteral("ShortBody")), Value(12.0));
+}
+
 // PostgreSQL's text holds no NUL character and psqlODBC would cut the value
 // at it: such a value is refused before anything is sent, and the
 // connection goes on.
