@@ -96,6 +96,31 @@ void OdbcConnection::executeDirect(const QString &sql)
         throw failure.error(QStringLiteral("The session setting \"%1\" failed").arg(sql));
 }
 
+QString OdbcConnection::queryText(const QString &sql)
+{
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_handle, &statement)))
+        throw diagnostics().error(QStringLiteral("Cannot make a statement"));
+    QList<SQLWCHAR> text(sql.size() + 1, 0);
+    std::copy(sql.utf16(), sql.utf16() + sql.size(), text.begin());
+    SQLWCHAR value[256] = {};
+    SQLLEN indicator = SQL_NULL_DATA;
+    SQLRETURN rc = SQLExecDirectW(statement, text.data(), SQLINTEGER(sql.size()));
+    if (SQL_SUCCEEDED(rc))
+        rc = SQLFetch(statement);
+    if (SQL_SUCCEEDED(rc))
+        rc = SQLGetData(statement, 1, SQL_C_WCHAR, value, sizeof value, &indicator);
+    const bool failed = !SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA;
+    const OdbcDiagnostics failure = failed ? OdbcDiagnostics::read(SQL_HANDLE_STMT, statement) : OdbcDiagnostics();
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    if (failed)
+        throw failure.error(QStringLiteral("The query \"%1\" failed").arg(sql));
+    if (rc == SQL_NO_DATA || indicator == SQL_NULL_DATA || indicator < 0)
+        return {};
+    const qsizetype units = qMin<qsizetype>(indicator / qsizetype(sizeof(SQLWCHAR)), 255);
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(value), units);
+}
+
 bool OdbcConnection::isDead() const
 {
     SQLUINTEGER dead = SQL_CD_FALSE;

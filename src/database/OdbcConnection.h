@@ -43,6 +43,20 @@ public:
     // undoes one made inside a prepared batch when the batch ends). Throws
     // the driver's error.
     void executeDirect(const QString &sql);
+    // The first column of the first row of a statement run as executeDirect
+    // runs it, as text; empty when it gives no row. Throws the driver's error.
+    QString queryText(const QString &sql);
+
+    // Whether the driver gives a text read as narrow characters (SQL_C_CHAR)
+    // in UTF-8, unconverted; the engine finds out once connected.
+    bool narrowTextIsUtf8() const { return m_narrowTextIsUtf8; }
+    void setNarrowTextIsUtf8(bool utf8) { m_narrowTextIsUtf8 = utf8; }
+    // Whether a prepared statement gives the same result columns on every
+    // run, so that a run need not describe them again: PostgreSQL refuses
+    // to run one whose result would change ("cached plan must not change
+    // result type"); a SQL Server procedure may answer with other columns.
+    bool resultColumnsAreFixed() const { return m_resultColumnsAreFixed; }
+    void setResultColumnsAreFixed(bool fixed) { m_resultColumnsAreFixed = fixed; }
 
     // Whether the driver knows the link to the server is gone.
     bool isDead() const;
@@ -51,6 +65,8 @@ public:
 private:
     SQLHDBC m_handle = SQL_NULL_HDBC;
     bool m_connected = false;
+    bool m_narrowTextIsUtf8 = false;
+    bool m_resultColumnsAreFixed = false;
 };
 
 } // namespace tessaly::db

@@ -13,7 +13,7 @@ namespace {
 const QString DefaultCatalogue = QStringLiteral("LABORATORY");
 
 // The options psqlODBC connections always carry; OdbcConnectionString says why.
-const QString PsqlOdbcOptions = QStringLiteral("Protocol=7.4-1;UseDeclareFetch=0;UseServerSidePrepare=1;CommLog=0;Debug=0;TextAsLongVarchar=0;"
+const QString PsqlOdbcOptions = QStringLiteral("Protocol=7.4-1;UseDeclareFetch=0;UseServerSidePrepare=1;CommLog=0;Debug=0;TextAsLongVarchar=0;MaxVarcharSize=255;"
                                                 "pqopt=options=-cplan_cache_mode=force_generic_plan");
 
 automation::AutomationError unusable(const QString &what, const QString &value)

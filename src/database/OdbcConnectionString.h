@@ -57,7 +57,9 @@ struct TESSALY_DATABASE_EXPORT OdbcLogon
 // TextAsLongVarchar=0 (a text column, which has no length of its own, is
 // declared a varchar of the driver's default size rather than a long
 // varchar: it is read through a bound buffer, with one call per row instead
-// of one per cell, and only a longer value in pieces), and it starts the
+// of one per cell, and only a longer value in pieces), MaxVarcharSize=255
+// (that size, whatever a data source or the driver's registration says, so
+// that text columns stay within what the engine binds), and it starts the
 // session with plan_cache_mode = force_generic_plan: a prepared statement
 // keeps the one plan made for any value, the plan tests/labdb/QueryPlanTest
 // checks for every statement and function of the laboratory. Left to choose,

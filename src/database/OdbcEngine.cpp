@@ -34,6 +34,26 @@ OdbcEngine::OdbcEngine(OdbcLogon logon) : m_target(logon.describe()), m_connecti
     m_dialect = chooseDialect(logon);
     m_textHoldsNul = m_dialect->engineName() != QLatin1String("PostgreSQL");
     setSessionTimeouts(logon);
+    m_connection.setNarrowTextIsUtf8(narrowTextIsUtf8(logon));
+    m_connection.setResultColumnsAreFixed(!m_textHoldsNul);
+}
+
+bool OdbcEngine::narrowTextIsUtf8(const OdbcLogon &logon)
+{
+    // psqlODBC gives a text read as narrow characters in the session's
+    // client encoding as the server sent it, whatever the process's locale
+    // (13.x on Linux; PostgresEngineTest reads it so under the C locale).
+    // Its Unicode driver sets UTF8 at logon, but a data source's or the
+    // Options' ConnSettings may set another, so the session is asked, once.
+    if (logon.family != OdbcDriverFamily::PsqlOdbc || m_textHoldsNul)
+        return false;
+    try {
+        return m_connection.queryText(QStringLiteral("SHOW client_encoding"))
+                   .compare(QLatin1String("UTF8"), Qt::CaseInsensitive)
+            == 0;
+    } catch (const DatabaseException &e) {
+        rethrow(e);
+    }
 }
 
 void OdbcEngine::setSessionTimeouts(const OdbcLogon &logon)

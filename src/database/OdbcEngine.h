@@ -78,6 +78,7 @@ private:
     void checkValues(const QList<Value> &parameters) const;
     std::unique_ptr<ServerDialect> chooseDialect(const OdbcLogon &logon);
     void setSessionTimeouts(const OdbcLogon &logon);
+    bool narrowTextIsUtf8(const OdbcLogon &logon);
     // The dialect's call statement, written once per procedure and kinds of
     // arguments: the save calls its procedures on every row.
     const QString &callText(const QString &database, const QString &procedure, const QList<Value> &parameters,

@@ -10,6 +10,8 @@
 #include <QStringList>
 
 #include <cstring>
+#include <exception>
+#include <string>
 
 namespace tessaly::db {
 
@@ -22,9 +24,16 @@ constexpr SQLULEN BoundTextLimit = 255;
 // nvarchar(max)); below, as a wide varchar of its own length.
 constexpr qsizetype LongTextParameter = 4000;
 constexpr SQLLEN LongReadUnits = 4096;
+constexpr SQLLEN LongReadBytes = 4096;
 constexpr SQLLEN DecimalUnits = 64;
 
 enum class CellKind { Integer, Real, Decimal, Date, Time, Timestamp, Text, LongText };
+
+// How the driver is asked for a text: UTF-16 (SQL_C_WCHAR) or, where it
+// gives them unconverted, UTF-8 bytes (SQL_C_CHAR).
+enum class TextForm { Utf16, Utf8 };
+
+bool isText(CellKind kind) { return kind == CellKind::Text || kind == CellKind::LongText || kind == CellKind::Decimal; }
 
 CellKind kindOf(SQLSMALLINT type, SQLULEN size)
 {
@@ -62,7 +71,7 @@ CellKind kindOf(SQLSMALLINT type, SQLULEN size)
     }
 }
 
-SQLSMALLINT cTypeOf(CellKind kind)
+SQLSMALLINT cTypeOf(CellKind kind, TextForm form)
 {
     switch (kind) {
     case CellKind::Integer:
@@ -78,13 +87,16 @@ SQLSMALLINT cTypeOf(CellKind kind)
     case CellKind::Decimal:
     case CellKind::Text:
     case CellKind::LongText:
-        return SQL_C_WCHAR;
+        break;
     }
-    return SQL_C_WCHAR;
+    return form == TextForm::Utf8 ? SQL_C_CHAR : SQL_C_WCHAR;
 }
 
+// The bytes the driver ends a text with.
+SQLLEN terminatorBytes(TextForm form) { return form == TextForm::Utf8 ? 1 : SQLLEN(sizeof(SQLWCHAR)); }
+
 // Bytes of the bound buffer for a cell of this kind.
-SQLLEN bufferBytes(CellKind kind, SQLULEN size)
+SQLLEN bufferBytes(CellKind kind, SQLULEN size, TextForm form)
 {
     switch (kind) {
     case CellKind::Integer:
@@ -98,9 +110,12 @@ SQLLEN bufferBytes(CellKind kind, SQLULEN size)
     case CellKind::Timestamp:
         return sizeof(SQL_TIMESTAMP_STRUCT);
     case CellKind::Decimal:
-        return DecimalUnits * SQLLEN(sizeof(SQLWCHAR));
+        return form == TextForm::Utf8 ? DecimalUnits : DecimalUnits * SQLLEN(sizeof(SQLWCHAR));
     case CellKind::Text:
-        // A character beyond the basic plane takes two UTF-16 units.
+        // A character takes up to four bytes of UTF-8, or two UTF-16 units
+        // beyond the basic plane.
+        if (form == TextForm::Utf8)
+            return SQLLEN(4 * size + 1);
         return SQLLEN(2 * size + 1) * SQLLEN(sizeof(SQLWCHAR));
     case CellKind::LongText:
         return 0;
@@ -108,8 +123,10 @@ SQLLEN bufferBytes(CellKind kind, SQLULEN size)
     return 0;
 }
 
-QString wideText(const void *data, SQLLEN bytes)
+QString textOf(const void *data, SQLLEN bytes, TextForm form)
 {
+    if (form == TextForm::Utf8)
+        return QString::fromUtf8(static_cast<const char *>(data), bytes);
     return QString::fromUtf16(static_cast<const char16_t *>(data), bytes / SQLLEN(sizeof(SQLWCHAR)));
 }
 
@@ -130,7 +147,7 @@ Value decimalValue(const QString &text, SQLSMALLINT scale)
 // The date that automation dates give a time of day alone.
 const QDate TimeOnlyDate(1899, 12, 30);
 
-Value cellValue(CellKind kind, const void *data, SQLLEN indicator, SQLSMALLINT scale)
+Value cellValue(CellKind kind, const void *data, SQLLEN indicator, SQLSMALLINT scale, TextForm form)
 {
     switch (kind) {
     case CellKind::Integer:
@@ -138,7 +155,7 @@ Value cellValue(CellKind kind, const void *data, SQLLEN indicator, SQLSMALLINT s
     case CellKind::Real:
         return Value(double(*static_cast<const SQLDOUBLE *>(data)));
     case CellKind::Decimal:
-        return decimalValue(wideText(data, indicator), scale);
+        return decimalValue(textOf(data, indicator, form), scale);
     case CellKind::Date: {
         const auto *d = static_cast<const SQL_DATE_STRUCT *>(data);
         return Value(QDateTime(QDate(d->year, d->month, d->day), QTime(0, 0)));
@@ -154,7 +171,7 @@ Value cellValue(CellKind kind, const void *data, SQLLEN indicator, SQLSMALLINT s
     }
     case CellKind::Text:
     case CellKind::LongText:
-        return Value(wideText(data, indicator));
+        return Value(textOf(data, indicator, form));
     }
     return Value::null();
 }
@@ -252,35 +269,40 @@ Binding bindingOf(const Value &value)
     return b;
 }
 
-// Closes the cursor, unbinds the columns and drops the parameters when a run
-// ends, however it ends, so that the next run starts clean.
-class RunGuard
+} // namespace
+
+// Closes the cursor and drops the parameters when a run ends, however it
+// ends, so that the next run starts clean; the columns stay bound for the
+// next run, unless this one failed.
+class OdbcStatement::RunGuard
 {
 public:
-    explicit RunGuard(SQLHSTMT statement) : m_statement(statement) {}
+    explicit RunGuard(OdbcStatement &statement)
+        : m_statement(statement), m_exceptions(std::uncaught_exceptions())
+    {}
     ~RunGuard()
     {
-        SQLFreeStmt(m_statement, SQL_CLOSE);
-        SQLFreeStmt(m_statement, SQL_UNBIND);
-        SQLFreeStmt(m_statement, SQL_RESET_PARAMS);
+        SQLFreeStmt(m_statement.m_handle, SQL_CLOSE);
+        SQLFreeStmt(m_statement.m_handle, SQL_RESET_PARAMS);
+        if (std::uncaught_exceptions() > m_exceptions)
+            m_statement.unbindColumns();
     }
     RunGuard(const RunGuard &) = delete;
     RunGuard &operator=(const RunGuard &) = delete;
 
 private:
-    SQLHSTMT m_statement;
+    OdbcStatement &m_statement;
+    int m_exceptions;
 };
-
-} // namespace
 
 struct OdbcStatement::Column
 {
-    QString name;
     SQLSMALLINT type = 0;
     SQLULEN size = 0;
     SQLSMALLINT scale = 0;
     CellKind kind = CellKind::LongText;
     bool bound = false;
+    SQLLEN capacity = 0;         // bytes of the bound buffer
     std::vector<quint64> buffer; // 8-byte aligned for every C type
     SQLLEN indicator = 0;
 };
@@ -306,6 +328,8 @@ OdbcStatement::OdbcStatement(OdbcConnection &connection, const QString &sql) : m
     }
     m_parameterCount = count;
     m_getDataExtensions = connection.infoMask(SQL_GETDATA_EXTENSIONS);
+    m_utf8 = connection.narrowTextIsUtf8();
+    m_fixedColumns = connection.resultColumnsAreFixed();
 }
 
 void OdbcStatement::setQueryTimeout(int seconds)
@@ -326,7 +350,7 @@ void OdbcStatement::fail(const QString &context) const { throw diagnostics().err
 
 Recordset OdbcStatement::run(const QList<Value> &parameters, bool readRows)
 {
-    const RunGuard guard(m_handle);
+    const RunGuard guard(*this);
     // The driver reads the buffers when the statement executes.
     // Every binding is made before any address is taken, and the vector is
     // not resized after.
@@ -370,12 +394,48 @@ Recordset OdbcStatement::run(const QList<Value> &parameters, bool readRows)
     return first;
 }
 
-std::vector<OdbcStatement::Column> OdbcStatement::describeColumns()
+void OdbcStatement::unbindColumns()
+{
+    SQLFreeStmt(m_handle, SQL_UNBIND);
+    m_bound.clear();
+}
+
+bool OdbcStatement::sameColumns(SQLSMALLINT count)
+{
+    if (m_bound.empty() || m_bound.size() != size_t(count) || !m_columns)
+        return false;
+    if (m_fixedColumns)
+        return true;
+    const QStringList &names = m_columns->names();
+    for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(count); ++c) {
+        SQLWCHAR name[256] = {};
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT type = 0;
+        SQLULEN size = 0;
+        SQLSMALLINT scale = 0;
+        SQLSMALLINT nullable = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeColW(m_handle, c, name, 256, &nameLength, &type, &size, &scale, &nullable)))
+            fail(QStringLiteral("Cannot describe column %1").arg(c));
+        const Column &bound = m_bound[c - 1];
+        const QStringView described(reinterpret_cast<const char16_t *>(name), qMin<SQLSMALLINT>(nameLength, 255));
+        if (type != bound.type || size != bound.size || scale != bound.scale || described != names.at(c - 1))
+            return false;
+    }
+    return true;
+}
+
+void OdbcStatement::bindColumns()
 {
     SQLSMALLINT count = 0;
     if (!SQL_SUCCEEDED(SQLNumResultCols(m_handle, &count)))
         fail(QString());
+    if (sameColumns(count))
+        return;
+
+    unbindColumns();
     std::vector<Column> columns(size_t(count), Column{});
+    QStringList names;
+    names.reserve(count);
     for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(count); ++c) {
         SQLWCHAR name[256] = {};
         SQLSMALLINT nameLength = 0;
@@ -384,30 +444,43 @@ std::vector<OdbcStatement::Column> OdbcStatement::describeColumns()
         if (!SQL_SUCCEEDED(SQLDescribeColW(m_handle, c, name, 256, &nameLength, &column.type, &column.size,
                                            &column.scale, &nullable)))
             fail(QStringLiteral("Cannot describe column %1").arg(c));
-        column.name = QString::fromUtf16(reinterpret_cast<const char16_t *>(name), qMin<SQLSMALLINT>(nameLength, 255));
+        names << QString::fromUtf16(reinterpret_cast<const char16_t *>(name), qMin<SQLSMALLINT>(nameLength, 255));
         column.kind = kindOf(column.type, column.size);
     }
+    // The names and their index are kept while the statement gives the same.
+    if (!m_columns || m_columns->names() != names)
+        m_columns = std::make_shared<const ColumnNames>(std::move(names));
 
     // Without SQL_GD_ANY_COLUMN, SQLGetData may read only columns after the
     // last bound one: then nothing is bound past the first long column.
     const bool anyColumn = (m_getDataExtensions & SQL_GD_ANY_COLUMN) != 0;
+    const TextForm form = m_utf8 ? TextForm::Utf8 : TextForm::Utf16;
     bool longSeen = false;
-    for (size_t c = 0; c < columns.size(); ++c) {
-        Column &column = columns[c];
+    for (Column &column : columns) {
         if (column.kind == CellKind::LongText) {
             longSeen = true;
             continue;
         }
         if (longSeen && !anyColumn)
             continue;
-        const SQLLEN bytes = bufferBytes(column.kind, column.size);
-        column.buffer.resize(bytes / 8 + 1);
-        if (!SQL_SUCCEEDED(SQLBindCol(m_handle, SQLUSMALLINT(c + 1), cTypeOf(column.kind), column.buffer.data(),
-                                      bytes, &column.indicator)))
-            fail(QStringLiteral("Cannot bind column %1").arg(column.name));
+        column.capacity = bufferBytes(column.kind, column.size, form);
+        column.buffer.resize(size_t(column.capacity) / 8 + 1);
+    }
+    // The driver keeps the buffers' addresses: the columns are bound where
+    // they stay, in the statement's own list, and only once it holds them.
+    m_bound = std::move(columns);
+    for (size_t c = 0; c < m_bound.size(); ++c) {
+        Column &column = m_bound[c];
+        if (column.buffer.empty())
+            continue;
+        if (!SQL_SUCCEEDED(SQLBindCol(m_handle, SQLUSMALLINT(c + 1), cTypeOf(column.kind, form), column.buffer.data(),
+                                      column.capacity, &column.indicator))) {
+            const QString name = m_columns->names().at(qsizetype(c));
+            unbindColumns();
+            fail(QStringLiteral("Cannot bind column %1").arg(name));
+        }
         column.bound = true;
     }
-    return columns;
 }
 
 Value OdbcStatement::readLongCell(SQLUSMALLINT column, bool &ok)
@@ -436,36 +509,67 @@ Value OdbcStatement::readLongCell(SQLUSMALLINT column, bool &ok)
         if (!more)
             break;
     }
-    return Value(text);
+    return Value(std::move(text));
+}
+
+Value OdbcStatement::readLongUtf8Cell(SQLUSMALLINT column, bool &ok)
+{
+    // The pieces are gathered as bytes (a piece may end within a character)
+    // in one buffer for every long cell of the statement, and the text is
+    // made once from all of them.
+    std::string &bytes = m_longUtf8;
+    bytes.clear();
+    SQLLEN room = LongReadBytes;
+    for (;;) {
+        const size_t at = bytes.size();
+        bytes.resize(at + size_t(room));
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(m_handle, column, SQL_C_CHAR, bytes.data() + at, room, &indicator);
+        if (rc == SQL_NO_DATA) {
+            bytes.resize(at);
+            break;
+        }
+        if (!SQL_SUCCEEDED(rc)) {
+            ok = false;
+            return {};
+        }
+        if (indicator == SQL_NULL_DATA)
+            return Value::null();
+        // A piece ends with a NUL.
+        const bool more = rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator >= room);
+        bytes.resize(at + size_t(more ? room - 1 : indicator));
+        if (!more)
+            break;
+        // Where the driver says what is left, the next piece takes all of it.
+        room = indicator == SQL_NO_TOTAL ? LongReadBytes : indicator - (room - 1) + 1;
+    }
+    return Value(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
 }
 
 Value OdbcStatement::readCell(SQLUSMALLINT number, const Column &column)
 {
-    if (column.kind == CellKind::Text || column.kind == CellKind::LongText || column.kind == CellKind::Decimal) {
+    if (isText(column.kind)) {
         bool ok = true;
-        const Value text = readLongCell(number, ok);
+        const Value text = m_utf8 ? readLongUtf8Cell(number, ok) : readLongCell(number, ok);
         if (!ok)
-            fail(QStringLiteral("Cannot read column %1").arg(column.name));
+            fail(QStringLiteral("Cannot read column %1").arg(m_columns->names().at(number - 1)));
         return column.kind == CellKind::Decimal && !text.isNull() ? decimalValue(text.toText(), column.scale) : text;
     }
     quint64 buffer[4] = {};
     SQLLEN indicator = 0;
-    if (!SQL_SUCCEEDED(SQLGetData(m_handle, number, cTypeOf(column.kind), buffer, sizeof buffer, &indicator)))
-        fail(QStringLiteral("Cannot read column %1").arg(column.name));
-    return indicator == SQL_NULL_DATA ? Value::null() : cellValue(column.kind, buffer, indicator, column.scale);
+    const TextForm form = m_utf8 ? TextForm::Utf8 : TextForm::Utf16;
+    if (!SQL_SUCCEEDED(SQLGetData(m_handle, number, cTypeOf(column.kind, form), buffer, sizeof buffer, &indicator)))
+        fail(QStringLiteral("Cannot read column %1").arg(m_columns->names().at(number - 1)));
+    return indicator == SQL_NULL_DATA ? Value::null() : cellValue(column.kind, buffer, indicator, column.scale, form);
 }
 
 Recordset OdbcStatement::readResult()
 {
-    const std::vector<Column> columns = describeColumns();
-    QStringList names;
-    for (const Column &column : columns)
-        names << column.name;
-    // The names and their index are kept while the statement gives the same.
-    if (!m_columns || m_columns->names() != names)
-        m_columns = std::make_shared<const ColumnNames>(std::move(names));
-
+    bindColumns();
+    const TextForm form = m_utf8 ? TextForm::Utf8 : TextForm::Utf16;
+    const SQLLEN terminator = terminatorBytes(form);
     const bool boundReadable = (m_getDataExtensions & SQL_GD_BOUND) != 0;
+    const size_t count = m_bound.size();
     QList<QList<Value>> rows;
     for (;;) {
         const SQLRETURN rc = SQLFetch(m_handle);
@@ -474,35 +578,31 @@ Recordset OdbcStatement::readResult()
         if (!SQL_SUCCEEDED(rc))
             fail(QString());
         QList<Value> row;
-        row.reserve(columns.size());
-        for (size_t c = 0; c < columns.size(); ++c) {
-            const Column &column = columns[c];
+        row.reserve(qsizetype(count));
+        for (size_t c = 0; c < count; ++c) {
+            const Column &column = m_bound[c];
             if (column.bound) {
                 if (column.indicator == SQL_NULL_DATA) {
                     row.append(Value::null());
                     continue;
                 }
-                const SQLLEN capacity = bufferBytes(column.kind, column.size);
-                const bool isText = column.kind == CellKind::Text || column.kind == CellKind::Decimal;
-                const bool truncated = isText
-                    && (column.indicator == SQL_NO_TOTAL
-                        || column.indicator > capacity - SQLLEN(sizeof(SQLWCHAR)));
+                const bool truncated = isText(column.kind)
+                    && (column.indicator == SQL_NO_TOTAL || column.indicator > column.capacity - terminator);
                 if (!truncated) {
-                    row.append(cellValue(column.kind, column.buffer.data(), column.indicator, column.scale));
+                    row.append(cellValue(column.kind, column.buffer.data(), column.indicator, column.scale, form));
                     continue;
                 }
                 // The driver declared the column shorter than its value.
                 if (!boundReadable)
                     throw DatabaseError::providerError(QStringLiteral("The value of column %1 is longer than the "
                                                                       "driver declared it and cannot be read whole.")
-                                                           .arg(column.name),
+                                                           .arg(m_columns->names().at(qsizetype(c))),
                                                        EngineCode::odbc(QStringLiteral("01004")));
             }
             row.append(readCell(SQLUSMALLINT(c + 1), column));
         }
         rows.append(std::move(row));
     }
-    SQLFreeStmt(m_handle, SQL_UNBIND);
     return Recordset(m_columns, std::move(rows));
 }
 

@@ -13,6 +13,7 @@
 #include <sql.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tessaly::db {
@@ -22,12 +23,21 @@ class OdbcConnection;
 // One statement prepared once on its connection and run any number of times.
 // Each run binds its values afresh as typed parameters (text as wide
 // characters, date-times as SQL_TYPE_TIMESTAMP), executes, reads the first
-// result that has columns into a Recordset and leaves the statement closed,
-// unbound and without parameters, also when the run fails.
+// result that has columns into a Recordset and leaves the statement closed
+// and without parameters, also when the run fails.
 //
 // Rows are read one at a time into bound buffers for every column of a
 // known, short size (numbers, dates, short texts); long texts are read with
-// SQLGetData in pieces.
+// SQLGetData in pieces. The columns are bound once: a run whose result has
+// the same columns as the one before reads into the same buffers, and only
+// a result of other columns, or a failed run, binds them afresh. Where the
+// server keeps a prepared statement's columns (resultColumnsAreFixed), a
+// result of the same count is taken for the same columns without
+// describing them again.
+//
+// Texts are read as UTF-8 where the connection says the driver gives its
+// narrow characters so (OdbcConnection::narrowTextIsUtf8), otherwise as
+// UTF-16; each cell's text is made once, from the driver's buffer.
 class TESSALY_DATABASE_EXPORT OdbcStatement
 {
 public:
@@ -50,17 +60,27 @@ public:
 
 private:
     struct Column;
+    class RunGuard;
     Recordset readResult();
-    std::vector<Column> describeColumns();
+    // Binds the result's columns, unless they are the ones bound already.
+    void bindColumns();
+    bool sameColumns(SQLSMALLINT count);
     Value readCell(SQLUSMALLINT number, const Column &column);
     Value readLongCell(SQLUSMALLINT column, bool &ok);
+    Value readLongUtf8Cell(SQLUSMALLINT column, bool &ok);
+    void unbindColumns();
     [[noreturn]] void fail(const QString &context) const;
 
     OdbcConnection &m_connection;
     SQLHSTMT m_handle = SQL_NULL_HSTMT;
     int m_parameterCount = 0;
     SQLUINTEGER m_getDataExtensions = 0;
+    bool m_utf8 = false;
+    bool m_fixedColumns = false;
     std::vector<SQLWCHAR> m_longBuffer;
+    std::string m_longUtf8;
+    // The columns bound, with their buffers, and their names.
+    std::vector<Column> m_bound;
     std::shared_ptr<const ColumnNames> m_columns;
 };
 

@@ -25,6 +25,7 @@ public:
     Value(int v) : m_value(int64_t{v}) {}
     Value(double v) : m_value(v) {}
     Value(const QString &v) : m_value(v) {}
+    // Takes the text over: a cell read from the driver is made once.
     Value(QString &&v) : m_value(std::move(v)) {}
     Value(const char *utf8) : m_value(QString::fromUtf8(utf8)) {}
     Value(const QDateTime &v) : m_value(v) {}

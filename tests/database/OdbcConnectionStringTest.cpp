@@ -136,17 +136,17 @@ OdbcLogon withOptions(OdbcLogon logon, const QString &options)
 const BuildCase buildCases[] = {
     {"PsqlOdbc", sampleLogon(OdbcDriverFamily::PsqlOdbc, QStringLiteral("PostgreSQL Unicode")),
      "Driver={PostgreSQL Unicode};Server=labserver.example;Port=1433;Database=laboratory;UID=labuser;PWD={s3cret};"
-     "Protocol=7.4-1;UseDeclareFetch=0;UseServerSidePrepare=1;CommLog=0;Debug=0;TextAsLongVarchar=0;"
+     "Protocol=7.4-1;UseDeclareFetch=0;UseServerSidePrepare=1;CommLog=0;Debug=0;TextAsLongVarchar=0;MaxVarcharSize=255;"
      "pqopt=options=-cplan_cache_mode=force_generic_plan"},
     {"PsqlOdbcOperatingSystemLogon", trusted(sampleLogon(OdbcDriverFamily::PsqlOdbc, QStringLiteral("PostgreSQL Unicode"))),
      "Driver={PostgreSQL Unicode};Server=labserver.example;Port=1433;Database=laboratory;"
-     "Protocol=7.4-1;UseDeclareFetch=0;UseServerSidePrepare=1;CommLog=0;Debug=0;TextAsLongVarchar=0;"
+     "Protocol=7.4-1;UseDeclareFetch=0;UseServerSidePrepare=1;CommLog=0;Debug=0;TextAsLongVarchar=0;MaxVarcharSize=255;"
      "pqopt=options=-cplan_cache_mode=force_generic_plan"},
     {"PsqlOdbcDataSource",
      withDataSourceName(sampleLogon(OdbcDriverFamily::PsqlOdbc, QStringLiteral("PostgreSQL Unicode")),
                         QStringLiteral("LabPg")),
      "DSN=LabPg;Server=labserver.example;Port=1433;Database=laboratory;UID=labuser;PWD={s3cret};"
-     "Protocol=7.4-1;UseDeclareFetch=0;UseServerSidePrepare=1;CommLog=0;Debug=0;TextAsLongVarchar=0;"
+     "Protocol=7.4-1;UseDeclareFetch=0;UseServerSidePrepare=1;CommLog=0;Debug=0;TextAsLongVarchar=0;MaxVarcharSize=255;"
      "pqopt=options=-cplan_cache_mode=force_generic_plan"},
     // The settings' Options last: psqlODBC lets a later setting win, so an
     // administrator's Database or driver option overrides the component's.
@@ -154,7 +154,7 @@ const BuildCase buildCases[] = {
      withOptions(sampleLogon(OdbcDriverFamily::PsqlOdbc, QStringLiteral("PostgreSQL Unicode")),
                  QStringLiteral("Database=labcopy;SSLmode=require")),
      "Driver={PostgreSQL Unicode};Server=labserver.example;Port=1433;Database=laboratory;UID=labuser;PWD={s3cret};"
-     "Protocol=7.4-1;UseDeclareFetch=0;UseServerSidePrepare=1;CommLog=0;Debug=0;TextAsLongVarchar=0;"
+     "Protocol=7.4-1;UseDeclareFetch=0;UseServerSidePrepare=1;CommLog=0;Debug=0;TextAsLongVarchar=0;MaxVarcharSize=255;"
      "pqopt=options=-cplan_cache_mode=force_generic_plan;Database=labcopy;SSLmode=require"},
     {"FreeTds", sampleLogon(OdbcDriverFamily::FreeTds, QStringLiteral("FreeTDS")),
      "Driver={FreeTDS};Server={labserver.example};Port={1433};Database={LABORATORY};UID={labuser};PWD={s3cret}"},

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -211,6 +213,16 @@ const TextCase textCases[] = {
     {"FillsTheBoundBuffer", QString(510, u'x')},
     {"OneBeyondTheBoundBuffer", QString(511, u'y')},
     {"BeyondTheBoundBufferInSurrogates", QString::fromUtf8("🧪").repeated(256)},
+    // Where the driver gives UTF-8, that buffer holds 1,020 bytes: both
+    // sides of its end, and a character cut by it.
+    {"SignsOfTheLaboratory", QStringLiteral("Ñandú 5 µg/L ≥ 10")},
+    {"FillsTheUtf8BoundBuffer", QStringLiteral("≥").repeated(340)},
+    {"OneByteBeyondTheUtf8BoundBuffer", QString(1021, u'z')},
+    {"ACharacterAcrossTheUtf8BoundBuffersEnd", u'x' + QStringLiteral("Ñ").repeated(510)},
+    {"AThreeByteCharacterAcrossIt", u'x' + QStringLiteral("≥").repeated(340)},
+    // A longer value comes in pieces of 4,095 bytes: the first ends within
+    // a character of four.
+    {"ACharacterAcrossTheFirstPiecesEnd", QString::fromUtf8("🧪").repeated(1100)},
 };
 
 class PostgresTextRoundTrip : public PostgresEngine, public ::testing::WithParamInterface<TextCase>
@@ -237,6 +249,88 @@ TEST_P(PostgresTextRoundTrip, ComesBackUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(PostgresEngine, PostgresTextRoundTrip, ::testing::ValuesIn(textCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The C library's locale of the process, set to "C" for a scope and put
+// back after: a host started without a language setting runs so.
+class CLocale
+{
+public:
+    CLocale() : m_saved(std::setlocale(LC_ALL, nullptr)) { std::setlocale(LC_ALL, "C"); }
+    ~CLocale() { std::setlocale(LC_ALL, m_saved.c_str()); }
+    CLocale(const CLocale &) = delete;
+    CLocale &operator=(const CLocale &) = delete;
+
+private:
+    std::string m_saved;
+};
+
+// The engine reads texts as the UTF-8 the session sends, which psqlODBC
+// gives as it came whatever the process's locale when the connection is
+// made and read: characters beyond ASCII go both ways on a connection made
+// in the C locale, in bound buffers and in pieces.
+TEST_F(PostgresEngine, TextsRoundTripOnAConnectionMadeInTheCLocale)
+{
+    const QString value = QStringLiteral("Ñandú 5 µg/L ≥ 10 🧪");
+    {
+        const CLocale c;
+        Connection conn;
+        m_database->open(conn);
+        addNote(conn, Value(value), Value(value));
+        const Recordset found = findNotes(conn);
+        ASSERT_EQ(found.recordCount(), 1);
+        EXPECT_EQ(found.field(QStringLiteral("Body")).toText(), value);
+        EXPECT_EQ(found.field(QStringLiteral("ShortBody")).toText(), value);
+        const QString longer = value.repeated(100);
+        EXPECT_EQ(conn.execute(QStringLiteral("select repeat(Body, 100) from laboratory.tbNote")).field(0).toText(),
+                  longer);
+    }
+    // What the server holds, read on a connection of the usual locale.
+    const Recordset held = m_conn.execute(QStringLiteral("select Body, length(Body) from laboratory.tbNote"));
+    EXPECT_EQ(held.field(0).toText(), value);
+    EXPECT_EQ(held.field(1).toInteger(), value.toUcs4().size());
+}
+
+// A statement keeps its columns bound from run to run: each run reads its
+// own values, whatever the run before it read (a value longer than the
+// bound buffer, Null) or whether it failed.
+TEST_F(PostgresEngine, ARunReadsItsOwnValuesWhateverTheRunBeforeIt)
+{
+    const QString sql = QStringLiteral("select ?::text as body, length(?::text) as n, ?::int as number");
+    const QString longer = QStringLiteral("≥").repeated(400);
+    Recordset row = m_conn.execute(sql, {Value(longer), Value(longer), Value(1)});
+    EXPECT_EQ(row.field(QStringLiteral("body")).toText(), longer);
+    EXPECT_EQ(row.field(QStringLiteral("n")).toInteger(), 400);
+    row = m_conn.execute(sql, {Value::null(), Value::null(), Value(2)});
+    EXPECT_TRUE(row.field(QStringLiteral("body")).isNull());
+    EXPECT_TRUE(row.field(QStringLiteral("n")).isNull());
+    EXPECT_EQ(row.field(QStringLiteral("number")).toInteger(), 2);
+    row = m_conn.execute(sql, {Value(QStringLiteral("µ")), Value(QStringLiteral("µ")), Value(3)});
+    EXPECT_EQ(row.field(QStringLiteral("body")).toText(), QStringLiteral("µ"));
+    EXPECT_EQ(row.field(QStringLiteral("n")).toInteger(), 1);
+    EXPECT_EQ(kindOf([&] { m_conn.execute(sql, {Value("a"), Value("a"), Value("not a number")}); }),
+              DatabaseFailure::Kind::Other);
+    row = m_conn.execute(sql, {Value(QStringLiteral("Ñ")), Value(QStringLiteral("Ñ")), Value(4)});
+    EXPECT_EQ(row.field(QStringLiteral("body")).toText(), QStringLiteral("Ñ"));
+    EXPECT_EQ(row.field(QStringLiteral("number")).toInteger(), 4);
+}
+
+// The engine takes a prepared statement's result for the columns it bound
+// before, as the server keeps them: a column whose type changed under the
+// statement fails its next run, and the run after reads the new type.
+TEST_F(PostgresEngine, AStatementWhoseColumnChangedTypeReadsTheNewType)
+{
+    addNote(m_conn, Value("first"), Value("12"));
+    const QString sql = QStringLiteral("select NoteId, ShortBody from laboratory.tbNote");
+    EXPECT_EQ(m_conn.execute(sql).field(QStringLiteral("ShortBody")), Value(QStringLiteral("12")));
+    m_conn.execute(QStringLiteral("alter table laboratory.tbNote alter column ShortBody type numeric(6,2) "
+                                  "using ShortBody::numeric"));
+    try {
+        const Recordset second = m_conn.execute(sql);
+        EXPECT_EQ(second.field(QStringLiteral("ShortBody")), Value(12.0)); // had the server not refused it
+    } catch (const DatabaseException &) {
+    }
+    EXPECT_EQ(m_conn.execute(sql).field(QStringLiteral("ShortBody")), Value(12.0));
+}
 
 // PostgreSQL's text holds no NUL character and psqlODBC would cut the value
 // at it: such a value is refused before anything is sent, and the
