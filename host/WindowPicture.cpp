@@ -42,8 +42,9 @@ private:
     png_infop m_info = nullptr;
 };
 
-// libpng reports a failure by a long jump back here; only plain data lives
-// between the setjmp and the jumps, and the callers own everything else.
+// libpng reports a failure by a long jump back to the setjmp here: the band
+// is made before it, and nothing with a destructor is made after it in this
+// frame, so the jump skips none.
 bool writeRows(PngWriter &writer, std::FILE *file, QWidget &window, const QSize &pixels)
 {
     png_structp png = writer.png();
