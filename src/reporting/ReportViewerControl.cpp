@@ -80,10 +80,8 @@ void ReportViewerControl::buildToolbar()
         QAction *action = m_toolbar->addAction(text);
         action->setObjectName(name);
         action->setToolTip(text);
-        // The style's icon comes with its every size read into pixmaps (16,
-        // 32 and 128 pixels); the toolbar draws one, kept alone.
         if (icon != QStyle::SP_CustomBase)
-            action->setIcon(QIcon(style()->standardIcon(icon).pixmap(m_toolbar->iconSize(), devicePixelRatioF())));
+            action->setIcon(style()->standardIcon(icon));
         connect(action, &QAction::triggered, this, [this, handler] { guarded(handler); });
         return action;
     };
