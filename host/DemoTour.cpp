@@ -1,5 +1,7 @@
 #include "DemoTour.h"
 
+#include "WindowPicture.h"
+
 #include <QAbstractButton>
 #include <QDir>
 #include <QLineEdit>
@@ -194,7 +196,7 @@ void DemoTour::screenshot(QWidget *window, const QString &name)
     if (!window)
         return;
     const QString path = QDir(m_outputFolder).filePath(name);
-    if (window->grab().save(path))
+    if (WindowPicture::save(*window, path))
         m_screenshots << path;
 }
 

@@ -3,7 +3,7 @@
 #include "DatabaseErrors.h"
 #include "OdbcEnvironment.h"
 
-#include <sqlext.h>
+#include "OdbcApi.h"
 
 #include <QList>
 

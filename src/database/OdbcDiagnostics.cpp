@@ -2,7 +2,7 @@
 
 #include "DatabaseErrors.h"
 
-#include <sqlext.h>
+#include "OdbcApi.h"
 
 #include <QStringList>
 

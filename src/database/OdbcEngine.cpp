@@ -4,7 +4,7 @@
 #include "PostgresDialect.h"
 #include "TsqlDialect.h"
 
-#include <sqlext.h>
+#include "OdbcApi.h"
 
 namespace tessaly::db {
 

@@ -3,7 +3,7 @@
 #include "DatabaseErrors.h"
 #include "OdbcConnection.h"
 
-#include <sqlext.h>
+#include "OdbcApi.h"
 
 #include <QDateTime>
 #include <QLocale>

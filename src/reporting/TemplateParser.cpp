@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 
 namespace tessaly::reporting {
@@ -34,6 +35,31 @@ const std::map<QString, QPageSize::PageSizeId> &pageSizes()
         {QStringLiteral("letter"), QPageSize::Letter}, {QStringLiteral("legal"), QPageSize::Legal},
         {QStringLiteral("executive"), QPageSize::Executive}};
     return sizes;
+}
+
+// The words of a directive, split at white space. Plain code rather than a
+// regular expression made for every line: a template is read on every
+// report opened, and each expression is compiled (and JIT-compiled) anew.
+QStringList words(const QString &text)
+{
+    QStringList result;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool space = i == text.size() || text.at(i).isSpace();
+        if (space && start >= 0) {
+            result.append(text.mid(start, i - start));
+            start = -1;
+        } else if (!space && start < 0) {
+            start = i;
+        }
+    }
+    return result;
+}
+
+qsizetype firstSpace(const QString &text)
+{
+    const auto found = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+    return found == text.cend() ? -1 : qsizetype(found - text.cbegin());
 }
 
 bool isName(const QString &text)
@@ -129,10 +155,10 @@ private:
         const QString line = rawLine.trimmed();
         if (line.isEmpty() || line.startsWith(u'#'))
             return;
-        const qsizetype space = line.indexOf(QRegularExpression(QStringLiteral("\\s")));
+        const qsizetype space = firstSpace(line);
         const QString keyword = (space < 0 ? line : line.left(space)).toLower();
         const QString rest = space < 0 ? QString() : line.mid(space).trimmed();
-        const QStringList args = rest.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        const QStringList args = words(rest);
 
         if (!m_signatureSeen) {
             if (keyword != Signature || args != QStringList{QStringLiteral("1")})

@@ -86,6 +86,31 @@ TEST(ReportEngine, OpensTheTemplateWithItsTablesAndParametersInOrder)
     EXPECT_TRUE(report->displayPrintTimestamp());
 }
 
+// A directive's words are apart by any white space: tabs and runs of spaces
+// as a text editor leaves them, and a font family keeps the space in its name.
+TEST(ReportEngine, DirectivesReadTheirWordsAcrossTabsAndRunsOfSpaces)
+{
+    ReportFixture fixture;
+    const QString path = fixture.writeTemplate(
+        QStringLiteral("Spaced.RPT"),
+        QStringLiteral("tessaly-report\t1\ntitle   A  spaced\ttitle \npage\tA5 \t landscape\n"
+                       "margins 1\t2  3 4\nfont \t 7.5   DejaVu Sans\nparameter\t\tRequestNum\n"
+                       "table  Rows\tLAB.dbo.Lab_Rows   RequestNum\n[body]\n<p>{{RequestNum}}</p>\n"));
+    const auto report = ReportEngine().openReport(path, 1);
+    const auto &t = report->reportTemplate();
+    EXPECT_EQ(report->title(), "A  spaced\ttitle");
+    EXPECT_EQ(t.fontFamily, "DejaVu Sans");
+    EXPECT_DOUBLE_EQ(t.fontPointSize, 7.5);
+    EXPECT_EQ(t.pageSize, QPageSize::A5);
+    EXPECT_EQ(t.orientation, QPageLayout::Landscape);
+    EXPECT_EQ(t.marginsMm, QMarginsF(4, 1, 2, 3)); // top right bottom left
+    ASSERT_EQ(report->parameterFields().size(), 1u);
+    EXPECT_EQ(report->parameterFields()[0].name(), "RequestNum");
+    ASSERT_EQ(report->tables().size(), 1u);
+    EXPECT_EQ(report->tables()[0].location(), "LAB.dbo.Lab_Rows");
+    EXPECT_EQ(report->tables()[0].arguments(), QStringList{QStringLiteral("RequestNum")});
+}
+
 TEST(ReportEngine, ExportWritesAPdfWithTheValuesAndUnicodeNames)
 {
     ReportFixture fixture;

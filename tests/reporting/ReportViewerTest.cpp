@@ -5,11 +5,17 @@
 
 #include "settings/SettingsStore.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -219,4 +225,79 @@ TEST_F(ViewerTest, WithoutAReportTheViewerIsEmpty)
     viewer.viewReport();
     EXPECT_EQ(viewer.pageCount(), 0);
     EXPECT_EQ(groupTree()->topLevelItemCount(), 0);
+}
+
+namespace {
+
+// The view as a user sees it when a page lies in it as Qt PDF draws the
+// whole page: a 6-pixel margin around the page, centred across a wider
+// view, on the palette's dark background, scrolled by the scroll bars.
+QImage pageAsDrawnWhole(QPdfDocument &document, int page, qreal zoom, const QAbstractScrollArea &view)
+{
+    const qreal pixelsPerPoint = QGuiApplication::primaryScreen()->logicalDotsPerInch() / 72.0;
+    const QSize size = QSizeF(document.pagePointSize(page) * pixelsPerPoint * zoom).toSize();
+    const QWidget &port = *view.viewport();
+    const int x = (std::max(size.width() + 12, port.width()) - size.width()) / 2;
+    const QPoint at = QPoint(x, 6) - QPoint(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value());
+    QImage expected(port.size(), QImage::Format_RGB32);
+    QPainter painter(&expected);
+    painter.fillRect(expected.rect(), view.palette().brush(QPalette::Dark));
+    painter.fillRect(QRect(at, size), Qt::white);
+    painter.drawImage(at, document.render(page, size));
+    return expected;
+}
+
+// Pixels that differ by more than a trace of anti-aliasing.
+int differingPixels(const QImage &a, const QImage &b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))}) > 8)
+                ++differing;
+        }
+    return differing;
+}
+
+} // namespace
+
+// The viewer renders only the part of a page in view; what it shows must be
+// that part of the page as Qt PDF draws the whole page, wherever the page
+// is scrolled, zoomed or turned to.
+TEST_F(ViewerTest, ThePartOfThePageInViewIsThePageAsQtPdfDrawsIt)
+{
+    const auto report = fixture.openReport();
+    report->setDisplayPrintTimestamp(false); // the same PDF on every drawing
+    viewer.setReport(report);
+    viewer.viewReport();
+    QByteArray pdf = report->renderPdf().pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    ASSERT_EQ(document.pageCount(), 2);
+    auto *view = viewer.findChild<QAbstractScrollArea *>(QStringLiteral("pdfView"));
+    ASSERT_NE(view, nullptr);
+
+    const auto check = [&](const char *where) {
+        const QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage expected = pageAsDrawnWhole(document, viewer.currentPage(), viewer.zoomFactor(), *view);
+        ASSERT_EQ(shown.size(), expected.size()) << where;
+        // Qt PDF anti-aliases a glyph's edge a shade differently now and
+        // then when it draws a part of a page: a few pixels in a hundred
+        // thousand.
+        EXPECT_LE(differingPixels(shown, expected), shown.width() * shown.height() / 1000) << where;
+    };
+    check("the first page at its top");
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    check("the first page scrolled to its foot");
+    press("nextPageAction");
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0) << "a page is shown from its top";
+    check("the second page");
+    press("zoomInAction");
+    press("zoomInAction");
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 3);
+    check("the second page zoomed in and scrolled");
 }

@@ -3,12 +3,13 @@
 #include "reporting/PdfPages.h"
 
 class QPdfDocument;
-class QPdfView;
 
 namespace tessaly::reporting {
 
-// The report viewer's pages drawn by Qt PDF: a document read from memory in
-// a view of one page at a time, zoomed by a factor.
+class PdfPageView;
+
+// The report viewer's pages drawn by Qt PDF: a document read from memory,
+// one page at a time in a PdfPageView, zoomed by a factor.
 class QtPdfPages : public PdfPages
 {
     Q_OBJECT
@@ -27,7 +28,7 @@ public:
 
 private:
     QPdfDocument *m_document = nullptr;
-    QPdfView *m_view = nullptr;
+    PdfPageView *m_view = nullptr;
 };
 
 } // namespace tessaly::reporting
