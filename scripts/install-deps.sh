@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-pdf-dev libqt6sql6-sqlite libgl-dev
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 libpng-dev
   unixodbc-dev odbcinst odbc-postgresql tdsodbc
   postgresql-15 postgresql-client-15 libpq-dev
   libkainjow-mustache-dev
