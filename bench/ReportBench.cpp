@@ -30,18 +30,21 @@ using tessaly::reporting::ReportTable;
 // The request a long report is drawn for: 24002, a cut-off form with a logbook entry.
 const QString LongRequest = QStringLiteral("24002");
 const QString ShortRequest = QStringLiteral("24003"); // three results, one page
+// The request of a full page: 24006, a cut-off form of the same sample, given
+// as many saved results as fill exactly one page.
+const QString FullPageRequest = QStringLiteral("24006");
 constexpr int LongPages = 20;
 
-// Gives the long request `rows` saved results, through the component's own save.
-void fillLongRequest(Connection &conn, int rows)
+// Gives `requestNum` `rows` saved results, through the component's own save.
+void fillRequest(Connection &conn, const QString &requestNum, int rows)
 {
     conn.execute(QStringLiteral("delete from %1 where RequestNum = ?")
                      .arg(conn.dialect().qualifiedName(QStringLiteral("Laboratory"), QStringLiteral("tbLabResultCutOff"))),
-                 {tessaly::db::Value(LongRequest)});
+                 {tessaly::db::Value(requestNum)});
     auto request = PathCase().save(rows);
-    request.requestNum = LongRequest;
+    request.requestNum = requestNum;
     for (auto &row : request.rows)
-        row.requestNum = LongRequest;
+        row.requestNum = requestNum;
     tessaly::resultentry::ResultSaver(conn).save(request);
 }
 
@@ -57,21 +60,48 @@ int pagesOf(const QString &requestNum, const std::function<void(ReportTable &)> 
 int fillTwentyPages(Connection &conn, const std::function<void(ReportTable &)> &logOn)
 {
     int rows = 200;
-    fillLongRequest(conn, rows);
+    fillRequest(conn, LongRequest, rows);
     int pages = pagesOf(LongRequest, logOn);
     for (int attempt = 0; attempt < 8 && pages != LongPages; ++attempt) {
         const double perPage = double(rows) / std::max(1, pages);
         rows = std::max(1, int(rows + (LongPages - pages) * perPage + (pages < LongPages ? 0 : -perPage / 2)));
-        fillLongRequest(conn, rows);
+        fillRequest(conn, LongRequest, rows);
         pages = pagesOf(LongRequest, logOn);
     }
     return rows;
 }
 
-void registerReports(const std::string &engine, const std::vector<std::pair<std::string, ReportCase *>> &shortCases,
-                     const std::vector<std::pair<std::string, ReportCase *>> &longCases)
+// The most rows that fit one page, found on the embedded laboratory: one
+// more would start a second page. The request keeps that many.
+int fillOnePage(Connection &conn, const std::function<void(ReportTable &)> &logOn)
+{
+    const auto pagesWith = [&](int rows) {
+        fillRequest(conn, FullPageRequest, rows);
+        return pagesOf(FullPageRequest, logOn);
+    };
+    int fits = 1; // one row fits
+    int over = 16;
+    while (pagesWith(over) <= 1) {
+        fits = over;
+        over *= 2;
+    }
+    while (over - fits > 1) {
+        const int middle = (fits + over) / 2;
+        (pagesWith(middle) <= 1 ? fits : over) = middle;
+    }
+    pagesWith(fits);
+    return fits;
+}
+
+using Cases = std::vector<std::pair<std::string, ReportCase *>>;
+
+// The pairs report-1 (request 24003, three rows), report-1full (a full
+// page) and report-20, and the scale lines: a page of the twenty-page report
+// against the full page, each report holding as many rows as its pages take.
+void registerReports(const std::string &engine, const Cases &shortCases, const Cases &fullCases, const Cases &longCases)
 {
     for (const auto &[name, cases] : {std::pair{std::string("report-1"), &shortCases},
+                                      std::pair{std::string("report-1full"), &fullCases},
                                       std::pair{std::string("report-20"), &longCases}}) {
         const std::string pair = name + "/" + engine;
         ReportCase *component = cases->front().second;
@@ -91,14 +121,15 @@ void registerReports(const std::string &engine, const std::vector<std::pair<std:
             first = false;
         }
     }
-    // A page of a long report costs what the page of a short one does.
+    // A full page of a long report costs what the full page of a one-page report does.
     const int pages = longCases.front().second->pageCount();
-    BenchRun::scaleRatio("scale-report/" + engine, "per-page " + std::to_string(pages) + "/1",
-                         "report-20/" + engine + "/component", pages, "report-1/" + engine + "/component", 1,
-                         BenchRun::ScaleTarget);
+    const int fullPages = fullCases.front().second->pageCount();
+    const std::string sides = "per-page " + std::to_string(pages) + "/" + std::to_string(fullPages);
+    BenchRun::scaleRatio("scale-report/" + engine, sides, "report-20/" + engine + "/component", pages,
+                         "report-1full/" + engine + "/component", fullPages, BenchRun::ScaleTarget);
     const std::string &label = longCases.front().first;
-    BenchRun::scaleRatio("scale-report/" + engine + "-" + label, "per-page " + std::to_string(pages) + "/1",
-                         "report-20/" + engine + "/" + label, pages, "report-1/" + engine + "/" + label, 1, 0);
+    BenchRun::scaleRatio("scale-report/" + engine + "-" + label, sides, "report-20/" + engine + "/" + label, pages,
+                         "report-1full/" + engine + "/" + label, fullPages, 0);
 }
 
 } // namespace
@@ -121,12 +152,17 @@ int main(int argc, char **argv)
         table.setLogOnInfo(QStringLiteral("sqlite:") + folder, QStringLiteral("LABORATORY"), {}, {});
     };
     const int longRows = fillTwentyPages(sqliteConn, sqliteLogOn);
+    const int fullPageRows = fillOnePage(sqliteConn, sqliteLogOn);
     const auto sqliteClient = [folder] { return std::unique_ptr<RawClient>(new SqliteClient(folder.toStdString())); };
     ReportCase sqliteShort(ShortRequest, sqliteLogOn, sqliteConn.dialect(), sqliteClient);
+    ReportCase sqliteFull(FullPageRequest, sqliteLogOn, sqliteConn.dialect(), sqliteClient);
     ReportCase sqliteLong(LongRequest, sqliteLogOn, sqliteConn.dialect(), sqliteClient);
+    benchmark::AddCustomContext("report-1full/sqlite", std::to_string(fullPageRows) + " result rows, " +
+                                                           std::to_string(sqliteFull.pageCount()) + " page");
     benchmark::AddCustomContext("report-20/sqlite", std::to_string(longRows) + " result rows, " +
                                                         std::to_string(sqliteLong.pageCount()) + " pages");
-    registerReports("sqlite", {{"qtextdocument", &sqliteShort}}, {{"qtextdocument", &sqliteLong}});
+    registerReports("sqlite", {{"qtextdocument", &sqliteShort}}, {{"qtextdocument", &sqliteFull}},
+                    {{"qtextdocument", &sqliteLong}});
 
     std::unique_ptr<ServerLaboratory> server;
     Connection serverConn;
@@ -136,7 +172,8 @@ int main(int argc, char **argv)
         server = std::make_unique<ServerLaboratory>(*target);
         const ServerTarget where = server->target();
         serverConn.open(where.connectionString());
-        fillLongRequest(serverConn, longRows);
+        fillRequest(serverConn, LongRequest, longRows);
+        fillRequest(serverConn, FullPageRequest, fullPageRows);
         const auto &dialect = dynamic_cast<const tessaly::db::ServerDialect &>(serverConn.dialect());
         const auto logOn = [where](ReportTable &table) {
             table.moveToDatabase(QStringLiteral("LABORATORY"));
@@ -148,12 +185,14 @@ int main(int argc, char **argv)
         const auto libpq = [where, &dialect] {
             return std::unique_ptr<RawClient>(new LibpqClient(where.libpqConnectionString(), dialect));
         };
-        for (const QString &request : {ShortRequest, LongRequest})
+        for (const QString &request : {ShortRequest, FullPageRequest, LongRequest})
             for (const auto &client : {ReportCase::ClientFactory(odbc), ReportCase::ClientFactory(libpq)})
                 serverCases.push_back(std::make_unique<ReportCase>(request, logOn, dialect, client));
-        benchmark::AddCustomContext("report-20/postgresql", std::to_string(serverCases[2]->pageCount()) + " pages");
+        benchmark::AddCustomContext("report-1full/postgresql", std::to_string(serverCases[2]->pageCount()) + " page");
+        benchmark::AddCustomContext("report-20/postgresql", std::to_string(serverCases[4]->pageCount()) + " pages");
         registerReports("postgresql", {{"odbc", serverCases[0].get()}, {"libpq", serverCases[1].get()}},
-                        {{"odbc", serverCases[2].get()}, {"libpq", serverCases[3].get()}});
+                        {{"odbc", serverCases[2].get()}, {"libpq", serverCases[3].get()}},
+                        {{"odbc", serverCases[4].get()}, {"libpq", serverCases[5].get()}});
     } else {
         std::fprintf(stderr, "bench_report: no PostgreSQL test server in the environment (TESSALY_TEST_PG_*); "
                              "the PostgreSQL pairs are left out. scripts/bench.sh starts one.\n");
