@@ -1,5 +1,6 @@
 // The pairs of the result report: the cut-off report of a request of one
-// page and of one of twenty pages, drawn by the report engine and drawn
+// page with three rows, of one full page and of twenty pages, drawn by the
+// report engine and drawn
 // straight with QTextDocument onto QPdfWriter, on the embedded laboratory
 // and, when the test server runs, on PostgreSQL.
 #include "BenchRun.h"
