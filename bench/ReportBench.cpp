@@ -1,8 +1,7 @@
 // The pairs of the result report: the cut-off report of a request of one
 // page with three rows, of one full page and of twenty pages, drawn by the
-// report engine and drawn
-// straight with QTextDocument onto QPdfWriter, on the embedded laboratory
-// and, when the test server runs, on PostgreSQL.
+// report engine and drawn straight with QTextDocument onto QPdfWriter, on
+// the embedded laboratory and, when the test server runs, on PostgreSQL.
 #include "BenchRun.h"
 #include "BenchSettings.h"
 #include "EmbeddedLaboratory.h"
