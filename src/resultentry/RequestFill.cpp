@@ -86,6 +86,10 @@ public:
             m_repeated = true;
             return m_other;
         }
+        if (m_read && m_fromText && sameData(row.text(m_column))) {
+            m_repeated = true;
+            return m_dateTime;
+        }
         const db::Value value = row.value(m_column);
         const QString *stored = value.text();
         if (!stored) {
@@ -111,7 +115,14 @@ public:
 
 private:
     // The engine hands a text that repeats the cell above as the same text:
-    // the same characters in the same place need no comparison.
+    // the same characters in the same place need no comparison, and no
+    // Value of the cell. The text kept holds them, so nothing else can
+    // stand in their place.
+    bool sameData(const QString &stored) const
+    {
+        return !stored.isEmpty() && stored.size() == m_text.size() && stored.constData() == m_text.constData();
+    }
+
     bool sameText(const QString &stored) const
     {
         return stored.size() == m_text.size() && (stored.constData() == m_text.constData() || stored == m_text);
