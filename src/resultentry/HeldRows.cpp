@@ -35,7 +35,8 @@ void HeldRows::appendHeld(std::optional<int> rowNumber, const HeldEntry &entry, 
     if (m_count == 0) {
         m_entry = entry;
     } else if (!m_entries.isEmpty()) {
-        m_entries.append(entry);
+        const HeldEntry above = m_entries.constLast();
+        m_entries.append(sameEntry ? above : entry);
     } else if (!sameEntry && !(entry == m_entry)) {
         m_entries.reserve(m_count + 1);
         for (qsizetype i = 0; i < m_count; ++i)
