@@ -29,7 +29,7 @@ ShownResult shownResult(const QList<RequestRow> &rows, int index)
 
 } // namespace
 
-EntryChanges::EntryChanges(const QList<RequestRow> &shown, const QString &remarks, QList<SavedRow> saved,
+EntryChanges::EntryChanges(const QList<RequestRow> &shown, const QString &remarks, HeldRows saved,
                            const SampleMark &sample)
     : m_saved(std::move(saved))
     , m_sample(sample)
@@ -75,9 +75,11 @@ QList<int> EntryChanges::rowsToWrite(const SaveRequest &request) const
 
 void EntryChanges::recordSave(const SaveRequest &request)
 {
-    m_saved.clear();
+    QList<SavedRow> sent;
+    sent.reserve(request.rows.size());
     for (int i = 0; i < request.rows.size(); ++i)
-        m_saved << sentRow(request, i);
+        sent << sentRow(request, i);
+    m_saved = HeldRows(sent);
     m_sample = sentSample(request);
     m_shown = request.rows;
     m_shownRemarks = request.remarks;

@@ -2,43 +2,15 @@
 
 #include "tessaly_resultentry_export.h"
 
+#include "HeldRows.h"
 #include "RequestRow.h"
 #include "ResultSaver.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QList>
 #include <QString>
 
 #include <optional>
-
-namespace tessaly::resultentry {
-
-// One saved result row as the laboratory holds it (Lab_GetResultWithCutOff),
-// or as a save would send it. A column the laboratory does not return is
-// left out, and a row with one left out never reads as unchanged.
-struct TESSALY_RESULTENTRY_EXPORT SavedRow
-{
-    std::optional<int> rowNumber;
-    QString requestNum;
-    QString itemId;
-    QString examName;
-    QString value;
-    QString cutOff;
-    QString result;
-    std::optional<QString> remarks;
-    std::optional<QString> accessionNum;
-    std::optional<QDateTime> submitted;
-    std::optional<QDateTime> lraLogged;
-
-    bool operator==(const SavedRow &) const = default;
-};
-
-} // namespace tessaly::resultentry
-
-// Texts, dates and numbers, none pointing into the row: a list of rows that
-// grows moves them as they lie.
-Q_DECLARE_TYPEINFO(tessaly::resultentry::SavedRow, Q_RELOCATABLE_TYPE);
 
 namespace tessaly::resultentry {
 
@@ -68,7 +40,7 @@ public:
     // The window as it was filled: the rows and remarks on screen, the
     // rows the laboratory holds for it in grid order (empty when it holds
     // none) and the sample the window found for it.
-    EntryChanges(const QList<RequestRow> &shown, const QString &remarks, QList<SavedRow> saved,
+    EntryChanges(const QList<RequestRow> &shown, const QString &remarks, HeldRows saved,
                  const SampleMark &sample);
 
     // What a save of `request` sends for its row at `index` (grid row
@@ -91,7 +63,7 @@ public:
     bool hasUnsavedResults(const QList<RequestRow> &rows, const QString &remarks) const;
 
 private:
-    QList<SavedRow> m_saved; // by grid position
+    HeldRows m_saved; // by grid position
     std::optional<SampleMark> m_sample;
     QList<RequestRow> m_shown;
     QString m_shownRemarks;

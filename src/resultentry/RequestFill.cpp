@@ -50,14 +50,6 @@ int columnIndex(const db::ColumnNames &columns, const char *column)
     return columns.indexOf(QLatin1StringView(column));
 }
 
-// A text column the laboratory returns, its Null read as empty text.
-std::optional<QString> returnedText(const db::ResultRow &row, int column)
-{
-    if (column < 0)
-        return std::nullopt;
-    return row.text(column);
-}
-
 // A whole number the column holds as a number or as its text; none when it
 // holds none (or one beyond an int).
 std::optional<int> optionalInteger(const db::ResultRow &row, int column)
@@ -88,25 +80,49 @@ public:
     DateTimeColumn() = default;
     explicit DateTimeColumn(int column) : m_column(column) {}
 
-    std::optional<QDateTime> read(const db::ResultRow &row)
+    const std::optional<QDateTime> &read(const db::ResultRow &row)
     {
-        if (m_column < 0)
-            return std::nullopt;
+        if (m_column < 0) {
+            m_repeated = true;
+            return m_other;
+        }
+        if (m_read && m_fromText && sameData(row.text(m_column))) {
+            m_repeated = true;
+            return m_dateTime;
+        }
         const db::Value value = row.value(m_column);
         const QString *stored = value.text();
-        if (!stored)
-            return convert(value);
+        if (!stored) {
+            std::optional<QDateTime> read = convert(value);
+            m_repeated = m_fromText ? false : read == m_other;
+            m_other = std::move(read);
+            m_fromText = false;
+            return m_other;
+        }
+        m_repeated = m_read && m_fromText && sameText(*stored);
         if (!m_read || !sameText(*stored)) {
             m_text = *stored;
             m_dateTime = convert(value);
             m_read = true;
         }
+        m_fromText = true;
         return m_dateTime;
     }
 
+    // Whether the last read gave the date-time of the read before it (a
+    // false one may still be the same).
+    bool repeated() const { return m_repeated; }
+
 private:
     // The engine hands a text that repeats the cell above as the same text:
-    // the same characters in the same place need no comparison.
+    // the same characters in the same place need no comparison, and no
+    // Value of the cell. The text kept holds them, so nothing else can
+    // stand in their place.
+    bool sameData(const QString &stored) const
+    {
+        return !stored.isEmpty() && stored.size() == m_text.size() && stored.constData() == m_text.constData();
+    }
+
     bool sameText(const QString &stored) const
     {
         return stored.size() == m_text.size() && (stored.constData() == m_text.constData() || stored == m_text);
@@ -125,8 +141,43 @@ private:
 
     int m_column = -1;
     bool m_read = false;
+    bool m_fromText = false; // the last read was of a text
+    bool m_repeated = false;
     QString m_text;
-    std::optional<QDateTime> m_dateTime;
+    std::optional<QDateTime> m_dateTime; // of m_text
+    std::optional<QDateTime> m_other;    // of the last cell that was no text
+};
+
+// A text column the laboratory may leave out, read row by row; tells
+// whether a row holds the text of the row above.
+class EntryTextColumn
+{
+public:
+    EntryTextColumn() = default;
+    explicit EntryTextColumn(int column) : m_column(column) {}
+
+    const std::optional<QString> &read(const db::ResultRow &row)
+    {
+        if (m_column < 0) {
+            m_repeated = true;
+            return m_text;
+        }
+        QString text = row.text(m_column);
+        // The engine hands a text that repeats the cell above as the same
+        // text: the same characters in the same place need no comparison.
+        m_repeated = m_text && text.size() == m_text->size() && text.isNull() == m_text->isNull()
+            && (text.constData() == m_text->constData() || text == *m_text);
+        if (!m_repeated)
+            m_text = std::move(text);
+        return m_text;
+    }
+
+    bool repeated() const { return m_repeated; }
+
+private:
+    int m_column = -1;
+    bool m_repeated = false;
+    std::optional<QString> m_text;
 };
 
 // The columns of Lab_GetResultWithCutOff, found once for all its rows.
@@ -182,6 +233,8 @@ public:
     {
         if (!m_columns) {
             m_columns.emplace(*m_names);
+            m_remarks = EntryTextColumn(m_columns->remarks);
+            m_accessionNum = EntryTextColumn(m_columns->accessionNum);
             m_submitted = DateTimeColumn(m_columns->submitted);
             m_lraLogged = DateTimeColumn(m_columns->lraLogged);
             m_exams.view = RequestExams::View::CutOff;
@@ -197,23 +250,20 @@ public:
         row.cutOff = cells.text(columns.cutOff);
         row.result = cells.text(columns.result);
 
-        SavedRow saved;
-        saved.rowNumber = optionalInteger(cells, columns.rowNumber);
-        saved.requestNum = row.requestNum.trimmed();
-        saved.itemId = row.itemId.trimmed();
-        saved.examName = row.examName;
-        saved.value = row.value;
-        saved.cutOff = row.cutOff;
-        saved.result = row.result;
-        saved.remarks = returnedText(cells, columns.remarks);
-        saved.accessionNum = returnedText(cells, columns.accessionNum);
-        saved.submitted = m_submitted.read(cells);
-        saved.lraLogged = m_lraLogged.read(cells);
+        // The entry values are kept once while every row repeats them.
+        const std::optional<QString> &remarks = m_remarks.read(cells);
+        const std::optional<QString> &accessionNum = m_accessionNum.read(cells);
+        const std::optional<QDateTime> &submitted = m_submitted.read(cells);
+        const std::optional<QDateTime> &lraLogged = m_lraLogged.read(cells);
+        const bool sameEntry = !m_exams.rows.isEmpty() && m_remarks.repeated() && m_accessionNum.repeated()
+            && m_submitted.repeated() && m_lraLogged.repeated();
+        m_exams.saved.appendHeld(optionalInteger(cells, columns.rowNumber),
+                                 sameEntry ? HeldEntry() : HeldEntry{remarks, accessionNum, submitted, lraLogged},
+                                 sameEntry);
 
         if (columns.flag >= 0)
-            m_exams.analyserFlags.insert(saved.itemId, cells.text(columns.flag));
+            m_exams.analyserFlags.insert(row.itemId.trimmed(), cells.text(columns.flag));
         m_exams.rows.append(std::move(row));
-        m_exams.saved.append(std::move(saved));
     }
 
     // Whether the call gave no rows.
@@ -223,9 +273,10 @@ public:
     {
         if (m_columns && !m_columns->complete())
             throw db::DatabaseError::itemNotFound();
+        m_exams.saved.setRows(m_exams.rows);
         // The entry values are those of the first row.
         if (!m_exams.saved.isEmpty()) {
-            const SavedRow &first = m_exams.saved.constFirst();
+            const HeldEntry &first = m_exams.saved.entry(0);
             m_exams.recorded = {first.accessionNum, first.submitted, first.lraLogged, first.remarks};
         }
         return std::move(m_exams);
@@ -234,6 +285,8 @@ public:
 private:
     const db::ColumnNames *m_names = nullptr;
     std::optional<CutOffColumns> m_columns;
+    EntryTextColumn m_remarks;
+    EntryTextColumn m_accessionNum;
     DateTimeColumn m_submitted;
     DateTimeColumn m_lraLogged;
     RequestExams m_exams;

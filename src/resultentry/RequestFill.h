@@ -49,8 +49,9 @@ struct TESSALY_RESULTENTRY_EXPORT RequestExams
     QList<RequestRow> rows;
     RecordedEntry recorded; // the cut-off view only
     // The cut-off view only: each row as the laboratory holds it, in grid
-    // order, for telling what a later save changes.
-    QList<SavedRow> saved;
+    // order, for telling what a later save changes; its grid rows are
+    // `rows`, shared.
+    HeldRows saved;
     // The cut-off view only: the analyser flag of each recorded item, from
     // the optional column Flag; empty when the laboratory returns none.
     QHash<QString, QString> analyserFlags;

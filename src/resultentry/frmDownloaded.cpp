@@ -583,7 +583,7 @@ void frmDownloaded::restoreRecordedEntry(const RecordedEntry &recorded)
         m_ui.txtRemarks->setText(*recorded.remarks);
 }
 
-void frmDownloaded::startChanges(QList<SavedRow> saved)
+void frmDownloaded::startChanges(HeldRows saved)
 {
     const SampleMark sample{m_ui.txtSampleNum->text().trimmed(), m_ui.dtpResultDate->date(), m_instrumentId};
     m_changes = EntryChanges(requestRows(), m_ui.txtRemarks->text(), std::move(saved), sample);

@@ -103,7 +103,7 @@ private:
     void formatRequestGrid() override { Format_RequestGrid(); }
     void Fill_RequestGrid();
     // What the window shows now is what the laboratory holds of `saved`.
-    void startChanges(QList<SavedRow> saved);
+    void startChanges(HeldRows saved);
     // The rows' interpretation letters and colours, after every change of
     // the grid's values or of the flags they are read with.
     void showRowFlags();

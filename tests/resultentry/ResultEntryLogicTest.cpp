@@ -494,6 +494,45 @@ TEST_F(RecordedEntryTest, EachRowReadsItsOwnDates)
     EXPECT_EQ(loaded.recorded.accessionNum, QStringLiteral("a"));
 }
 
+// Once a row holds entry values of its own, every row below keeps its own,
+// also one that repeats the row above it, and a row number out of grid
+// order stays that row's: a save compares each grid row with exactly what
+// the laboratory holds there.
+TEST_F(RecordedEntryTest, RowsBelowARowOfItsOwnKeepTheirOwnEntries)
+{
+    const char *rows[][4] = {
+        {"1", "A1", "r", "2024-03-04 09:00:00"},
+        {"2", "A2", "other", "2024-03-04 09:00:00"},
+        {"4", "A3", "other", "2024-03-04 09:00:00"},
+        {"5", "A4", "other", "2024-03-05 10:30:00"},
+        {"6", "A5", "other", "2024-03-05 10:30:00"},
+    };
+    for (const auto &r : rows)
+        exec(QStringLiteral("INSERT INTO tbLabResultCutOff (RequestNum, RowNumber, ItemID, FormType, ExamName, "
+                            "PatientValue, CutOffValue, result, Remarks, AccessionNum, DateSubmitted, LRALogged, "
+                            "DateSaved) VALUES ('R-700', ?, ?, '5', 'NAME', '0.4', '1.0', 'NON-REACTIVE', ?, 'a', "
+                            "?, NULL, '2024-03-04 09:00:00')"),
+             {db::Value(QString::fromLatin1(r[0])), db::Value(QString::fromLatin1(r[1])),
+              db::Value(QString::fromLatin1(r[2])), db::Value(QString::fromLatin1(r[3]))});
+    const RequestExams loaded = RequestFill::loadExams(*m_conn, QStringLiteral("R-700"), 0);
+    ASSERT_EQ(loaded.view, RequestExams::View::CutOff);
+    ASSERT_EQ(loaded.saved.size(), 5);
+    const int numbers[] = {1, 2, 4, 5, 6};
+    const QDateTime first(QDate(2024, 3, 4), QTime(9, 0));
+    const QDateTime later(QDate(2024, 3, 5), QTime(10, 30));
+    const QDateTime submitted[] = {first, first, first, later, later};
+    for (int i = 0; i < 5; ++i) {
+        const SavedRow held = loaded.saved.at(i);
+        EXPECT_EQ(held.rowNumber, numbers[i]) << i;
+        EXPECT_EQ(held.itemId, QString::fromLatin1(rows[i][1])) << i;
+        EXPECT_EQ(held.remarks, QString::fromLatin1(rows[i][2])) << i;
+        EXPECT_EQ(held.accessionNum, QStringLiteral("a")) << i;
+        EXPECT_EQ(held.submitted, submitted[i]) << i;
+        EXPECT_FALSE(held.lraLogged) << i;
+    }
+    EXPECT_EQ(loaded.recorded.remarks, QStringLiteral("r"));
+}
+
 TEST_F(ResultSaverTest, EmptyGridCommitsNothing)
 {
     ResultSaver(*m_conn).save(request(QStringLiteral("5"), QString()));
