@@ -139,7 +139,7 @@ void BaselinePaths::lookup()
     benchmark::DoNotOptimize(m_rows.rows());
 }
 
-void BaselinePaths::takeOver()
+size_t BaselinePaths::takeOver()
 {
     size_t taken = 0;
     for (const auto &downloaded : m_downloaded) {
@@ -159,6 +159,7 @@ void BaselinePaths::takeOver()
         }
     }
     benchmark::DoNotOptimize(taken);
+    return taken;
 }
 
 BaselinePaths::Save BaselinePaths::saveOf(const resultentry::SaveRequest &request)

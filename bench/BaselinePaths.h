@@ -26,7 +26,7 @@ public:
     // Returns how many downloaded and grid rows it read, as ComponentPaths::open.
     size_t open(const std::string &requestNum);
     void lookup();
-    void takeOver();
+    size_t takeOver();
 
     struct SaveRow
     {

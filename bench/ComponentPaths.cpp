@@ -51,12 +51,13 @@ void lookup(db::Connection &conn, const PathCase &c)
     benchmark::DoNotOptimize(rows.recordCount());
 }
 
-void takeOver(db::Connection &conn, const PathCase &c)
+size_t takeOver(db::Connection &conn, const PathCase &c)
 {
     const resultentry::TakeOverPlan plan = resultentry::ResultTransfer::fetchValues(
         resultentry::ResultTransfer::plan(c.downloaded50, c.exams, c.exams.value(0).requestNum), c.downloaded50,
         [&](const QString &itemId) { return resultentry::SampleLookup::Get_SampleResult(conn, c.sample, itemId); });
     benchmark::DoNotOptimize(plan.rows.size());
+    return size_t(plan.rows.size());
 }
 
 void save(db::Connection &conn, const resultentry::SaveRequest &request)

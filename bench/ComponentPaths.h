@@ -20,7 +20,7 @@ size_t open(db::Connection &conn, const PathCase &c, const QString &requestNum);
 // The sample lookup's load (mode 1).
 void lookup(db::Connection &conn, const PathCase &c);
 // The take-over's plan: one mode-4 call per downloaded row that matches.
-void takeOver(db::Connection &conn, const PathCase &c);
+size_t takeOver(db::Connection &conn, const PathCase &c);
 void save(db::Connection &conn, const resultentry::SaveRequest &request);
 
 } // namespace ComponentPaths

@@ -116,10 +116,27 @@ void checkOpens(const std::string &engine, Connection &conn, const PathCase &c, 
     }
 }
 
+// Both sides of the take-over look up as many values, or the pair compares
+// different work (as it did while the case repeated five items: the
+// component took each item's latest run, five lookups, the baseline fifty).
+void checkTakeOver(const std::string &engine, Connection &conn, const PathCase &c,
+                   const std::vector<Baseline> &baselines)
+{
+    const size_t component = ComponentPaths::takeOver(conn, c);
+    for (const Baseline &b : baselines) {
+        const size_t baseline = b.paths->takeOver();
+        if (baseline != component)
+            throw std::runtime_error("bench_paths: the take-over on " + engine + " looks up " +
+                                     std::to_string(component) + " values on the component's side, " +
+                                     std::to_string(baseline) + " on " + b.label + "'s");
+    }
+}
+
 void registerEngine(const std::string &engine, Connection &conn, const PathCase &c,
                     const std::vector<Baseline> &baselines)
 {
     checkOpens(engine, conn, c, baselines);
+    checkTakeOver(engine, conn, c, baselines);
     const auto each = [&](const std::string &path, BenchRun::Body component,
                           const std::function<BenchRun::Body(BaselinePaths &)> &baseline, bool judged = true,
                           bool firstBaselineOnly = false, int repetitions = 0) {

@@ -39,19 +39,26 @@ PathCase::PathCase()
     for (int c = 0; c < resultentry::ResultTransfer::RequiredColumns; ++c)
         header << QStringLiteral("C%1").arg(c);
     downloaded50 << header;
+    // Fifty items, each an exam of the request: the take-over takes each
+    // exam's one download and looks its value up, fifty lookups on either
+    // side. (Five items repeated would be five lookups: a take-over takes
+    // only the latest run of an item.)
     for (int r = 0; r < 50; ++r) {
         const DownloadedItem &item = SampleItems[r % std::size(SampleItems)];
+        const bool first = r < int(std::size(SampleItems));
+        const QString suffix = first ? QString() : QStringLiteral("-%1").arg(r + 1);
+        const QString itemId = first ? QString::fromUtf8(item.itemId) : QString::fromUtf8(item.itemId).trimmed() + suffix;
+        const QString testName = QString::fromUtf8(item.testName) + suffix;
         QStringList row(resultentry::ResultTransfer::RequiredColumns);
-        row[0] = QString::fromUtf8(item.testName);
+        row[0] = testName;
         row[1] = QString::fromUtf8(item.result);
         row[2] = QString::fromUtf8(item.unit);
-        row[4] = QString::fromUtf8(item.itemId);
+        row[4] = itemId;
         row[18] = QStringLiteral("1.00");
         row[19] = newRequest;
         downloaded50 << row;
+        exams.append({itemId.trimmed(), testName, newRequest});
     }
-    for (const DownloadedItem &item : SampleItems)
-        exams.append({QString::fromUtf8(item.itemId).trimmed(), QString::fromUtf8(item.testName), newRequest});
 }
 
 resultentry::SaveRequest PathCase::save(int rows) const
