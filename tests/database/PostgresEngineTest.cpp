@@ -415,7 +415,7 @@ TEST_F(PostgresEngine, AReaderIsHandedEachCellAsTheRecordsetHoldsIt)
         "select id, v, t, n, d from (values "
         "(1, 'a', timestamp '2024-03-05 09:15:00.250', 12.50::numeric(6,2), 7), "
         "(2, 'a', timestamp '2024-03-05 09:15:00.250', 12.50, 7), "
-        "(3, 'ab', timestamp '2024-03-05 09:15:00.251', 2.5, null), "
+        "(3, 'b', timestamp '2024-03-05 09:15:00.251', 2.5, null), "
         "(4, 'a', null, null, 8), "
         "(5, '', timestamp '2024-03-05 09:15:00.251', 2.5, 8), "
         "(6, null, timestamp '1899-12-30 00:00:00', 2.5, 8), "
@@ -425,7 +425,7 @@ TEST_F(PostgresEngine, AReaderIsHandedEachCellAsTheRecordsetHoldsIt)
         "(10, 'Müller', null, 2.5, 8), "
         "(11, 'Muller', null, 2.5, 8)) as r(id, v, t, n, d) order by id");
     const QList<Value> values = {Value(longText), Value(longText)};
-    const QStringList expected = {"a", "a", "ab", "a", "", "", "", longText, longText, "Müller", "Muller"};
+    const QStringList expected = {"a", "a", "b", "a", "", "", "", longText, longText, "Müller", "Muller"};
     const auto check = [&](const char *pass) {
         const Recordset held = m_conn.execute(select, values);
         TakenRows taken;
