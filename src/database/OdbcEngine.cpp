@@ -208,7 +208,8 @@ void OdbcEngine::checkValues(const QList<Value> &parameters) const
     }
 }
 
-Recordset OdbcEngine::run(const QString &sql, const QList<Value> &parameters, bool readRows)
+template<class Use>
+auto OdbcEngine::withStatement(const QString &sql, const QList<Value> &parameters, Use use)
 {
     checkLink();
     checkValues(parameters);
@@ -218,13 +219,29 @@ Recordset OdbcEngine::run(const QString &sql, const QList<Value> &parameters, bo
             throw DatabaseError::providerError(QStringLiteral("The statement takes %1 parameters; %2 were given.")
                                                    .arg(statement->parameterCount())
                                                    .arg(parameters.size()));
-        return statement->run(parameters, readRows);
+        return use(*statement);
     } catch (const DatabaseException &e) {
         // A statement that failed is prepared afresh next time: what it
         // named may be there by then.
         m_statements.remove(sql);
         rethrow(e);
     }
+}
+
+Recordset OdbcEngine::run(const QString &sql, const QList<Value> &parameters, bool readRows)
+{
+    return withStatement(sql, parameters, [&](OdbcStatement &statement) { return statement.run(parameters, readRows); });
+}
+
+void OdbcEngine::readQuery(const QString &sql, const QList<Value> &parameters, RowReader &reader)
+{
+    withStatement(sql, parameters, [&](OdbcStatement &statement) { statement.read(parameters, reader); });
+}
+
+void OdbcEngine::readProcedure(const QString &database, const QString &procedure, const QList<Value> &parameters,
+                               RowReader &reader)
+{
+    readQuery(callText(database, procedure, parameters, CallResult::Rows), parameters, reader);
 }
 
 Recordset OdbcEngine::execute(const QString &sql, const QList<Value> &parameters)

@@ -66,9 +66,17 @@ public:
     Recordset execute(const QString &sql, const QList<Value> &parameters) override;
     Recordset callProcedure(const QString &database, const QString &procedure, const QList<Value> &parameters,
                             CallResult result) override;
+    // Each row is made straight from the driver's buffers into the reader.
+    void readQuery(const QString &sql, const QList<Value> &parameters, RowReader &reader) override;
+    void readProcedure(const QString &database, const QString &procedure, const QList<Value> &parameters,
+                       RowReader &reader) override;
 
 private:
     Recordset run(const QString &sql, const QList<Value> &parameters, bool readRows);
+    // Calls use(statement) on the prepared statement of `sql`, with the
+    // checks and the failure handling of every run.
+    template<class Use>
+    auto withStatement(const QString &sql, const QList<Value> &parameters, Use use);
     std::shared_ptr<OdbcStatement> cachedStatement(const QString &sql);
     void checkLink() const;
     // Rethrows `error`; when the link is gone, marks the engine lost first

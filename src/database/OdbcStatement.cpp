@@ -4,6 +4,7 @@
 #include "OdbcConnection.h"
 
 #include "OdbcApi.h"
+#include "RowReader.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -348,7 +349,8 @@ OdbcDiagnostics OdbcStatement::diagnostics() const { return OdbcDiagnostics::rea
 
 void OdbcStatement::fail(const QString &context) const { throw diagnostics().error(context); }
 
-Recordset OdbcStatement::run(const QList<Value> &parameters, bool readRows)
+template<class OnResult>
+void OdbcStatement::execute(const QList<Value> &parameters, bool readRows, OnResult onResult)
 {
     const RunGuard guard(*this);
     // The driver reads the buffers when the statement executes.
@@ -368,20 +370,19 @@ Recordset OdbcStatement::run(const QList<Value> &parameters, bool readRows)
 
     SQLRETURN rc = SQLExecute(m_handle);
     if (rc == SQL_NO_DATA)
-        return {};
+        return;
     if (!SQL_SUCCEEDED(rc))
         fail(QString());
 
     // A procedure may answer with row counts and several results; the first
     // one with columns is the call's rows, a failure in any of them fails it.
-    Recordset first;
     bool haveRows = false;
     for (;;) {
         SQLSMALLINT columns = 0;
         if (!SQL_SUCCEEDED(SQLNumResultCols(m_handle, &columns)))
             fail(QString());
         if (readRows && columns > 0 && !haveRows) {
-            first = readResult();
+            onResult();
             haveRows = true;
         }
         rc = SQLMoreResults(m_handle);
@@ -390,14 +391,59 @@ Recordset OdbcStatement::run(const QList<Value> &parameters, bool readRows)
         if (!SQL_SUCCEEDED(rc))
             fail(QString());
     }
+}
+
+Recordset OdbcStatement::run(const QList<Value> &parameters, bool readRows)
+{
+    Recordset first;
+    execute(parameters, readRows, [&] { first = readResult(); });
     first.moveFirst();
     return first;
 }
+
+// The row fetched last, read cell by cell as the reader asks.
+class OdbcStatement::Row final : public ResultRow
+{
+public:
+    Row(OdbcStatement &statement, size_t count) : m_statement(statement), m_count(count) {}
+    Value value(int column) const override
+    {
+        return column >= 0 && size_t(column) < m_count ? m_statement.cell(size_t(column)) : Value::null();
+    }
+    QString text(int column) const override
+    {
+        return column >= 0 && size_t(column) < m_count ? m_statement.cellText(size_t(column)) : QString();
+    }
+
+private:
+    OdbcStatement &m_statement;
+    size_t m_count;
+};
+
+void OdbcStatement::read(const QList<Value> &parameters, RowReader &reader)
+{
+    bool started = false;
+    execute(parameters, true, [&] {
+        bindColumns();
+        // Held for the read: the reader may keep the names it was started with.
+        const std::shared_ptr<const ColumnNames> names = m_columns;
+        reader.start(*names);
+        started = true;
+        const Row row(*this, m_bound.size());
+        fetchRows([&] { reader.read(row); });
+    });
+    if (!started) {
+        static const ColumnNames none{QStringList()};
+        reader.start(none);
+    }
+}
+
 
 void OdbcStatement::unbindColumns()
 {
     SQLFreeStmt(m_handle, SQL_UNBIND);
     m_bound.clear();
+    m_lastCells.clear();
 }
 
 bool OdbcStatement::sameColumns(SQLSMALLINT count)
@@ -563,35 +609,34 @@ Value OdbcStatement::readCell(SQLUSMALLINT number, const Column &column)
     return indicator == SQL_NULL_DATA ? Value::null() : cellValue(column.kind, buffer, indicator, column.scale, form);
 }
 
-Recordset OdbcStatement::readResult()
+template<class OnRow>
+void OdbcStatement::fetchRows(OnRow onRow)
 {
-    bindColumns();
     const TextForm form = m_utf8 ? TextForm::Utf8 : TextForm::Utf16;
     const SQLLEN terminator = terminatorBytes(form);
     const bool boundReadable = (m_getDataExtensions & SQL_GD_BOUND) != 0;
     const size_t count = m_bound.size();
-    QList<QList<Value>> rows;
+    m_read.assign(count, Value::null());
+    m_wasRead.assign(count, 0);
+    m_lastCells.resize(count);
     for (;;) {
         const SQLRETURN rc = SQLFetch(m_handle);
         if (rc == SQL_NO_DATA)
             break;
         if (!SQL_SUCCEEDED(rc))
             fail(QString());
-        QList<Value> row;
-        row.reserve(qsizetype(count));
+        // The cells SQLGetData reads are read now, in column order, as a
+        // driver without SQL_GD_ANY_ORDER requires; the bound ones when asked.
         for (size_t c = 0; c < count; ++c) {
             const Column &column = m_bound[c];
+            m_wasRead[c] = 0;
             if (column.bound) {
-                if (column.indicator == SQL_NULL_DATA) {
-                    row.append(Value::null());
+                if (column.indicator == SQL_NULL_DATA)
                     continue;
-                }
                 const bool truncated = isText(column.kind)
                     && (column.indicator == SQL_NO_TOTAL || column.indicator > column.capacity - terminator);
-                if (!truncated) {
-                    row.append(cellValue(column.kind, column.buffer.data(), column.indicator, column.scale, form));
+                if (!truncated)
                     continue;
-                }
                 // The driver declared the column shorter than its value.
                 if (!boundReadable)
                     throw DatabaseError::providerError(QStringLiteral("The value of column %1 is longer than the "
@@ -599,10 +644,79 @@ Recordset OdbcStatement::readResult()
                                                            .arg(m_columns->names().at(qsizetype(c))),
                                                        EngineCode::odbc(QStringLiteral("01004")));
             }
-            row.append(readCell(SQLUSMALLINT(c + 1), column));
+            m_read[c] = readCell(SQLUSMALLINT(c + 1), column);
+            m_wasRead[c] = 1;
         }
-        rows.append(std::move(row));
+        onRow();
     }
+}
+
+const Value &OdbcStatement::sharedCell(size_t c)
+{
+    const Column &column = m_bound[c];
+    const char *data = reinterpret_cast<const char *>(column.buffer.data());
+    SQLLEN bytes = column.indicator;
+    switch (column.kind) {
+    case CellKind::Date:
+        bytes = sizeof(SQL_DATE_STRUCT);
+        break;
+    case CellKind::Time:
+        bytes = sizeof(SQL_TIME_STRUCT);
+        break;
+    case CellKind::Timestamp:
+        bytes = sizeof(SQL_TIMESTAMP_STRUCT);
+        break;
+    default:
+        break;
+    }
+    LastCell &last = m_lastCells[c];
+    if (!last.made || last.bytes.size() != size_t(bytes) || std::memcmp(last.bytes.data(), data, size_t(bytes)) != 0) {
+        last.bytes.assign(data, size_t(bytes));
+        last.made = true;
+        last.value = cellValue(column.kind, data, column.indicator, column.scale,
+                               m_utf8 ? TextForm::Utf8 : TextForm::Utf16);
+    }
+    return last.value;
+}
+
+Value OdbcStatement::cell(size_t c)
+{
+    if (m_wasRead[c])
+        return m_read[c];
+    const Column &column = m_bound[c];
+    if (column.indicator == SQL_NULL_DATA)
+        return Value::null();
+    switch (column.kind) {
+    case CellKind::Integer:
+    case CellKind::Real:
+        return cellValue(column.kind, column.buffer.data(), column.indicator, column.scale, TextForm::Utf16);
+    default:
+        return sharedCell(c);
+    }
+}
+
+QString OdbcStatement::cellText(size_t c)
+{
+    if (!m_wasRead[c] && m_bound[c].indicator != SQL_NULL_DATA
+        && (m_bound[c].kind == CellKind::Text || m_bound[c].kind == CellKind::LongText)) {
+        if (const QString *text = sharedCell(c).text())
+            return *text;
+    }
+    return cell(c).toText();
+}
+
+Recordset OdbcStatement::readResult()
+{
+    bindColumns();
+    const size_t count = m_bound.size();
+    QList<QList<Value>> rows;
+    fetchRows([&] {
+        QList<Value> row;
+        row.reserve(qsizetype(count));
+        for (size_t c = 0; c < count; ++c)
+            row.append(cell(c));
+        rows.append(std::move(row));
+    });
     return Recordset(m_columns, std::move(rows));
 }
 

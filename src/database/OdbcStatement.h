@@ -19,6 +19,7 @@
 namespace tessaly::db {
 
 class OdbcConnection;
+class RowReader;
 
 // One statement prepared once on its connection and run any number of times.
 // Each run binds its values afresh as typed parameters (text as wide
@@ -37,7 +38,11 @@ class OdbcConnection;
 //
 // Texts are read as UTF-8 where the connection says the driver gives its
 // narrow characters so (OdbcConnection::narrowTextIsUtf8), otherwise as
-// UTF-16; each cell's text is made once, from the driver's buffer.
+// UTF-16; each cell's text is made once, from the driver's buffer. A cell
+// whose bytes are those of the cell above in its column (a text, a number
+// written as text, a date-time) shares that cell's value: a column repeating
+// one value down the rows (a request's number, a save's dates, a unit)
+// makes one text or one local date-time, not one per row.
 class TESSALY_DATABASE_EXPORT OdbcStatement
 {
 public:
@@ -55,13 +60,33 @@ public:
     // is passed over unread (a call that returns nothing), but a failure in
     // any of them still throws.
     Recordset run(const QList<Value> &parameters, bool readRows);
+    // The same run with the rows of its first result with columns handed to
+    // `reader` as they are fetched, each cell made from the bound buffers
+    // when the reader asks for it. A result without columns starts the
+    // reader with none.
+    void read(const QList<Value> &parameters, RowReader &reader);
 
     OdbcDiagnostics diagnostics() const;
 
 private:
     struct Column;
     class RunGuard;
+    class Row;
+    // Binds and executes, then calls onResult() on the first result with
+    // columns (when readRows) and passes over the others.
+    template<class OnResult>
+    void execute(const QList<Value> &parameters, bool readRows, OnResult onResult);
     Recordset readResult();
+    // Fetches every row of the bound result, reads the cells the bound
+    // buffers do not hold whole, and calls onRow() on each row.
+    template<class OnRow>
+    void fetchRows(OnRow onRow);
+    // The cell of the row fetched last, and its text as Value::toText gives it.
+    Value cell(size_t column);
+    QString cellText(size_t column);
+    // The value of a bound cell, shared with the cell above when their bytes
+    // are equal.
+    const Value &sharedCell(size_t column);
     // Binds the result's columns, unless they are the ones bound already.
     void bindColumns();
     bool sameColumns(SQLSMALLINT count);
@@ -81,6 +106,18 @@ private:
     std::string m_longUtf8;
     // The columns bound, with their buffers, and their names.
     std::vector<Column> m_bound;
+    // Per column, for the row fetched last: the cell read with SQLGetData
+    // (a long value, or one longer than its buffer), if it was.
+    std::vector<Value> m_read;
+    std::vector<char> m_wasRead;
+    // Per bound column, the bytes of the last cell made and its value.
+    struct LastCell
+    {
+        bool made = false;
+        std::string bytes;
+        Value value;
+    };
+    std::vector<LastCell> m_lastCells;
     std::shared_ptr<const ColumnNames> m_columns;
 };
 

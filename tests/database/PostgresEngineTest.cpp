@@ -4,10 +4,12 @@
 // The server is the throwaway cluster scripts/pg-test-server.sh starts.
 #include "TestPostgres.h"
 #include "automation/AutomationError.h"
+#include "database/Command.h"
 #include "database/Connection.h"
 #include "database/DatabaseException.h"
 #include "database/DatabaseFailure.h"
 #include "database/LabContract.h"
+#include "database/RowReader.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -23,10 +25,14 @@ namespace {
 
 using tessaly::automation::AutomationError;
 using tessaly::db::CallResult;
+using tessaly::db::ColumnNames;
+using tessaly::db::Command;
 using tessaly::db::Connection;
 using tessaly::db::DatabaseException;
 using tessaly::db::DatabaseFailure;
 using tessaly::db::Recordset;
+using tessaly::db::ResultRow;
+using tessaly::db::RowReader;
 using tessaly::db::Transaction;
 using tessaly::db::Value;
 using tessaly::testing::TestEnvironment;
@@ -368,6 +374,123 @@ TEST_F(PostgresEngine, RowCountIsKnownBeforeTheFirstRowIsRead)
         bodies << called.field(QStringLiteral("Body")).toText();
     EXPECT_EQ(bodies, QStringList({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
     EXPECT_EQ(m_conn.execute(QStringLiteral("select * from laboratory.tbNote where false")).recordCount(), 0);
+}
+
+// What a reader is handed: each start's columns, and every cell of every
+// row as a value and as a text.
+class TakenRows final : public RowReader
+{
+public:
+    void start(const ColumnNames &columns) override
+    {
+        ++starts;
+        this->columns = columns.names();
+    }
+    void read(const ResultRow &row) override
+    {
+        QList<Value> rowValues;
+        QStringList rowTexts;
+        for (int c = 0; c < columns.size(); ++c) {
+            rowValues << row.value(c);
+            rowTexts << row.text(c);
+        }
+        values << rowValues;
+        texts << rowTexts;
+    }
+
+    int starts = 0;
+    QStringList columns;
+    QList<QList<Value>> values;
+    QList<QStringList> texts;
+};
+
+// Every cell a reader is handed is the cell the Recordset of the same
+// statement holds, and its text toText's: a text or date-time repeating the
+// cell above, one differing from it by a byte or a millisecond, Null beside
+// empty text, a text longer than its column's buffer, numbers.
+TEST_F(PostgresEngine, AReaderIsHandedEachCellAsTheRecordsetHoldsIt)
+{
+    const QString longText = QStringLiteral("≥x").repeated(3000);
+    const QString select = QStringLiteral(
+        "select id, v, t, n, d from (values "
+        "(1, 'a', timestamp '2024-03-05 09:15:00.250', 12.50::numeric(6,2), 7), "
+        "(2, 'a', timestamp '2024-03-05 09:15:00.250', 12.50, 7), "
+        "(3, 'b', timestamp '2024-03-05 09:15:00.251', 2.5, null), "
+        "(4, 'a', null, null, 8), "
+        "(5, '', timestamp '2024-03-05 09:15:00.251', 2.5, 8), "
+        "(6, null, timestamp '1899-12-30 00:00:00', 2.5, 8), "
+        "(7, '', timestamp '1899-12-30 00:00:00', 2.5, 8), "
+        "(8, ?::text, timestamp '2024-12-31 23:59:59.999', 2.5, 8), "
+        "(9, ?::text, timestamp '2024-12-31 23:59:59.999', 2.5, 8), "
+        "(10, 'Müller', null, 2.5, 8), "
+        "(11, 'Muller', null, 2.5, 8)) as r(id, v, t, n, d) order by id");
+    const QList<Value> values = {Value(longText), Value(longText)};
+    const QStringList expected = {"a", "a", "b", "a", "", "", "", longText, longText, "Müller", "Muller"};
+    const auto check = [&](const char *pass) {
+        const Recordset held = m_conn.execute(select, values);
+        TakenRows taken;
+        m_conn.read(Command::query(select, values), taken);
+        EXPECT_EQ(taken.starts, 1) << pass;
+        EXPECT_EQ(taken.columns, held.columns()) << pass;
+        ASSERT_EQ(taken.values.size(), held.recordCount()) << pass;
+        for (int r = 0; r < held.recordCount(); ++r) {
+            for (int c = 0; c < held.columnCount(); ++c) {
+                const Value &cell = held.rows().at(r).at(c);
+                EXPECT_EQ(taken.values.at(r).at(c), cell) << pass << ", row " << r + 1 << ", column " << c;
+                EXPECT_EQ(taken.values.at(r).at(c).kind(), cell.kind()) << pass << ", row " << r + 1;
+                EXPECT_EQ(taken.texts.at(r).at(c), cell.toText()) << pass << ", row " << r + 1;
+                EXPECT_EQ(taken.texts.at(r).at(c).isNull(), cell.toText().isNull()) << pass << ", row " << r + 1;
+            }
+        }
+        for (int r = 0; r < expected.size(); ++r)
+            EXPECT_EQ(text(taken.texts.at(r).at(1)), text(expected.at(r))) << pass << ", row " << r + 1;
+        EXPECT_TRUE(taken.values.at(5).at(1).isNull()) << pass;
+        EXPECT_EQ(taken.values.at(4).at(1).kind(), Value::Kind::Text) << pass;
+        EXPECT_EQ(taken.values.at(1).at(2).toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(9, 15, 0, 250))) << pass;
+        EXPECT_EQ(taken.values.at(2).at(2).toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(9, 15, 0, 251))) << pass;
+        EXPECT_EQ(taken.texts.at(8).at(2), QStringLiteral("2024-12-31 23:59:59")) << pass;
+        EXPECT_TRUE(taken.values.at(3).at(2).isNull()) << pass;
+        EXPECT_EQ(taken.values.at(1).at(3), Value(12.5)) << pass;
+        EXPECT_EQ(taken.values.at(2).at(3), Value(2.5)) << pass;
+        EXPECT_TRUE(taken.values.at(2).at(4).isNull()) << pass;
+        EXPECT_EQ(taken.values.at(3).at(4), Value(8)) << pass;
+    };
+    check("first run");
+    check("second run");
+}
+
+// A procedure hands a reader its rows and columns as the call that returns
+// them does; a statement without columns starts the reader with none; a
+// failing read throws the server's error and the connection goes on.
+TEST_F(PostgresEngine, AReaderTakesACallsRowsAndAFailureFailsTheRead)
+{
+    for (const char *body : {"one", "two"})
+        addNote(m_conn, Value(body), Value(body), Value(QDateTime(QDate(2024, 3, 5), QTime(9, 15))));
+    const Recordset called = findNotes(m_conn);
+    TakenRows taken;
+    m_conn.read(Command::procedure(QStringLiteral("Laboratory"), QStringLiteral("Note_Find"), {Value("%")},
+                                   CallResult::Rows),
+                taken);
+    EXPECT_EQ(taken.starts, 1);
+    EXPECT_EQ(taken.columns, called.columns());
+    EXPECT_EQ(taken.texts, (QList<QStringList>{{"1", "one", "one", "2024-03-05 09:15:00"},
+                                               {"2", "two", "two", "2024-03-05 09:15:00"}}));
+
+    TakenRows none;
+    m_conn.read(Command::query(QStringLiteral("update laboratory.tbNote set ShortBody = 'x' where false")), none);
+    EXPECT_EQ(none.starts, 1);
+    EXPECT_TRUE(none.columns.isEmpty());
+    EXPECT_TRUE(none.values.isEmpty());
+
+    TakenRows failing;
+    EXPECT_EQ(kindOf([&] {
+                  m_conn.read(Command::query(QStringLiteral("select 10 / (3 - x) from generate_series(1, 5) x")),
+                              failing);
+              }),
+              DatabaseFailure::Kind::Other);
+    TakenRows after;
+    m_conn.read(Command::query(QStringLiteral("select count(*) from laboratory.tbNote")), after);
+    EXPECT_EQ(after.texts, (QList<QStringList>{{"2"}}));
 }
 
 TEST_F(PostgresEngine, FieldsAreFoundByNameIgnoringCaseAndByPosition)
