@@ -623,27 +623,39 @@ int HostProgram::init(const CommandLine &line)
         content.ownScripts = own;
         content.generatedRequests = generated;
         content.progress = progress;
+        // The analyser's downloads come through the import, as part of the
+        // build: a refused message leaves no database behind.
+        if (demo)
+            content.finish = [](const QString &laboratoryString) {
+                db::Connection laboratory;
+                laboratory.open(laboratoryString);
+                interfaces::DemoDownloads::import(laboratory);
+            };
         if (!fax.isEmpty())
             QDir().mkpath(fax);
         const component::ConnSettings settings;
         const QString connectionString = settings.connStr(component::ConnSettings::regString, QStringLiteral("LABORATORY"));
         const QString database = db::ServerLaboratoryBuilder::create(connectionString, content);
-        if (demo) {
-            db::Connection laboratory;
-            laboratory.open(connectionString);
-            interfaces::DemoDownloads::import(laboratory);
-        }
         out() << "Created " << kind << " laboratory" << loaded << " in the database " << database << " on server "
               << settings.connStr(component::ConnSettings::regServer) << "\n";
         return ExitCode::Success;
     }
     const QString folder = QDir(line.argument(0)).absolutePath();
-    db::LaboratoryBuilder::create(folder, demo, db::LaboratoryBuilder::scriptsFolder(), own, {generated, progress});
+    // The analyser's downloads come through the import, as part of the
+    // build (a refused message leaves no laboratory behind), and the
+    // messages it took stay beside the laboratory for whoever wants to read
+    // them.
+    QByteArray imported;
+    db::LaboratoryGeneration generation{generated, progress, {}};
+    if (demo)
+        generation.finish = [&imported](const QString &laboratoryString) {
+            db::Connection laboratory;
+            laboratory.open(laboratoryString);
+            imported = interfaces::DemoDownloads::import(laboratory);
+        };
+    db::LaboratoryBuilder::create(folder, demo, db::LaboratoryBuilder::scriptsFolder(), own, generation);
     if (demo) {
-        // The analyser's downloads come through the import, and the messages
-        // it took stay beside the laboratory for whoever wants to read them.
         QFile messages(QDir(folder).filePath(QStringLiteral("downloads.astm")));
-        const QByteArray imported = interfaces::DemoDownloads::importEmbedded(folder);
         if (!messages.open(QIODevice::WriteOnly) || messages.write(imported) != imported.size())
             throw HostError(0, QStringLiteral("The demo analyser's messages could not be written to %1: %2")
                                    .arg(messages.fileName(), messages.errorString()));

@@ -244,6 +244,8 @@ void LaboratoryBuilder::create(const QString &folder, bool withDemoData, const Q
             database.exec(QStringLiteral("PRAGMA patient_data.journal_mode = WAL"));
         }
     }
+    if (generation.finish)
+        generation.finish(connectionString(folder));
     partial.keep();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "tessaly_database_export.h"
 
 #include "LaboratoryGenerator.h"
@@ -15,6 +17,10 @@ struct LaboratoryGeneration
 {
     int64_t requests = 0;
     LaboratoryGenerator::Progress progress;
+    // Run on the finished laboratory (given its connection string) before
+    // the build counts as done: a failure of it leaves nothing behind, as a
+    // failing script does. The demo's analyser downloads come in this way.
+    std::function<void(const QString &connectionString)> finish;
 };
 
 // Builds a new embedded laboratory: FOLDER/LABORATORY.db and

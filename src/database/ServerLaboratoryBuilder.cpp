@@ -197,6 +197,8 @@ QString ServerLaboratoryBuilder::create(const QString &connectionString, const C
     NewDatabase database(server, name);
     fillLaboratory(withCatalogue(connectionString, name), scripts, shippedScripts, generator, content.progress,
                    content.faxFolder);
+    if (content.finish)
+        content.finish(withCatalogue(connectionString, name));
     database.keep();
     return name;
 }

@@ -38,6 +38,10 @@ public:
         // in the same transaction, before the own scripts; 0: none.
         int64_t generatedRequests = 0;
         LaboratoryGenerator::Progress progress;
+        // Run on the filled laboratory (given its connection string) before
+        // the build counts as done: a failure of it drops the new database,
+        // as a failing script does.
+        std::function<void(const QString &connectionString)> finish;
     };
 
     // Creates the laboratory on the server that `connectionString` names, an

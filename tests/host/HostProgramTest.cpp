@@ -165,6 +165,42 @@ TEST_F(HostProgram, InitDemoImportsTheAnalysersMessagesAndLeavesThemBesideTheLab
     }
 }
 
+// The analyser's messages are part of building the demo: one the import
+// refuses fails init and leaves no laboratory behind, as a failing script
+// does, instead of a laboratory without its downloads.
+TEST_F(HostProgram, InitDemoWhoseAnalyserMessageIsRefusedLeavesNoLaboratory)
+{
+    const QString scripts = env.filePath("scripts");
+    ASSERT_TRUE(QDir().mkpath(scripts + "/sqlite") && QDir().mkpath(scripts + "/demo"));
+    const QString shipped = TestEnvironment::sourceDir() + QStringLiteral("/db");
+    for (const QString &name : QDir(shipped + "/sqlite").entryList({"*.sql"}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(shipped + "/sqlite/" + name, scripts + "/sqlite/" + name));
+    QFile original(shipped + "/demo/downloads.astm");
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QList<QByteArray> records = original.readAll().split('\r');
+    // The last message's order record becomes one of no type: messages 1
+    // and 2 import, message 3 is refused.
+    qsizetype order = -1;
+    for (qsizetype i = 0; i < records.size(); ++i)
+        if (records[i].startsWith("O|"))
+            order = i;
+    ASSERT_GE(order, 0);
+    records[order] = "X|1|not a record";
+    QFile broken(scripts + "/demo/downloads.astm");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(records.join('\r'));
+    broken.close();
+
+    qputenv("TESSALY_DB_DIR", scripts.toLocal8Bit());
+    const HostRun init = host({"init", env.filePath("lab"), "--demo"});
+    qunsetenv("TESSALY_DB_DIR");
+    EXPECT_EQ(init.exitCode, 1);
+    EXPECT_TRUE(init.err.contains("Message 3 (record 28) refused")) << init.err.toStdString();
+    EXPECT_FALSE(QFile::exists(env.filePath("lab/LABORATORY.db")));
+    EXPECT_FALSE(QFile::exists(env.filePath("lab/patient_data.db")));
+    EXPECT_FALSE(QFile::exists(env.filePath("lab/downloads.astm")));
+}
+
 TEST_F(HostProgram, InitRefusesAFolderThatHoldsALaboratory)
 {
     ASSERT_EQ(host({"init", env.filePath("lab")}).exitCode, 0);
