@@ -1,6 +1,7 @@
 #include "AstmCommands.h"
 
 #include "ComponentClient.h"
+#include "Console.h"
 #include "UsageError.h"
 #include "component/SessionConnection.h"
 #include "automation/Clock.h"
@@ -22,18 +23,6 @@ namespace {
 
 using interfaces::AstmError;
 using interfaces::AstmImport;
-
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream &err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
 
 const QString InstrumentHelp = QStringLiteral("the analyser the results are kept under, whatever the messages name "
                                               "(the identity the result entry's analyser setting names, as AX1)");
@@ -66,7 +55,7 @@ int importInput(const CommandLine &line)
     }
     bool refused = false;
     for (const AstmImport::Outcome &outcome : outcomes) {
-        (outcome.refusal ? err() : out()) << AstmImport::describe(outcome) << Qt::endl;
+        (outcome.refusal ? Console::err() : Console::out()) << AstmImport::describe(outcome) << Qt::endl;
         refused = refused || outcome.refusal.has_value();
     }
     if (outcomes.isEmpty())
@@ -88,9 +77,9 @@ int listen(const CommandLine &line)
     } catch (const std::runtime_error &e) {
         throw HostError(0, QString::fromLocal8Bit(e.what()));
     }
-    out() << "Listening on " << address << ":" << listener->port() << Qt::endl;
+    Console::out() << "Listening on " << address << ":" << listener->port() << Qt::endl;
     const QString instrument = line.value(QStringLiteral("instrument"));
-    const auto log = [](const QString &text) { err() << text << Qt::endl; };
+    const auto log = [](const QString &text) { Console::err() << text << Qt::endl; };
     const int signal = listener->run(
         [&](const QList<QByteArray> &records) {
             // A failure of one transmission's import is logged; the
@@ -99,13 +88,13 @@ int listen(const CommandLine &line)
                 connection.get().reconnectIfLost();
                 AstmImport import(connection.get(), instrument);
                 for (const AstmImport::Outcome &outcome : import.importRecords(records))
-                    (outcome.refusal ? err() : out()) << AstmImport::describe(outcome) << Qt::endl;
+                    (outcome.refusal ? Console::err() : Console::out()) << AstmImport::describe(outcome) << Qt::endl;
             } catch (const std::exception &e) {
                 log(QStringLiteral("The transmission was not imported: %1").arg(QString::fromLocal8Bit(e.what())));
             }
         },
         log);
-    out() << "Stopped by signal " << signal << Qt::endl;
+    Console::out() << "Stopped by signal " << signal << Qt::endl;
     return ExitCode::Success;
 }
 

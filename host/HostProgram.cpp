@@ -2,6 +2,7 @@
 
 #include "AstmCommands.h"
 #include "ComponentClient.h"
+#include "Console.h"
 #include "ExportCommands.h"
 #include "UsageError.h"
 #include "automation/AutomationError.h"
@@ -45,18 +46,6 @@
 namespace tessaly::host {
 
 namespace {
-
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream &err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
 
 const QString Mask = QStringLiteral("****");
 
@@ -507,27 +496,27 @@ int HostProgram::run(const QStringList &arguments)
 {
     int exitCode = ExitCode::Failure;
     try {
-        exitCode = m_commands.run(arguments.mid(1), out());
+        exitCode = m_commands.run(arguments.mid(1), Console::out());
     } catch (const UsageError &e) {
         const QString program = m_commands.program();
-        err() << program << (e.command().isEmpty() ? QString() : QLatin1Char(' ') + e.command()) << ": "
+        Console::err() << program << (e.command().isEmpty() ? QString() : QLatin1Char(' ') + e.command()) << ": "
               << (e.number() ? automation::AutomationError::numberText(e.number()) + QStringLiteral(": ") : QString())
               << e.description() << "\n";
         if (e.command().isEmpty())
-            err() << "Try '" << program << " --help'.\n";
+            Console::err() << "Try '" << program << " --help'.\n";
         else
-            err() << m_commands.usageOf(e.command()) << "Try '" << program << " help " << e.command() << "'.\n";
+            Console::err() << m_commands.usageOf(e.command()) << "Try '" << program << " help " << e.command() << "'.\n";
         exitCode = ExitCode::Usage;
     } catch (const HostError &e) {
-        err() << (e.number() ? automation::AutomationError::numberText(e.number()) : QStringLiteral("Error")) << ": "
+        Console::err() << (e.number() ? automation::AutomationError::numberText(e.number()) : QStringLiteral("Error")) << ": "
               << e.description() << "\n";
     } catch (const automation::AutomationError &e) {
-        err() << automation::AutomationError::numberText(e.number()) << ": " << e.description() << "\n";
+        Console::err() << automation::AutomationError::numberText(e.number()) << ": " << e.description() << "\n";
     } catch (const std::exception &e) {
-        err() << "Error: " << e.what() << "\n";
+        Console::err() << "Error: " << e.what() << "\n";
     }
-    out().flush();
-    err().flush();
+    Console::out().flush();
+    Console::err().flush();
     return exitCode;
 }
 
@@ -567,7 +556,7 @@ int HostProgram::registerComponents(bool unregister)
             ComponentClient::unregisterLibrary(library);
         else
             ComponentClient::registerLibrary(library);
-        out() << (unregister ? "Unregistered " : "Registered ") << library << "\n";
+        Console::out() << (unregister ? "Unregistered " : "Registered ") << library << "\n";
     }
     return ExitCode::Success;
 }
@@ -594,7 +583,7 @@ int HostProgram::init(const CommandLine &line)
     // is made, as the laboratory's scripts are.
     if (demo)
         interfaces::DemoDownloads::messages(automation::Clock::currentDate());
-    const auto progress = [](const QString &step) { err() << step << Qt::endl; };
+    const auto progress = [](const QString &step) { Console::err() << step << Qt::endl; };
     QString fax;
     if (line.isSet(QStringLiteral("fax-folder"))) {
         fax = QDir(line.value(QStringLiteral("fax-folder"))).absolutePath();
@@ -636,7 +625,7 @@ int HostProgram::init(const CommandLine &line)
         const component::ConnSettings settings;
         const QString connectionString = settings.connStr(component::ConnSettings::regString, QStringLiteral("LABORATORY"));
         const QString database = db::ServerLaboratoryBuilder::create(connectionString, content);
-        out() << "Created " << kind << " laboratory" << loaded << " in the database " << database << " on server "
+        Console::out() << "Created " << kind << " laboratory" << loaded << " in the database " << database << " on server "
               << settings.connStr(component::ConnSettings::regServer) << "\n";
         return ExitCode::Success;
     }
@@ -666,7 +655,7 @@ int HostProgram::init(const CommandLine &line)
         QDir().mkpath(fax);
         db::LaboratoryBuilder::setFaxFolder(folder, fax);
     }
-    out() << "Created " << kind << " laboratory" << loaded << " in " << folder << "\n";
+    Console::out() << "Created " << kind << " laboratory" << loaded << " in " << folder << "\n";
     return ExitCode::Success;
 }
 
@@ -675,7 +664,7 @@ int HostProgram::settingsGet(const CommandLine &line)
     const QString section = line.argument(1);
     const QString key = line.argument(2);
     const QString value = settings::SettingsStore::read(line.argument(0), section, key);
-    out() << (namesPassword(section, key) && !value.isEmpty() ? Mask : value) << "\n";
+    Console::out() << (namesPassword(section, key) && !value.isEmpty() ? Mask : value) << "\n";
     return ExitCode::Success;
 }
 
@@ -704,9 +693,9 @@ int HostProgram::connstr(const CommandLine &line)
             e.number());
     }
     if (regType == component::ConnSettings::regPassword)
-        out() << (result.isEmpty() ? QString() : Mask) << "\n";
+        Console::out() << (result.isEmpty() ? QString() : Mask) << "\n";
     else
-        out() << (regType == component::ConnSettings::regString ? masked(result) : result) << "\n";
+        Console::out() << (regType == component::ConnSettings::regString ? masked(result) : result) << "\n";
     return ExitCode::Success;
 }
 
@@ -739,7 +728,7 @@ int HostProgram::report(const CommandLine &line)
     options.setDiskFileName(file);
     options.setFormatType(reporting::ExportOptions::FormatPortableDocument);
     s.Report->exportReport(reporting::UserPrompt::None);
-    out() << "Wrote the report of request " << requestNum << " (" << QFileInfo(templatePath).fileName() << ") to "
+    Console::out() << "Wrote the report of request " << requestNum << " (" << QFileInfo(templatePath).fileName() << ") to "
           << file << "\n";
     return ExitCode::Success;
 }
@@ -754,7 +743,7 @@ int HostProgram::history(const CommandLine &line)
         throw HostError(0, QStringLiteral("The laboratory does not know request %1; it has no change trail.")
                                .arg(requestNum.trimmed()));
     for (const QString &text : component::RequestHistory::read(connection.get(), requestNum).lines())
-        out() << text << "\n";
+        Console::out() << text << "\n";
     return ExitCode::Success;
 }
 
@@ -766,10 +755,10 @@ int HostProgram::criticals(const CommandLine &)
     const QDateTime now = automation::Clock::currentDateTime();
     const QList<component::CriticalCall> open = component::CriticalResults::allOpen(connection.get());
     for (const component::CriticalCall &c : open)
-        out() << c.requestNum << "  " << c.valueNamed() << "  found "
+        Console::out() << c.requestNum << "  " << c.valueNamed() << "  found "
               << c.dateOpened.toString(QStringLiteral("yyyy-MM-dd HH:mm")) << " by "
               << (c.openedByName.isEmpty() ? c.openedBy : c.openedByName) << ", open " << c.ageAt(now) << "\n";
-    out() << open.size() << (open.size() == 1 ? " critical value" : " critical values") << " open.\n";
+    Console::out() << open.size() << (open.size() == 1 ? " critical value" : " critical values") << " open.\n";
     return ExitCode::Success;
 }
 
@@ -783,7 +772,7 @@ int HostProgram::deliveries(const CommandLine &line)
         throw HostError(0, QStringLiteral("This laboratory keeps no record of deliveries."));
     for (const QString &text :
          component::ReportDelivery::lines(requestNum, component::ReportDelivery::ofRequest(connection.get(), requestNum)))
-        out() << text << "\n";
+        Console::out() << text << "\n";
     return ExitCode::Success;
 }
 
@@ -792,7 +781,7 @@ int HostProgram::labGet(const CommandLine &line)
     component::SessionConnection connection;
     try {
         const QString value = component::LaboratorySettings::read(connection.get(), line.argument(0));
-        out() << component::LaboratorySettings::find(line.argument(0))->name << " " << value << "\n";
+        Console::out() << component::LaboratorySettings::find(line.argument(0))->name << " " << value << "\n";
     } catch (const component::LaboratorySettings::Refused &e) {
         throw HostError(0, e.message());
     }
@@ -804,7 +793,7 @@ int HostProgram::labSet(const CommandLine &line)
     component::SessionConnection connection;
     try {
         const auto setting = component::LaboratorySettings::write(connection.get(), line.argument(0), line.argument(1));
-        out() << setting.name << " is now " << component::LaboratorySettings::read(connection.get(), setting.name)
+        Console::out() << setting.name << " is now " << component::LaboratorySettings::read(connection.get(), setting.name)
               << " for every workstation of this laboratory.\n";
     } catch (const component::LaboratorySettings::Refused &e) {
         throw HostError(0, e.message());
