@@ -2,6 +2,7 @@
 // round-trip, procedures are functions, transactions hold, logons with
 // hostile passwords work, and a server that goes away is never a success.
 // The server is the throwaway cluster scripts/pg-test-server.sh starts.
+#include "TakenRows.h"
 #include "TestPostgres.h"
 #include "automation/AutomationError.h"
 #include "database/Command.h"
@@ -9,7 +10,6 @@
 #include "database/DatabaseException.h"
 #include "database/DatabaseFailure.h"
 #include "database/LabContract.h"
-#include "database/RowReader.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -25,14 +25,11 @@ namespace {
 
 using tessaly::automation::AutomationError;
 using tessaly::db::CallResult;
-using tessaly::db::ColumnNames;
 using tessaly::db::Command;
 using tessaly::db::Connection;
 using tessaly::db::DatabaseException;
 using tessaly::db::DatabaseFailure;
 using tessaly::db::Recordset;
-using tessaly::db::ResultRow;
-using tessaly::db::RowReader;
 using tessaly::db::Transaction;
 using tessaly::db::Value;
 using tessaly::testing::TestEnvironment;
@@ -376,33 +373,7 @@ TEST_F(PostgresEngine, RowCountIsKnownBeforeTheFirstRowIsRead)
     EXPECT_EQ(m_conn.execute(QStringLiteral("select * from laboratory.tbNote where false")).recordCount(), 0);
 }
 
-// What a reader is handed: each start's columns, and every cell of every
-// row as a value and as a text.
-class TakenRows final : public RowReader
-{
-public:
-    void start(const ColumnNames &columns) override
-    {
-        ++starts;
-        this->columns = columns.names();
-    }
-    void read(const ResultRow &row) override
-    {
-        QList<Value> rowValues;
-        QStringList rowTexts;
-        for (int c = 0; c < columns.size(); ++c) {
-            rowValues << row.value(c);
-            rowTexts << row.text(c);
-        }
-        values << rowValues;
-        texts << rowTexts;
-    }
-
-    int starts = 0;
-    QStringList columns;
-    QList<QList<Value>> values;
-    QList<QStringList> texts;
-};
+using tessaly::testing::TakenRows;
 
 // Every cell a reader is handed is the cell the Recordset of the same
 // statement holds, and its text toText's: a text or date-time repeating the

@@ -1,12 +1,12 @@
 // The embedded engine: values in and out, names across the attached patient
 // database, stored procedures and transactions.
+#include "TakenRows.h"
 #include "TinyLaboratory.h"
 #include "automation/AutomationError.h"
 #include "database/Connection.h"
 #include "database/LaboratoryBuilder.h"
 #include "database/Command.h"
 #include "database/Recordset.h"
-#include "database/RowReader.h"
 #include "database/Value.h"
 
 #include <QDateTime>
@@ -21,12 +21,9 @@
 namespace {
 
 using tessaly::automation::AutomationError;
-using tessaly::db::ColumnNames;
 using tessaly::db::Command;
 using tessaly::db::Connection;
 using tessaly::db::Recordset;
-using tessaly::db::ResultRow;
-using tessaly::db::RowReader;
 using tessaly::db::Transaction;
 using tessaly::db::Value;
 using tessaly::testing::TinyLaboratory;
@@ -48,33 +45,7 @@ protected:
     TinyLaboratory m_lab;
 };
 
-// What a reader is handed: each start's columns, and every cell of every
-// row as a value and as a text.
-class TakenRows final : public RowReader
-{
-public:
-    void start(const ColumnNames &columns) override
-    {
-        ++starts;
-        this->columns = columns.names();
-    }
-    void read(const ResultRow &row) override
-    {
-        QList<Value> rowValues;
-        QStringList rowTexts;
-        for (int c = 0; c < columns.size(); ++c) {
-            rowValues << row.value(c);
-            rowTexts << row.text(c);
-        }
-        values << rowValues;
-        texts << rowTexts;
-    }
-
-    int starts = 0;
-    QStringList columns;
-    QList<QList<Value>> values;
-    QList<QStringList> texts;
-};
+using tessaly::testing::TakenRows;
 
 // --- Values ---------------------------------------------------------------
 
