@@ -11,8 +11,8 @@ namespace tessaly::bench {
 
 EmbeddedLaboratory::EmbeddedLaboratory() : m_dir(QDir(benchDataFolder()).filePath(QStringLiteral("lab-XXXXXX")))
 {
-    db::LaboratoryBuilder::create(folder(), true);
-    interfaces::DemoDownloads::importEmbedded(folder());
+    db::LaboratoryBuilder::create(folder(), true, db::LaboratoryBuilder::scriptsFolder(), {},
+                                  {0, {}, interfaces::DemoDownloads::importStep()});
 }
 
 QString EmbeddedLaboratory::folder() const { return m_dir.filePath(QStringLiteral("lab")); }

@@ -15,10 +15,8 @@ ServerLaboratory::ServerLaboratory(const ServerTarget &server) : m_target(server
     dropDatabase();
     db::ServerLaboratoryBuilder::Content content;
     content.withDemoData = true;
+    content.finish = interfaces::DemoDownloads::importStep();
     db::ServerLaboratoryBuilder::create(m_target.connectionString(), content);
-    db::Connection laboratory;
-    laboratory.open(m_target.connectionString());
-    interfaces::DemoDownloads::import(laboratory);
 }
 
 void ServerLaboratory::dropDatabase() const

@@ -615,11 +615,7 @@ int HostProgram::init(const CommandLine &line)
         // The analyser's downloads come through the import, as part of the
         // build: a refused message leaves no database behind.
         if (demo)
-            content.finish = [](const QString &laboratoryString) {
-                db::Connection laboratory;
-                laboratory.open(laboratoryString);
-                interfaces::DemoDownloads::import(laboratory);
-            };
+            content.finish = interfaces::DemoDownloads::importStep();
         if (!fax.isEmpty())
             QDir().mkpath(fax);
         const component::ConnSettings settings;
@@ -637,11 +633,7 @@ int HostProgram::init(const CommandLine &line)
     QByteArray imported;
     db::LaboratoryGeneration generation{generated, progress, {}};
     if (demo)
-        generation.finish = [&imported](const QString &laboratoryString) {
-            db::Connection laboratory;
-            laboratory.open(laboratoryString);
-            imported = interfaces::DemoDownloads::import(laboratory);
-        };
+        generation.finish = interfaces::DemoDownloads::importStep(&imported);
     db::LaboratoryBuilder::create(folder, demo, db::LaboratoryBuilder::scriptsFolder(), own, generation);
     if (demo) {
         QFile messages(QDir(folder).filePath(QStringLiteral("downloads.astm")));

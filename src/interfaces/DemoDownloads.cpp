@@ -73,11 +73,15 @@ QByteArray DemoDownloads::import(db::Connection &connection)
     return import(connection, laboratoryDay(connection));
 }
 
-QByteArray DemoDownloads::importEmbedded(const QString &folder, const QString &scriptsFolder)
+std::function<void(const QString &)> DemoDownloads::importStep(QByteArray *imported)
 {
-    db::Connection connection;
-    connection.open(db::LaboratoryBuilder::connectionString(folder));
-    return import(connection, laboratoryDay(connection), scriptsFolder);
+    return [imported](const QString &connectionString) {
+        db::Connection connection;
+        connection.open(connectionString);
+        const QByteArray messages = import(connection);
+        if (imported)
+            *imported = messages;
+    };
 }
 
 } // namespace tessaly::interfaces

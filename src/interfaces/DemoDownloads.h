@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 namespace tessaly::db {
 class Connection;
 }
@@ -46,9 +48,11 @@ public:
     // The same on the laboratory's own day.
     static QByteArray import(db::Connection &connection);
 
-    // The same into the embedded laboratory in `folder`, on its own day.
-    static QByteArray importEmbedded(const QString &folder,
-                                     const QString &scriptsFolder = db::LaboratoryBuilder::scriptsFolder());
+    // The step a laboratory builder runs last (LaboratoryGeneration::finish,
+    // ServerLaboratoryBuilder::Content::finish): import() into the
+    // laboratory it is given, so that a refused message undoes the build.
+    // `imported`, when given, receives the messages taken.
+    static std::function<void(const QString &connectionString)> importStep(QByteArray *imported = nullptr);
 };
 
 } // namespace tessaly::interfaces

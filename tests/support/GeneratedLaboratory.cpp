@@ -32,8 +32,8 @@ GeneratedLaboratory::GeneratedLaboratory(TestEnvironment &environment, Engine en
 {
     if (engine == Engine::EmbeddedSqlite) {
         m_folder = environment.filePath(name);
-        db::LaboratoryBuilder::create(m_folder, true, db::LaboratoryBuilder::scriptsFolder(), {}, {requests, {}});
-        interfaces::DemoDownloads::importEmbedded(m_folder);
+        db::LaboratoryBuilder::create(m_folder, true, db::LaboratoryBuilder::scriptsFolder(), {},
+                                      {requests, {}, interfaces::DemoDownloads::importStep()});
         return;
     }
     QString missing;
@@ -48,10 +48,8 @@ GeneratedLaboratory::GeneratedLaboratory(TestEnvironment &environment, Engine en
     db::ServerLaboratoryBuilder::Content content;
     content.withDemoData = true;
     content.generatedRequests = requests;
+    content.finish = interfaces::DemoDownloads::importStep();
     db::ServerLaboratoryBuilder::create(m_server->adminConnectionString(m_database), content);
-    db::Connection laboratory;
-    laboratory.open(m_server->adminConnectionString(m_database));
-    interfaces::DemoDownloads::import(laboratory);
 }
 
 

@@ -96,9 +96,10 @@ void LaboratoryFixture::createEmbedded()
         writeScripts(scriptsFolder(), *m_options.scripts);
         db::LaboratoryBuilder::create(folder(), !m_options.scripts->demo.isEmpty(), scriptsFolder());
     } else {
-        db::LaboratoryBuilder::create(folder(), m_options.demoData);
+        db::LaboratoryGeneration demo;
         if (m_options.demoData)
-            interfaces::DemoDownloads::importEmbedded(folder());
+            demo.finish = interfaces::DemoDownloads::importStep();
+        db::LaboratoryBuilder::create(folder(), m_options.demoData, db::LaboratoryBuilder::scriptsFolder(), {}, demo);
     }
     writeSetting("QUOREL Current User", "Connection", "Server", dataSource());
     // Only the shipped laboratory is known to have a hospital header.
